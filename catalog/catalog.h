@@ -1,0 +1,88 @@
+// One description per toolbox function: its inputs with their types and
+// shape rules, its results with their sizes and when they are created, the
+// result designations and the call of the computation routine. Every surface
+// (the classic gateway, the Scilab 6 gateway, the command line) is driven by
+// these descriptions.
+#ifndef ORVALIS_CATALOG_CATALOG_H
+#define ORVALIS_CATALOG_CATALOG_H
+
+namespace orvalis {
+
+constexpr int kGatewayEntries = 10;
+
+// Element type of a host matrix: 'd' real (double), 'i' 32-bit integer.
+enum class ElementType : char { real = 'd', int32 = 'i' };
+
+// A matrix handed to or produced by a computation: column-major data.
+struct Arg {
+    void* data;
+    int rows;
+    int cols;
+    double* real() const { return static_cast<double*>(data); }
+    int* int32() const { return static_cast<int*>(data); }
+};
+
+// Rule on one dimension of an input.
+struct DimRule {
+    enum Kind { any, fixed, rows_of_input } kind;
+    int value; // the fixed size, or the 0-based index of the input
+};
+
+struct InputSpec {
+    const char* name;      // what the argument is, in the field's words
+    ElementType type;      // type the input is fetched as
+    DimRule rows;
+    DimRule cols;
+    bool written;          // the computation writes into it (clamps in place)
+};
+
+// Size of one dimension of a result created before the shape check.
+struct SizeRule {
+    enum Kind { fixed, rows_of_input, cols_of_input } kind;
+    int value; // the fixed size, or the 0-based index of the input
+};
+
+struct ResultSpec {
+    const char* name;      // column name on the command line, in snake_case
+    const char* meaning;   // one line for help texts
+    SizeRule rows;
+    SizeRule cols;
+};
+
+enum class Creation { before_shape_check, after_shape_check };
+
+struct FunctionSpec {
+    int number;            // position in the gateway table, 1-based
+    const char* name;      // name users call, e.g. "GR4J"
+    const char* routine;   // computation name in the wrong-inputs message
+    int min_inputs, max_inputs;
+    int min_outputs, max_outputs;
+    int n_inputs;
+    const InputSpec* inputs;
+    int n_results;
+    const ResultSpec* results;      // in variable order (created in this order)
+    Creation creation;
+    // Results created after the shape check take their size from input
+    // values; false means the value gives no valid size (wrong inputs).
+    bool (*size_from_values)(const Arg* in, int result, int* rows, int* cols);
+    const int* designations;        // n_results entries: result returned k-th
+    void (*run)(const Arg* in, const Arg* out);
+};
+
+// The description of function number 1..10, or nullptr when this build has
+// no such function.
+const FunctionSpec* function_by_number(int number);
+// The description of a function by the name users call, or nullptr.
+const FunctionSpec* function_by_name(const char* name);
+
+// Whether input k of the given shape satisfies its rules, given the shapes
+// of all inputs (rows[], cols[] indexed like the inputs).
+bool input_shape_ok(const FunctionSpec& f, int k, const int* rows, const int* cols);
+
+// Size of result r when created before the shape check.
+void result_size(const FunctionSpec& f, int r, const int* rows, const int* cols,
+                 int* out_rows, int* out_cols);
+
+} // namespace orvalis
+
+#endif

@@ -1,0 +1,10 @@
+// The toolbox functions this build provides, as (gateway number, NAME).
+// NAME names the user-facing function, its interface function c_intNAME and
+// its computation routine c_NAME. Adding a function adds one line here.
+#ifndef ORVALIS_CATALOG_FUNCTION_LIST_H
+#define ORVALIS_CATALOG_FUNCTION_LIST_H
+
+#define ORVALIS_FUNCTIONS(X) \
+    X(4, GR4J)
+
+#endif

@@ -1,0 +1,94 @@
+/*
+ * ORVALIS hydrological toolbox: every routine the library ORVALISv01 exports.
+ *
+ * All routines have C linkage and plain, undecorated names. Matrices are
+ * column-major arrays of doubles; counts are 32-bit signed integers passed by
+ * value; a 1-by-1 argument is a pointer to its single value.
+ *
+ * Computation routines never allocate, never call the host and never fail:
+ * they clamp out-of-range parameters, treat negative inputs as missing where
+ * documented, and write markers into their results:
+ *   -9.999  a sub-daily time step that does not divide the day (first value);
+ *   -999.0  a date that cannot be converted.
+ */
+#ifndef ORVALIS_H
+#define ORVALIS_H
+
+#if defined(_WIN32)
+#define ORVALIS_API __declspec(dllexport)
+#else
+#define ORVALIS_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Gateway ---------------------------------------------------------- */
+
+/* The single entry the classic host calls: reads the function number and the
+ * input count from the host's common area and dispatches to the interface
+ * function of that number (1 AREG, 2 AVRG, 3 CONVDATE, 4 GR4J, 5 GR2M, 6 ETP,
+ * 7 PROPAG, 8 GENEPAR, 9 GENEPLUIE, 10 CORRIGE). A number outside 1..10, or of
+ * a function this build does not provide, returns 0 without dispatching.
+ * Always returns 0. */
+ORVALIS_API int ORVALISv01_gateway_(void);
+
+/* Interface functions: the classic frame (count checks, fetching, result
+ * creation, shape check, computation, result designations). Each takes the
+ * name string the host passes on and returns 0 on every path. */
+ORVALIS_API int c_intGR4J(char* fname);
+
+/* ---- Unit hydrograph ordinates ---------------------------------------- */
+
+/* S-curve of the one-sided GR4J unit hydrograph with time base d steps:
+ * 0 for t < 0, (t/d)^2.5 for t < d, 1 otherwise. For d <= 0 the curve is the
+ * unit step at 0 (0 for t < 0, else 1). */
+ORVALIS_API double SS1(double t, double d);
+
+/* S-curve of the symmetric GR4J unit hydrograph with time base 2d steps:
+ * 0 for t < 0, 0.5 (t/d)^2.5 for t <= d, 1 - 0.5 (2 - t/d)^2.5 for t < 2d,
+ * 1 otherwise. For d <= 0 the curve takes its limit as d -> 0+: 0 for t <= 0,
+ * 1 for t > 0, so a time base of 0 passes the input through in one step. */
+ORVALIS_API double SS2(double t, double d);
+
+/* Ordinate blocks: values[index .. index+count-1] is the first block,
+ * values[index+count .. index+3*count-1] the second. Each routine writes its
+ * whole block and nothing else; count <= 0 writes nothing. */
+
+/* First block: values[index+i] = SS1(i+1, d) - SS1(i, d). */
+ORVALIS_API void UH1(int index, int count, double* values, double d);
+
+/* Second block: values[index+count+i] = SS2(i+1, d) - SS2(i, d). */
+ORVALIS_API void UH2(int index, int count, double* values, double d);
+
+/* Second block: a pure lag of x steps, weight floor(x)+1-x on step floor(x)
+ * and x-floor(x) on the step after; weight falling outside is lost. */
+ORVALIS_API void UHDEC(int index, int count, double* values, double x);
+
+/* ---- GR4J rainfall-runoff model --------------------------------------- */
+
+/* Runs GR4J over n steps of rainfall P and potential evapotranspiration E
+ * (same depth unit per step; a negative value is missing).
+ *   step    time step in hours; below 24 it must divide the day into whole
+ *           steps, otherwise Q[0] = -9.999 and nothing else is written;
+ *   params  X1 production store capacity, X2 exchange coefficient,
+ *           X3 routing store reference capacity, X4 unit hydrograph time base
+ *           in steps; read only, clamped copies are used
+ *           (X1 >= 1, -50 <= X2 <= 50, X3 >= 1, 0.5 <= X4 <= 495);
+ *   fill    initial fill fractions of the production and routing stores,
+ *           clamped in place into (0, 1] (a fraction <= 0 becomes 0.001).
+ * Results, n values each: R routing store level, S production store level,
+ * Q total flow, F groundwater exchange, Pr effective rainfall.
+ * Up to five replaced missing values are tolerated; the step on which the
+ * count passes five runs dry (P = E = 0) and the count restarts. */
+ORVALIS_API void c_GR4J(int n, const double* step, const double* params,
+                        const double* P, const double* E, double* R,
+                        double* S, double* Q, double* fill, double* F,
+                        double* Pr);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ORVALIS_H */

@@ -1,0 +1,57 @@
+// Unit hydrograph ordinates of the GR4J family: the S-curves with exponent
+// 2.5 of the one-sided (time base d) and symmetric (time base 2d) unit
+// hydrographs, and a pure lag split between the two whole steps around it.
+#include "orvalis.h"
+
+#include <cmath>
+
+extern "C" {
+
+double SS1(double t, double d)
+{
+    if (t < 0.0) return 0.0;
+    if (t < d) return std::pow(t / d, 2.5);
+    return 1.0;
+}
+
+double SS2(double t, double d)
+{
+    if (t < 0.0) return 0.0;
+    // A vanishing time base is the limit d -> 0+: nothing has left at t = 0,
+    // everything has left one step later (avoids 0/0 at t = 0).
+    if (d <= 0.0) return t <= 0.0 ? 0.0 : 1.0;
+    if (t <= d) return 0.5 * std::pow(t / d, 2.5);
+    if (t < 2.0 * d) return 1.0 - 0.5 * std::pow(2.0 - t / d, 2.5);
+    return 1.0;
+}
+
+void UH1(int index, int count, double* values, double d)
+{
+    for (int i = 0; i < count; ++i)
+        values[index + i] = SS1(i + 1, d) - SS1(i, d);
+}
+
+void UH2(int index, int count, double* values, double d)
+{
+    for (int i = 0; i < 2 * count; ++i)
+        values[index + count + i] = SS2(i + 1, d) - SS2(i, d);
+}
+
+void UHDEC(int index, int count, double* values, double x)
+{
+    // Whole part of the lag (toward zero) and its floor; only steps j and
+    // j + 1 receive weight. A lag beyond the int range cannot fall in the
+    // block, so it is mapped to a step no i reaches.
+    const double f = std::floor(x);
+    long long j = -2;
+    if (x > -2.0 && x < 2147483647.0) j = static_cast<long long>(x);
+    else if (x >= 2147483647.0) j = 2147483647LL;
+    for (int i = 0; i < 2 * count; ++i) {
+        double w = 0.0;
+        if (i == j) w = f + 1.0 - x;
+        else if (i == j + 1) w = x - f;
+        values[index + count + i] = w;
+    }
+}
+
+} // extern "C"
