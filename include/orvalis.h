@@ -39,6 +39,36 @@ ORVALIS_API int ORVALISv01_gateway_(void);
  * name string the host passes on and returns 0 on every path. */
 ORVALIS_API int c_intGR4J(char* fname);
 
+/* ---- Calendar ---------------------------------------------------------- */
+
+/* Day number of a date: 1 January 1900 is day 1. A date is valid under the
+ * Gregorian rule (29 February 1900 and 2100 are not dates), but every year
+ * divisible by 4 counts 366 days, 1900 and 2100 included, so 1 March 1900 is
+ * day 61. Returns -999.0 for a year before 1900, a month outside 1..12 or a
+ * day outside the month. Exact for every int year (64-bit count). */
+ORVALIS_API double DATE2DOUBLE(int year, int month, int day);
+
+/* Advances the date by one day in place (Gregorian February). The incoming
+ * day is not checked: a day at or past the month's length gives day 1 of
+ * the next month. A month outside 1..12 leaves the date unchanged. */
+ORVALIS_API void DEMAIN(int* day, int* month, int* year);
+
+/* ceil(x) when x > ceil(x) - 0.01, else floor(x): 2.991 gives 3, 2.99
+ * gives 2. Saturates at INT_MIN / INT_MAX; NaN gives 0. */
+ORVALIS_API int ROUND(double x);
+
+/* Converts count values in the direction of *mode:
+ *   0  date codes YYYYMMDDhhmm to day numbers (time of day as a fraction);
+ *   1  day numbers to date codes (the hour by the ROUND rule, the minute
+ *      truncated; hour 24 is possible);
+ * any other mode converts nothing. Every output element that cannot be
+ * converted (invalid date, non-finite value, year outside 1900..9999999)
+ * is -999.0. Prints one trace line per element on standard output:
+ * "i=%3d DATES[i]=%17.6f CONV[i]=%17.3f remday=%17.6f year=%4d mon=%2d
+ * mday=%2d hour=%2d min=%2d"; remday is 0 in mode 0, and mon and mday are 0
+ * when the year is beyond the code format. */
+ORVALIS_API void c_CONVDATE(int count, const int* mode, const double* input, double* output);
+
 /* ---- Unit hydrograph ordinates ---------------------------------------- */
 
 /* S-curve of the one-sided GR4J unit hydrograph with time base d steps:

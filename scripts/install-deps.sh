@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs, from Debian's packages, what building and testing ORVALIS needs.
+# Does nothing when every package is already there.
+set -euo pipefail
+
+packages=(
+  cmake make g++ binutils pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+  scilab-cli scilab-include
+)
+if [ "${ORVALIS_NO_SCILAB:-0}" = 1 ]; then
+  packages=("${packages[@]/scilab-*/}")
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  [ -n "$p" ] || continue
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
