@@ -1,0 +1,320 @@
+// Scilab 6 gateway of the ORVALIS toolbox.
+//
+// One generic routine, driven by the function descriptions of the catalog,
+// serves every toolbox function: it checks the argument counts, the types and
+// the shapes of the inputs (reporting in Scilab's own wording, error 999),
+// creates the results filled with NaN, calls the computation and hands the
+// results back in designation order. A template instantiated per function
+// number binds the routine to one description, so the registration table
+// below follows the function list and needs no change when a function is
+// added.
+//
+// Choices made here for Scilab users:
+// - inputs are never written: Scilab 6 shares variables, so an input the
+//   computation writes into (GR4J's fill fractions, clamped in place) is
+//   copied to a scratch buffer first and the clamped copy is dropped;
+// - values a computation leaves unwritten are NaN (after GR4J rejects its
+//   time step: -9.999 then NaN);
+// - an empty matrix [] given for an input with one fixed dimension (a column
+//   series) is an empty series of that shape, and gives empty results;
+// - every C++ exception stops at this boundary and becomes a Scilab error.
+#include "catalog/catalog.h"
+#include "catalog/function_list.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cwchar>
+#include <exception>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include "c_gateway_prototype.h"
+#include "api_scilab.h"
+#include "Scierror.h"
+#include "addfunction.h"
+}
+
+namespace {
+
+using orvalis::Arg;
+using orvalis::Creation;
+using orvalis::DimRule;
+using orvalis::ElementType;
+using orvalis::FunctionSpec;
+
+constexpr int kMaxArguments = 16;
+
+int report_count(const char* name, const char* what, int min, int max)
+{
+    if (min == max)
+        Scierror(999, "%s: Wrong number of %s arguments: %d expected.\n", name, what, min);
+    else
+        Scierror(999, "%s: Wrong number of %s arguments: %d to %d expected.\n", name, what, min, max);
+    return STATUS_ERROR;
+}
+
+// Size a dimension rule asks for, or -1 when any size goes.
+int expected_dim(const DimRule& rule, const int* rows)
+{
+    switch (rule.kind) {
+    case DimRule::any: return -1;
+    case DimRule::fixed: return rule.value;
+    case DimRule::rows_of_input: return rows[rule.value];
+    }
+    return -1;
+}
+
+// "A 4-by-1 matrix expected." and its relatives, from the shape rule of
+// input k and the shapes of the inputs before it.
+std::string expected_shape(const FunctionSpec& f, int k, const int* rows)
+{
+    const int r = expected_dim(f.inputs[k].rows, rows);
+    const int c = expected_dim(f.inputs[k].cols, rows);
+    char text[96];
+    if (r >= 0 && c >= 0)
+        std::snprintf(text, sizeof text, "A %d-by-%d matrix expected.", r, c);
+    else if (c == 1)
+        std::snprintf(text, sizeof text, "A column vector expected.");
+    else if (r == 1)
+        std::snprintf(text, sizeof text, "A row vector expected.");
+    else if (c >= 0)
+        std::snprintf(text, sizeof text, "A matrix with %d columns expected.", c);
+    else if (r >= 0)
+        std::snprintf(text, sizeof text, "A matrix with %d rows expected.", r);
+    else
+        std::snprintf(text, sizeof text, "A matrix expected.");
+    return text;
+}
+
+// An input fetched from Scilab: its shape and where the computation reads it.
+struct Input {
+    int rows = 0;
+    int cols = 0;
+    void* data = nullptr;            // Scilab's own storage, read only
+    std::vector<double> real_copy;   // scratch copy of a written real input
+    std::vector<int> int32_copy;     // converted or written integer input
+};
+
+int fetch_input(const FunctionSpec& f, scilabEnv env, scilabVar var, int k, Input& input)
+{
+    const orvalis::InputSpec& spec = f.inputs[k];
+    const bool is_real = scilab_isDouble(env, var) == 1 && scilab_isComplex(env, var) == 0;
+    const bool is_int32 = scilab_isInt32(env, var) == 1;
+    if (spec.type == ElementType::real ? !is_real : !(is_real || is_int32)) {
+        Scierror(999, "%s: Wrong type for input argument #%d: %s\n", f.name, k + 1,
+                 spec.type == ElementType::real ? "A real matrix expected."
+                                                : "An int32 or real matrix expected.");
+        return STATUS_ERROR;
+    }
+    // scilab_getDim2d returns the element count, not a status.
+    input.rows = input.cols = -1;
+    if (scilab_getDim(env, var) == 2) scilab_getDim2d(env, var, &input.rows, &input.cols);
+    if (input.rows < 0 || input.cols < 0) {
+        // A hypermatrix: report the shape that is expected.
+        input.rows = input.cols = -1;
+        return STATUS_OK;
+    }
+    // [] for an input with exactly one fixed dimension: empty, of that shape.
+    if (input.rows == 0 && input.cols == 0) {
+        const bool rows_fixed = spec.rows.kind == DimRule::fixed;
+        const bool cols_fixed = spec.cols.kind == DimRule::fixed;
+        if (cols_fixed && !rows_fixed) input.cols = spec.cols.value;
+        if (rows_fixed && !cols_fixed) input.rows = spec.rows.value;
+    }
+    const std::size_t count = static_cast<std::size_t>(input.rows) * static_cast<std::size_t>(input.cols);
+
+    if (is_real) {
+        double* values = nullptr;
+        if (count > 0 && (scilab_getDoubleArray(env, var, &values) != STATUS_OK || values == nullptr)) {
+            Scierror(999, "%s: Wrong type for input argument #%d: A real matrix expected.\n", f.name, k + 1);
+            return STATUS_ERROR;
+        }
+        if (spec.type == ElementType::real) {
+            if (spec.written && count > 0) {
+                input.real_copy.assign(values, values + count);
+                input.data = input.real_copy.data();
+            } else {
+                input.data = values;
+            }
+            return STATUS_OK;
+        }
+        // A real matrix where integers are asked: whole values within range.
+        input.int32_copy.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const double v = values[i];
+            if (!(v == std::trunc(v) && v >= -2147483648.0 && v <= 2147483647.0)) {
+                Scierror(999, "%s: Wrong value for input argument #%d: Integer values expected.\n",
+                         f.name, k + 1);
+                return STATUS_ERROR;
+            }
+            input.int32_copy[i] = static_cast<int>(v);
+        }
+        input.data = input.int32_copy.data();
+        return STATUS_OK;
+    }
+
+    int* values = nullptr;
+    if (count > 0 && (scilab_getInteger32Array(env, var, &values) != STATUS_OK || values == nullptr)) {
+        Scierror(999, "%s: Wrong type for input argument #%d: An int32 or real matrix expected.\n",
+                 f.name, k + 1);
+        return STATUS_ERROR;
+    }
+    if (spec.written && count > 0) {
+        input.int32_copy.assign(values, values + count);
+        input.data = input.int32_copy.data();
+    } else {
+        input.data = values;
+    }
+    return STATUS_OK;
+}
+
+// The frame of one toolbox function call.
+int call(const FunctionSpec& f, scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabVar* out)
+{
+    if (nopt > 0) {
+        Scierror(999, "%s: Optional arguments are not accepted.\n", f.name);
+        return STATUS_ERROR;
+    }
+    // A call used as a statement asks for no result: it gets the first,
+    // as ans, like Scilab's own functions.
+    if (nout == 0) nout = 1;
+    if (nin < f.min_inputs || nin > f.max_inputs) return report_count(f.name, "input", f.min_inputs, f.max_inputs);
+    if (nout < f.min_outputs || nout > f.max_outputs)
+        return report_count(f.name, "output", f.min_outputs, f.max_outputs);
+    if (f.n_inputs > kMaxArguments || f.n_results > kMaxArguments || nin != f.n_inputs) {
+        Scierror(999, "%s: This function is not available in this build.\n", f.name);
+        return STATUS_ERROR;
+    }
+
+    // Types first, for every input in order, then the shapes.
+    Input inputs[kMaxArguments];
+    int rows[kMaxArguments];
+    int cols[kMaxArguments];
+    for (int k = 0; k < f.n_inputs; ++k) {
+        if (fetch_input(f, env, in[k], k, inputs[k]) != STATUS_OK) return STATUS_ERROR;
+        rows[k] = inputs[k].rows;
+        cols[k] = inputs[k].cols;
+    }
+    for (int k = 0; k < f.n_inputs; ++k) {
+        if (rows[k] < 0 || !orvalis::input_shape_ok(f, k, rows, cols)) {
+            Scierror(999, "%s: Wrong size for input argument #%d: %s\n", f.name, k + 1,
+                     expected_shape(f, k, rows).c_str());
+            return STATUS_ERROR;
+        }
+    }
+
+    // Zero-sized data still gets a valid address.
+    alignas(double) static unsigned char no_data[sizeof(double)];
+    Arg args[kMaxArguments];
+    for (int k = 0; k < f.n_inputs; ++k)
+        args[k] = Arg{inputs[k].data ? inputs[k].data : no_data, rows[k], cols[k]};
+
+    // Result sizes: from the input shapes, or from input values.
+    int result_rows[kMaxArguments];
+    int result_cols[kMaxArguments];
+    for (int r = 0; r < f.n_results; ++r) {
+        bool ok = true;
+        if (f.creation == Creation::before_shape_check || f.size_from_values == nullptr)
+            orvalis::result_size(f, r, rows, cols, &result_rows[r], &result_cols[r]);
+        else
+            ok = f.size_from_values(args, r, &result_rows[r], &result_cols[r]);
+        if (!ok || result_rows[r] < 0 || result_cols[r] < 0) {
+            Scierror(999, "%s: Wrong value for the input arguments: no valid size for result #%d.\n",
+                     f.name, r + 1);
+            return STATUS_ERROR;
+        }
+    }
+
+    // Results the caller asked for are Scilab matrices; the others are
+    // scratch buffers the computation still needs. All start as NaN.
+    int returned_at[kMaxArguments];
+    for (int r = 0; r < f.n_results; ++r) returned_at[r] = -1;
+    for (int p = 0; p < nout && p < f.n_results; ++p) returned_at[f.designations[p]] = p;
+
+    std::vector<double> scratch[kMaxArguments];
+    for (int r = 0; r < f.n_results; ++r)
+        if (returned_at[r] < 0)
+            scratch[r].resize(static_cast<std::size_t>(result_rows[r]) * static_cast<std::size_t>(result_cols[r]));
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    scilabVar created[kMaxArguments] = {};
+    Arg results[kMaxArguments];
+    for (int r = 0; r < f.n_results; ++r) {
+        const std::size_t count = static_cast<std::size_t>(result_rows[r]) * static_cast<std::size_t>(result_cols[r]);
+        double* values = scratch[r].data();
+        if (returned_at[r] >= 0) {
+            created[r] = scilab_createDoubleMatrix2d(env, result_rows[r], result_cols[r], 0);
+            if (created[r] == nullptr ||
+                (count > 0 && (scilab_getDoubleArray(env, created[r], &values) != STATUS_OK || values == nullptr))) {
+                Scierror(999, "%s: Memory allocation error.\n", f.name);
+                return STATUS_ERROR;
+            }
+        }
+        for (std::size_t i = 0; i < count; ++i) values[i] = nan;
+        results[r] = Arg{count > 0 ? static_cast<void*>(values) : static_cast<void*>(no_data),
+                         result_rows[r], result_cols[r]};
+    }
+
+    f.run(args, results);
+
+    for (int p = 0; p < nout && p < f.n_results; ++p) out[p] = created[f.designations[p]];
+    return STATUS_OK;
+}
+
+// The gateway of function number Number: the generic frame over its
+// description. Every C++ exception ends here as a Scilab error.
+template <int Number>
+int gateway(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
+{
+    const FunctionSpec* f = orvalis::function_by_number(Number);
+    const char* name = f ? f->name : "ORVALIS";
+    try {
+        if (f == nullptr) {
+            Scierror(999, "%s: This function is not available in this build.\n", name);
+            return STATUS_ERROR;
+        }
+        return call(*f, env, nin, in, nopt, nout, out);
+    } catch (const std::bad_alloc&) {
+        Scierror(999, "%s: Memory allocation error.\n", name);
+    } catch (const std::exception& e) {
+        Scierror(999, "%s: Internal error: %s.\n", name, e.what());
+    } catch (...) {
+        Scierror(999, "%s: Internal error.\n", name);
+    }
+    return STATUS_ERROR;
+}
+
+struct Registration {
+    const wchar_t* name;
+    GW_C_FUNC function;
+};
+
+const Registration kRegistrations[] = {
+#define ORVALIS_REGISTER(number, NAME) {L"" #NAME, &gateway<number>},
+    ORVALIS_FUNCTIONS(ORVALIS_REGISTER)
+#undef ORVALIS_REGISTER
+};
+
+} // namespace
+
+// Entry point for addinter: called once for each name of the list given to
+// addinter; registers that toolbox function. Returns 0, or 1 for a name this
+// build does not provide.
+extern "C" __attribute__((visibility("default"))) int ORVALISv01_scilab6_gateway(wchar_t* name)
+{
+    if (name == nullptr) return 1;
+    try {
+        for (const Registration& r : kRegistrations) {
+            if (std::wcscmp(name, r.name) == 0) {
+                addCFunction(r.name, r.function, L"orvalis");
+                return 0;
+            }
+        }
+    } catch (...) {
+    }
+    return 1;
+}
