@@ -2,7 +2,7 @@
 // against the full 495/990-ordinate sweep, on 10 years of daily data and 2
 // years of hourly data. After the runs, prints each case as a ratio to the
 // full sweep measured in the same process.
-#include "models/gr4j_sweep.h"
+#include "models/sweep.h"
 
 #include <benchmark/benchmark.h>
 

@@ -117,6 +117,38 @@ ORVALIS_API void c_GR4J(int n, const double* step, const double* params,
                         double* S, double* Q, double* fill, double* F,
                         double* Pr);
 
+/* ---- GR2M rainfall-runoff model --------------------------------------- */
+
+/* Runs GR2M over n steps of rainfall P and PE E (negative = missing, same
+ * rule as GR4J: the step on which the count passes five runs dry).
+ *   step    time step length in hours, choosing the percolation factor:
+ *           below 12 h 4.0, from 12 h to below 240 h 2.25, 240 h and more
+ *           1.0 (monthly); a length that is not a number counts as monthly;
+ *   params  X1 production store capacity (raised to 1), X2 groundwater
+ *           exchange multiplier (clamped to 0..10); read only;
+ *   fill    initial fill fractions of the production store (of X1) and of
+ *           the routing store (of 60), clamped in place to 0..1.
+ * Results, n values each: R routing store, S production store, Q flow,
+ * F exchange, Pr effective rainfall. */
+ORVALIS_API void c_GR2M(int n, const double* step, const double* params,
+                        const double* P, const double* E, double* R,
+                        double* S, double* Q, double* fill, double* F,
+                        double* Pr);
+
+/* ---- Flow routing ------------------------------------------------------ */
+
+/* Routes n inflow values (negative counts as 0) through a unit hydrograph
+ * and a store. *mode: tens digit the unit hydrograph (1 a lag of L steps
+ * split between floor(L) and floor(L)+1, 2 the symmetric GR4J shape of time
+ * base 2L, other: nothing passes), units digit the store (1 linear, outflow
+ * V/K with K raised to 1; 2 quadratic, outflow V^2/(V+K) with K raised to 0;
+ * other: no outflow). params: L (negative counts as 0; L = 0 with shape 2
+ * passes the inflow through, as the lag does) and K. At most 330 ordinates:
+ * a longer unit hydrograph loses its tail. Results: outflow and store level
+ * at the end of each step. Changes none of its inputs. */
+ORVALIS_API void c_PROPAG(int n, const double* mode, const double* params,
+                          const double* inflow, double* outflow, double* level);
+
 #ifdef __cplusplus
 }
 #endif

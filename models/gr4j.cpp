@@ -2,7 +2,7 @@
 // 2003): a production store, two unit hydrographs and a nonlinear routing
 // store with a groundwater exchange term.
 #include "orvalis.h"
-#include "models/gr4j_sweep.h"
+#include "models/sweep.h"
 
 #include <cmath>
 
@@ -11,15 +11,6 @@ namespace {
 constexpr int kOrdinates = 495;          // first unit hydrograph; the second has twice as many
 constexpr int kParams = 4;               // the ordinate array starts with X1..X4
 constexpr int kMissingTolerated = 5;     // replaced values allowed before a dry step
-
-// Number of leading ordinates that may be non-zero: past it every ordinate is
-// exactly 0 and adds nothing to the convolution state.
-int active_length(const double* ordinates, int length)
-{
-    int n = length;
-    while (n > 0 && ordinates[n - 1] == 0.0) --n;
-    return n;
-}
 
 // Whether the time step (hours) is accepted. Below a day it must split the
 // day into a positive whole number of steps; a step that is not positive or
@@ -81,8 +72,8 @@ void gr4j_simulate(int n, const double* step, const double* params,
     // Only the ordinates that can be non-zero for this X4 are convolved; the
     // entries past them hold 0 at every step, as in the full-length sweep.
     const bool full = sweep == UnitHydrographSweep::full_length;
-    const int n1 = active_length(o1, kOrdinates);
-    const int n2 = active_length(o2, 2 * kOrdinates);
+    const int n1 = active_ordinates(o1, kOrdinates);
+    const int n2 = active_ordinates(o2, 2 * kOrdinates);
 
     const double inv_X1 = 1.0 / X1;
     const double inv_cX1 = (1.0 / X1) / c;

@@ -2,6 +2,7 @@
 // 2.5 of the one-sided (time base d) and symmetric (time base 2d) unit
 // hydrographs, and a pure lag split between the two whole steps around it.
 #include "orvalis.h"
+#include "models/sweep.h"
 
 #include <cmath>
 
@@ -55,3 +56,10 @@ void UHDEC(int index, int count, double* values, double x)
 }
 
 } // extern "C"
+
+int active_ordinates(const double* ordinates, int length)
+{
+    int n = length;
+    while (n > 0 && ordinates[n - 1] == 0.0) --n;
+    return n;
+}

@@ -1,6 +1,6 @@
 // GR4J: time-step rule, clamps, missing values, routing through the unit
 // hydrographs, and the active-ordinates convolution against the full sweep.
-#include "models/gr4j_sweep.h"
+#include "models/sweep.h"
 #include "orvalis.h"
 
 #include <gtest/gtest.h>

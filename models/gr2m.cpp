@@ -1,0 +1,104 @@
+// GR2M monthly rainfall-runoff model (Mouelhi et al., 2006): a production
+// store and a routing store of fixed capacity scale 60 with a groundwater
+// exchange multiplier. The time step length only sets the percolation scale.
+#include "orvalis.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kRoutingScale = 60.0;   // depth unit of the rainfall series
+constexpr int kMissingTolerated = 5;
+
+// Percolation factor by time step length (hours). A length that is not a
+// number is taken as a monthly step, the model's own.
+double percolation_factor(double hours)
+{
+    if (hours < 12.0) return 4.0;
+    if (hours < 240.0) return 2.25;
+    return 1.0;
+}
+
+} // namespace
+
+extern "C" void c_GR2M(int n, const double* step, const double* params,
+                       const double* P_in, const double* E_in, double* R_out,
+                       double* S_out, double* Q_out, double* fill,
+                       double* F_out, double* Pr_out)
+{
+    const double K = percolation_factor(*step);
+    double X1 = params[0];
+    if (X1 < 1.0) X1 = 1.0;
+    double X2 = params[1];
+    if (X2 < 0.0) X2 = 0.0;
+    else if (X2 > 10.0) X2 = 10.0;
+
+    for (int k = 0; k < 2; ++k) {
+        if (fill[k] < 0.0) fill[k] = 0.0;
+        else if (fill[k] > 1.0) fill[k] = 1.0;
+    }
+    double S = X1 * fill[0];
+    double R = kRoutingScale * fill[1];
+    int missing = 0;
+    if (n <= 0) return;
+
+    for (int i = 0; i < n; ++i) {
+        double P = P_in[i];
+        double E = E_in[i];
+        if (P < 0.0 && missing <= kMissingTolerated) {
+            P = 0.0;
+            ++missing;
+        }
+        if (E < 0.0 && missing <= kMissingTolerated) {
+            E = 0.0;
+            ++missing;
+        }
+        if (missing > kMissingTolerated) {
+            missing = 0;
+            P = 0.0;
+            E = 0.0;
+        }
+
+        // Production store.
+        const double s = S / X1;
+        double Ps, Es, net_left;
+        if (P > E) {
+            const double Pn = P - E;
+            double w = Pn / X1;
+            if (w >= 13.0) w = 13.0;
+            const double t = std::tanh(w);
+            Ps = X1 * (1.0 - s * s) * t / (1.0 + s * t);
+            Es = 0.0;
+            net_left = Pn - Ps;
+        } else {
+            const double En = E - P;
+            double w = En / X1;
+            if (w >= 13.0) w = 13.0;
+            const double t = std::tanh(w);
+            Es = S * (2.0 - s) * t / (1.0 + (1.0 - s) * t);
+            Ps = 0.0;
+            net_left = 0.0;
+        }
+        S = S + Ps - Es;
+
+        // Percolation.
+        const double S2 = S / std::pow(1.0 + std::pow(S / (K * X1), 3.0), 1.0 / 3.0);
+        const double perc = S - S2;
+        S = S2;
+
+        const double Pr = net_left + perc;
+
+        // Routing store and exchange.
+        const double R1 = R + Pr;
+        const double F = (X2 - 1.0) * R1;
+        const double R2 = R1 + F;
+        const double Q = R2 * R2 / (R2 + kRoutingScale);
+        R = R2 - Q;
+
+        Q_out[i] = Q;
+        S_out[i] = S;
+        R_out[i] = R;
+        F_out[i] = F;
+        Pr_out[i] = Pr;
+    }
+}

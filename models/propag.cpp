@@ -1,0 +1,70 @@
+// Flow routing: an inflow series through a unit hydrograph (a pure lag or
+// the symmetric GR4J shape), then through a linear or quadratic store.
+#include "models/sweep.h"
+#include "orvalis.h"
+
+#include <cmath>
+
+namespace {
+constexpr int kBlock = 165;             // ordinate block count: 330 ordinates
+constexpr int kOrdinates = 2 * kBlock;
+} // namespace
+
+void propag_simulate(int n, const double* mode, const double* params,
+                     const double* inflow, double* outflow, double* level,
+                     UnitHydrographSweep sweep)
+{
+    // Tens digit: unit hydrograph kind; units digit: store kind. Kept as
+    // doubles so that any code, finite or not, selects a kind safely.
+    const double code = *mode;
+    const double uh_kind = std::trunc(code * 0.1);
+    const double store_kind = std::trunc(code) - 10.0 * uh_kind;
+
+    double L = params[0];
+    if (L < 0.0) L = 0.0;
+    double K = params[1];
+    if (store_kind == 1.0 && K < 1.0) K = 1.0;
+    else if (store_kind == 2.0 && K < 0.0) K = 0.0;
+
+    double array[500] = {};
+    if (uh_kind == 1.0) UHDEC(0, kBlock, array, L);
+    else if (uh_kind == 2.0) UH2(0, kBlock, array, L);
+    const double* o = array + kBlock;
+
+    double V = 0.0;
+    if (n <= 0) return;
+
+    // One entry past the ordinates that stays 0: the state beyond them.
+    double s[kOrdinates + 1] = {};
+    const bool full = sweep == UnitHydrographSweep::full_length;
+    const int active = active_ordinates(o, kOrdinates);
+
+    for (int t = 0; t < n; ++t) {
+        double q = inflow[t];
+        if (q < 0.0) q = 0.0;
+        if (full) {
+            for (int j = 0; j < kOrdinates - 1; ++j) s[j] = s[j + 1] + o[j] * q;
+            s[kOrdinates - 1] = o[kOrdinates - 1] * q;
+        } else {
+            for (int j = 0; j < active; ++j) s[j] = s[j + 1] + o[j] * q;
+        }
+        double u = s[0];
+        if (u < 0.0) {
+            u = 0.0;
+            s[0] = 0.0;
+        }
+        V = V + u;
+        double g = 0.0;
+        if (store_kind == 1.0) g = V / K;
+        else if (store_kind == 2.0) g = (V + K == 0.0) ? 0.0 : V * V / (V + K);
+        V = V - g;
+        outflow[t] = g;
+        level[t] = V;
+    }
+}
+
+extern "C" void c_PROPAG(int n, const double* mode, const double* params,
+                         const double* inflow, double* outflow, double* level)
+{
+    propag_simulate(n, mode, params, inflow, outflow, level, UnitHydrographSweep::active_ordinates);
+}

@@ -1,0 +1,127 @@
+// Flow routing: mode codes, unit hydrograph kinds, store kinds, and the
+// active-ordinates convolution against the full 330-ordinate sweep.
+#include "models/sweep.h"
+#include "orvalis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Routed {
+    std::vector<double> outflow, level;
+};
+
+Routed route(double mode, double L, double K, const std::vector<double>& inflow,
+             UnitHydrographSweep sweep = UnitHydrographSweep::active_ordinates)
+{
+    Routed r;
+    r.outflow.assign(inflow.size(), -777.0);
+    r.level.assign(inflow.size(), -777.0);
+    const double params[2] = {L, K};
+    propag_simulate(static_cast<int>(inflow.size()), &mode, params, inflow.data(), r.outflow.data(),
+                    r.level.data(), sweep);
+    return r;
+}
+
+std::vector<double> pulse(int n) { std::vector<double> v(n, 0.0); v[0] = 1.0; return v; }
+
+const std::vector<double> kInflow = {3.0, -1.0, 0.0, 7.5, 2.0, 0.25, 0.0, 11.0, 4.0, 1.0};
+
+TEST(Routing, LagAndLinearStoreWithNoDelayPassTheInflow)
+{
+    const Routed r = route(11, 0.0, 1.0, kInflow);
+    for (size_t t = 0; t < kInflow.size(); ++t) {
+        EXPECT_EQ(r.outflow[t], kInflow[t] < 0 ? 0.0 : kInflow[t]) << t;
+        EXPECT_EQ(r.level[t], 0.0) << t;
+    }
+    // Negative lag counts as 0, K below 1 as 1.
+    const Routed clamped = route(11, -4.0, 0.4, kInflow);
+    EXPECT_EQ(clamped.outflow, r.outflow);
+}
+
+TEST(Routing, ShapeTwoWithZeroLagPassesTheInflow)
+{
+    EXPECT_EQ(route(21, 0.0, 1.0, kInflow).outflow, route(11, 0.0, 1.0, kInflow).outflow);
+}
+
+TEST(Routing, FractionalLagSplitsBetweenTwoSteps)
+{
+    const Routed r = route(11, 2.25, 1.0, pulse(6));
+    const std::vector<double> expected = {0, 0, 0.75, 0.25, 0, 0};
+    EXPECT_EQ(r.outflow, expected);
+}
+
+TEST(Routing, SymmetricShapeSpreadsTheInflow)
+{
+    const Routed r = route(21, 2.0, 1.0, pulse(6));
+    for (int t = 0; t < 6; ++t) EXPECT_EQ(r.outflow[t], SS2(t + 1, 2.0) - SS2(t, 2.0)) << t;
+    EXPECT_DOUBLE_EQ(r.outflow[0], 0.5 * std::pow(0.5, 2.5));
+}
+
+TEST(Routing, QuadraticStoreWithZeroConstantReleasesEverything)
+{
+    const Routed r = route(12, 0.0, -3.0, kInflow);
+    for (size_t t = 0; t < kInflow.size(); ++t) {
+        EXPECT_EQ(r.outflow[t], kInflow[t] < 0 ? 0.0 : kInflow[t]) << t;
+        EXPECT_EQ(r.level[t], 0.0) << t;
+    }
+    const Routed slow = route(12, 0.0, 5.0, {4.0});
+    EXPECT_EQ(slow.outflow[0], 16.0 / 9.0);
+    EXPECT_EQ(slow.level[0], 4.0 - 16.0 / 9.0);
+}
+
+TEST(Routing, ModeCodeSplit)
+{
+    // 12.7 is lag + quadratic store; 30 passes nothing; 13 fills the store.
+    EXPECT_EQ(route(12.7, 1.5, 2.0, kInflow).outflow, route(12, 1.5, 2.0, kInflow).outflow);
+    const Routed none = route(30, 1.0, 2.0, kInflow);
+    const Routed filling = route(13, 0.0, 2.0, kInflow);
+    double total = 0.0;
+    for (size_t t = 0; t < kInflow.size(); ++t) {
+        EXPECT_EQ(none.outflow[t], 0.0);
+        EXPECT_EQ(none.level[t], 0.0);
+        EXPECT_EQ(filling.outflow[t], 0.0);
+        total += kInflow[t] < 0 ? 0.0 : kInflow[t];
+        EXPECT_EQ(filling.level[t], total);
+    }
+    const Routed nan_mode = route(std::nan(""), 1.0, 2.0, kInflow);
+    for (double g : nan_mode.outflow) EXPECT_EQ(g, 0.0);
+}
+
+TEST(Routing, LongLagsLoseWhatFallsOutsideTheBlock)
+{
+    for (double L : {330.0, 400.0}) {
+        const Routed r = route(11, L, 1.0, pulse(400));
+        for (double g : r.outflow) EXPECT_EQ(g, 0.0) << L;
+    }
+    const Routed r = route(21, 200.0, 1.0, pulse(400));
+    double total = 0.0;
+    for (double g : r.outflow) total += g;
+    EXPECT_NEAR(total, SS2(330, 200.0), 1e-12);
+}
+
+TEST(Routing, ActiveOrdinatesMatchTheFullSweepBitForBit)
+{
+    std::vector<double> inflow;
+    unsigned x = 17u;
+    for (int t = 0; t < 5000; ++t) {
+        x = x * 1664525u + 1013904223u;
+        const double u = (x >> 8) / 16777216.0;
+        inflow.push_back(u < 0.1 ? -1.0 : 50.0 * u * u);
+    }
+    struct Case { double mode, L, K; };
+    const Case cases[] = {{11, 0, 1},  {11, 2.25, 3}, {11, 329.5, 2}, {12, 17.8, 40}, {21, 0, 1},
+                          {21, 1.7, 5}, {21, 80, 10}, {21, 164.9, 1}, {22, 200, 7},  {13, 3, 1}};
+    for (const Case& c : cases) {
+        const Routed a = route(c.mode, c.L, c.K, inflow, UnitHydrographSweep::active_ordinates);
+        const Routed f = route(c.mode, c.L, c.K, inflow, UnitHydrographSweep::full_length);
+        EXPECT_EQ(std::memcmp(a.outflow.data(), f.outflow.data(), inflow.size() * 8), 0) << c.mode << " " << c.L;
+        EXPECT_EQ(std::memcmp(a.level.data(), f.level.data(), inflow.size() * 8), 0) << c.mode << " " << c.L;
+    }
+}
+
+} // namespace
