@@ -23,7 +23,6 @@ for c = cases'
     P = run(:, 9);
     E = run(:, 10);
     expected = run(:, 11:15);
-    inputs_before = list(step, params, P, E, fill);
 
     [Q, S, R, F, Pr] = GR4J(step, params, P, E, fill);
     assert_checkequal([Q, S, R, F, Pr], expected);
@@ -40,13 +39,14 @@ for c = cases'
     GR4J(step, params, P, E, fill);
     assert_checkequal(ans, expected(:, 1));
 
-    // Inputs are left as they were; a second name for the fill fractions
-    // (Scilab shares the data) is left unchanged too.
+    // Inputs are left as they were, compared with fresh copies (a copy by
+    // assignment would share the data). A second name for the fill
+    // fractions is left unchanged too.
     shared = fill;
     Q2 = GR4J(step, params, P, E, shared);
     assert_checkequal(Q2, expected(:, 1));
-    assert_checkequal(shared, inputs_before(5));
-    assert_checkequal(list(step, params, P, E, fill), inputs_before);
+    assert_checkequal(list(step, params, P, E, fill, shared), ..
+        list(run(1, 2), run(1, 3:6)', run(:, 9), run(:, 10), run(1, 7:8)', run(1, 7:8)'));
 end
 
 // Case 2 starts from fill fractions 0 and 1.5, which the routine clamps.
