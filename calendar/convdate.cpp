@@ -1,6 +1,7 @@
 // Conversion between date codes YYYYMMDDhhmm and day numbers with the time
 // of day as a fraction, each element followed by a trace line on standard
 // output.
+#include "calendar/date_code.h"
 #include "orvalis.h"
 
 #include <cmath>
@@ -24,18 +25,23 @@ struct Fields {
     double remday = 0.0;
 };
 
-double code_to_day_number(double x, Fields& f)
+// Fields of a date code: each is the whole part of a difference of exact
+// double products. False when the code is not finite or a field does not
+// fit an int (such a code is no date).
+bool decode_fields(double x, Fields& f)
 {
-    // Each field is the whole part of a difference of exact double products.
     const double year = std::trunc(x * 1e-8);
     const double month = std::trunc(x * 1e-6 - year * 100.0);
     const double day = std::trunc(x * 1e-4 - year * 10000.0 - month * 100.0);
     const double hour = std::trunc(x * 0.01 - year * 1000000.0 - month * 10000.0 - day * 100.0);
     const double minute = std::trunc(x - year * 100000000.0 - month * 1000000.0 - day * 10000.0 - hour * 100.0);
-    // A code that is not finite or whose fields do not fit an int is no date.
-    if (!whole_part(year, &f.year) || !whole_part(month, &f.month) || !whole_part(day, &f.day) ||
-        !whole_part(hour, &f.hour) || !whole_part(minute, &f.minute))
-        return kMissing;
+    return whole_part(year, &f.year) && whole_part(month, &f.month) && whole_part(day, &f.day) &&
+           whole_part(hour, &f.hour) && whole_part(minute, &f.minute);
+}
+
+double code_to_day_number(double x, Fields& f)
+{
+    if (!decode_fields(x, f)) return kMissing;
     const double d = DATE2DOUBLE(f.year, f.month, f.day);
     if (d == kMissing) return kMissing;
     return (f.minute * 0.0006944444444444444 + f.hour * 0.041666666666666664) + d;
@@ -72,6 +78,22 @@ double day_number_to_code(double x, Fields& f)
 }
 
 } // namespace
+
+bool date_of_day_number(double day_number, CalendarDate* date)
+{
+    Fields f;
+    if (day_number_to_code(day_number, f) == kMissing) return false;
+    *date = {f.year, f.month, f.day};
+    return true;
+}
+
+bool decode_date_code(double code, CalendarDate* date)
+{
+    Fields f;
+    if (!decode_fields(code, f)) return false;
+    *date = {f.year, f.month, f.day};
+    return true;
+}
 
 extern "C" void c_CONVDATE(int count, const int* mode, const double* input, double* output)
 {

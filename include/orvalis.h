@@ -149,6 +149,42 @@ ORVALIS_API void c_GR2M(int n, const double* step, const double* params,
 ORVALIS_API void c_PROPAG(int n, const double* mode, const double* params,
                           const double* inflow, double* outflow, double* level);
 
+/* ---- Evapotranspiration ------------------------------------------------ */
+
+/* Least-squares fit of a constant and four annual harmonics (frequency
+ * omega = 0.017214206388763503 rad/day and its multiples) to twelve monthly
+ * totals, matching the integral of the curve over each month (lengths in
+ * days, month 1 starting at t = 0). Writes nine coefficients in integral
+ * form: I(a, b) = c0 (b - a) + sum over j = 1..4 of
+ * c(2j-1) (sin(j omega b) - sin(j omega a)) + c(2j) (cos(j omega b) - cos(j omega a)).
+ * Gauss-Jordan without pivoting: on a zero pivot the coefficients are left
+ * as they were. */
+ORVALIS_API void FOUR(const double* lengths, const double* values, double* coefficients);
+
+/* Daily extraterrestrial radiation term of day of year J at latitude phi
+ * (radians, north positive, any value), scaled by 15.2. Always finite and
+ * >= 0 for finite arguments; 0 when the sun does not rise. */
+ORVALIS_API double RAYONEXT(double J, double phi);
+
+/* Potential evapotranspiration series of nval values at a step of *npas
+ * hours from latitude *lat (radians, north positive; southern latitudes are
+ * used as given), twelve monthly mean temperatures (January first) and the
+ * start date code *start (YYYYMMDDhhmm; 0 or less, or an invalid date,
+ * starts on 1 January 1900 00:00). The daily value of a date is
+ * (RAYONEXT x (T + 5)) x 0.01 of that day's fitted temperature T, 0 when
+ * T <= -5; 29 February takes the mean of its neighbours. Below 24 h each
+ * value is the share of its step in its day's value under a daily cycle
+ * peaking at noon; from 24 h each value is the daily value of the day of the
+ * last stamp at 00:00 (stamps before any 00:00 stamp take their own day and,
+ * below 24 h, the share of their own step). A step that is not a number, not
+ * positive, shorter than a minute or not dividing the day (below 24 h)
+ * gives out[0] = -9.999 and nothing else when nval > 0.
+ * Prints trace lines on standard output: "\nnval=%5d npas=%5.2f lat=%5.2f
+ * dateDep=%5.2f\n", twelve "TEMPinteg[%2d]=%8.2f\n", and those of each
+ * date conversion (the start, and every stamp at 00:00). */
+ORVALIS_API void c_ETP(int nval, const double* npas, const double* lat, const double* temps,
+                       const double* start, double* out);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,14 +1,13 @@
 // Calendar arithmetic and date-code conversion, trace lines included.
 #include "orvalis.h"
+#include "stdout_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -94,19 +93,7 @@ Converted convert(int mode, const std::vector<double>& in)
 {
     Converted r;
     r.out.assign(in.size(), 12345.0);
-    std::fflush(stdout);
-    const int saved = dup(fileno(stdout));
-    std::FILE* tmp = std::tmpfile();
-    dup2(fileno(tmp), fileno(stdout));
-    c_CONVDATE(static_cast<int>(in.size()), &mode, in.data(), r.out.data());
-    std::fflush(stdout);
-    dup2(saved, fileno(stdout));
-    close(saved);
-    std::rewind(tmp);
-    char buf[4096];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, tmp)) > 0) r.trace.append(buf, got);
-    std::fclose(tmp);
+    r.trace = capture_stdout([&] { c_CONVDATE(static_cast<int>(in.size()), &mode, in.data(), r.out.data()); });
     return r;
 }
 

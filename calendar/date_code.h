@@ -1,0 +1,18 @@
+// Date-code decoding shared inside the library, without trace lines.
+#ifndef ORVALIS_CALENDAR_DATE_CODE_H
+#define ORVALIS_CALENDAR_DATE_CODE_H
+
+struct CalendarDate {
+    int year, month, day;
+};
+
+// Calendar date of a whole day number (1 January 1900 is day 1); false for
+// day numbers that belong to no date (60 and 73110, the 29 February of 1900
+// and 2100 on the day-number scale, or years outside 1900..9999999).
+bool date_of_day_number(double day_number, CalendarDate* date);
+
+// Year, month and day of a date code YYYYMMDDhhmm, as the conversion decodes
+// them; false when a field does not fit an int or the code is not finite.
+bool decode_date_code(double code, CalendarDate* date);
+
+#endif

@@ -1,0 +1,195 @@
+// Potential evapotranspiration series at a fixed time step from a latitude,
+// twelve monthly mean temperatures and a start date: a daily temperature
+// curve from the harmonic fit, a daily PE of (radiation x (T + 5) x 0.01)
+// kept by calendar date, and for sub-daily steps the share of the day's value
+// under a daily cycle 1 - cos(pi h / 12) that peaks at noon.
+#include "calendar/date_code.h"
+#include "evapotranspiration/harmonics.h"
+#include "orvalis.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+constexpr int kMaxStepsPerDay = 1440; // steps of one minute or longer
+const double kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+// Steps per day of an accepted sub-daily step, 0 for a step of a day or more,
+// -1 for a step that is refused: not a number, not positive, not dividing
+// the day into whole steps, or shorter than a minute.
+int steps_per_day(double hours)
+{
+    if (hours >= 24.0) return 0;
+    if (!(hours > 0.0)) return -1;
+    const double per_day = 24.0 / hours;
+    if (per_day != std::floor(per_day) || per_day > kMaxStepsPerDay) return -1;
+    return static_cast<int>(per_day);
+}
+
+// Daily PE by date: table[day][month], day and month from 1.
+struct DailyTable {
+    double entry[32][13];
+
+    double of(const CalendarDate& d) const { return entry[d.day][d.month]; }
+};
+
+// Daily value of the day number's calendar date. The day numbers of 29
+// February 1900 and 2100 (60 and 73110), which belong to no date, take the
+// 29 February entry; a day beyond the calendar gives no value.
+double daily_value(const DailyTable& table, double day_number)
+{
+    CalendarDate d;
+    if (date_of_day_number(day_number, &d)) return table.of(d);
+    if (date_of_day_number(day_number - 1.0, &d) && d.month == 2 && d.day == 28)
+        return table.entry[29][2];
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+// Time stamps of the output, counted exactly: stamp i lies at position
+// start + i * step on a grid of `per_day` units a day, so a stamp falls on
+// 00:00 exactly when its position is a multiple of per_day. Steps that are
+// not a whole number of grid units fall back to the stamp formula in doubles.
+struct StampGrid {
+    bool exact = false;
+    double first_day = 0.0;   // whole day number of the start
+    int64_t start = 0, step = 0, per_day = 1;
+    double npas = 0.0, date_dep = 0.0;
+
+    StampGrid(double npas_, double date_dep_, int n_per_day) : npas(npas_), date_dep(date_dep_)
+    {
+        first_day = std::floor(date_dep);
+        int64_t minute = static_cast<int64_t>(std::llround((date_dep - first_day) * 1440.0));
+        if (minute >= 1440) {
+            first_day += 1.0;
+            minute -= 1440;
+        }
+        if (n_per_day > 0) {
+            // Sub-daily: a grid of 1440 n units a day, a step of 1440 units.
+            per_day = 1440LL * n_per_day;
+            step = 1440;
+            start = minute * n_per_day;
+            exact = true;
+        } else {
+            const double step_minutes = npas * 60.0;
+            if (step_minutes == std::floor(step_minutes) && step_minutes < 1e12) {
+                per_day = 1440;
+                step = static_cast<int64_t>(step_minutes);
+                start = minute;
+                exact = true;
+            }
+        }
+    }
+
+    // Day number of stamp i, whether it falls on 00:00, and for the exact
+    // grid the position within its day.
+    double stamp(int i, bool* midnight, int64_t* in_day) const
+    {
+        if (!exact) {
+            const double D = ((i * npas) * 0.041666666666666664) + date_dep;
+            *midnight = D == std::floor(D);
+            *in_day = 0;
+            return D;
+        }
+        const int64_t pos = start + static_cast<int64_t>(i) * step;
+        *midnight = pos % per_day == 0;
+        *in_day = pos % per_day;
+        return first_day + static_cast<double>(pos / per_day) +
+               static_cast<double>(pos % per_day) / static_cast<double>(per_day);
+    }
+};
+
+} // namespace
+
+extern "C" void c_ETP(int nval, const double* npas_in, const double* lat_in, const double* temps,
+                      const double* start_code, double* out)
+{
+    const double npas = *npas_in;
+    const int n_per_day = steps_per_day(npas);
+    if (n_per_day < 0 && nval > 0) {
+        out[0] = -9.999;
+        return;
+    }
+    // Any latitude is used as given, south negative.
+    const double lat = *lat_in;
+
+    double date_dep = 1.0;
+    if (*start_code > 0.0) {
+        const int mode0 = 0;
+        double day = 0.0;
+        c_CONVDATE(1, &mode0, start_code, &day);
+        if (day != -999.0) date_dep = day;
+    }
+
+    DailyTable table = {};
+    double temp_integ[12];
+    for (int k = 0; k < 12; ++k) temp_integ[k] = kMonthLength[k] * temps[k];
+
+    std::printf("\nnval=%5d npas=%5.2f lat=%5.2f dateDep=%5.2f\n", nval, npas, lat, date_dep);
+    for (int k = 0; k < 12; ++k) std::printf("TEMPinteg[%2d]=%8.2f\n", k, temp_integ[k]);
+
+    double share[kMaxStepsPerDay + 1] = {};
+    if (n_per_day > 0) {
+        double b = 0.0, a = npas;
+        for (int i = 1; i <= n_per_day; ++i) {
+            share[i] = ((std::cos(0.26179938775 * b - 1.5707963265) - std::cos(0.26179938775 * a - 1.5707963265)) *
+                            3.8197186349225905 +
+                        npas) *
+                       0.041666666666666664;
+            b = b + npas;
+            a = a + npas;
+        }
+    }
+
+    double c[9];
+    FOUR(kMonthLength, temp_integ, c);
+    double t = 0.0;
+    for (int m = 1; m <= 12; ++m) {
+        for (int d = 1; d <= kMonthLength[m - 1]; ++d) {
+            const double t1 = t + 1.0;
+            double Td = c[0];
+            for (int j = 0; j < 4; ++j) {
+                const double w = kHarmonicFrequency[j];
+                Td = Td + (c[2 * j + 1] * (std::sin(w * t1) - std::sin(w * t)) +
+                           c[2 * j + 2] * (std::cos(w * t1) - std::cos(w * t)));
+            }
+            table.entry[d][m] = Td <= -5.0 ? 0.0 : (RAYONEXT(t1, lat) * (Td + 5.0)) * 0.01;
+            t = t1;
+        }
+    }
+    table.entry[29][2] = (table.entry[1][3] + table.entry[28][2]) * 0.5;
+
+    const StampGrid grid(npas, date_dep, n_per_day);
+    const int64_t step_units = grid.step > 0 ? grid.step : 1;
+    bool walking = false; // a stamp has fallen on 00:00
+    double current = 0.0;
+    int j = 0;
+    for (int i = 0; i < nval; ++i) {
+        bool midnight;
+        int64_t in_day;
+        const double D = grid.stamp(i, &midnight, &in_day);
+        int share_index;
+        if (midnight) {
+            const int mode1 = 1;
+            double code = 0.0;
+            c_CONVDATE(1, &mode1, &D, &code);
+            CalendarDate date;
+            if (code != -999.0 && decode_date_code(code, &date)) current = table.of(date);
+            else current = daily_value(table, D);
+            j = 0;
+            walking = true;
+            share_index = 1;
+        } else if (walking) {
+            j = j + 1;
+            share_index = j + 1;
+        } else {
+            // Before the first 00:00 stamp: the stamp's own day, and below a
+            // day the share of the step the stamp opens within that day.
+            current = daily_value(table, std::floor(D));
+            share_index = grid.exact ? static_cast<int>(in_day / step_units) + 1 : 1;
+        }
+        out[i] = n_per_day > 0 ? current * share[share_index] : current;
+    }
+}
