@@ -1,0 +1,126 @@
+// orvalis gr4j: GR4J rainfall-runoff simulation of a CSV series.
+#include "catalog/catalog.h"
+#include "cli/commands.h"
+#include "cli/failure.h"
+#include "cli/gr4j_run.h"
+#include "orvalis.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <memory>
+
+namespace orvalis::cli {
+
+const char* const kGr4jFormatHelp =
+    "Input: CSV lines 'date,rainfall,PE', with an optional header line first (a\n"
+    "first line not starting with a digit). The date is YYYY-MM-DD or a date\n"
+    "code YYYYMMDDhhmm; it is copied to the output as written. Rainfall and PE\n"
+    "are depths per time step, both in the unit of the rainfall series (e.g. mm);\n"
+    "every result is in that unit too. A negative value is missing: it counts\n"
+    "as 0, up to five of them; the step on which the count passes five runs dry\n"
+    "(rainfall and PE 0) and the count restarts.\n"
+    "Clamps applied by the model: X1 >= 1, -50 <= X2 <= 50, X3 >= 1,\n"
+    "0.5 <= X4 <= 495 (X4 in time steps); fill fractions into (0, 1], a fraction\n"
+    "<= 0 becoming 0.001.\n"
+    "Output: CSV 'date,flow,production_store,routing_store,exchange,\n"
+    "effective_rainfall', one row per input row, numbers in the shortest form\n"
+    "that reads back exactly; store levels at the end of the step.\n";
+
+namespace {
+
+struct Gr4jOptions {
+    std::string input = "-";
+    std::string params;
+    double step = 24.0;
+    std::string fill = "0.6,0.7";
+    std::string output = "-";
+};
+
+void run_command(const Gr4jOptions& o)
+{
+    const std::vector<double> params = parse_number_list(o.params, 4, "--params", "X1,X2,X3,X4");
+    const std::vector<double> fill = parse_number_list(o.fill, 2, "--fill", "S,R");
+    const InputText input = read_input(o.input);
+    const DatedSeries series = parse_dated_series(input, {"rainfall", "PE"});
+    write_output(o.output, run_gr4j(series, o.step, params, fill).csv);
+}
+
+} // namespace
+
+const FunctionSpec& required_function(const char* name)
+{
+    const FunctionSpec* f = function_by_name(name);
+    if (!f)
+        throw Failure(std::string("this build provides no function ") + name, kExitOutputFailed);
+    return *f;
+}
+
+ResultColumns designated_columns(const FunctionSpec& f, const std::vector<std::vector<double>>& results)
+{
+    ResultColumns columns;
+    for (int k = 0; k < f.n_results; ++k) {
+        const int r = f.designations[k];
+        columns.names.emplace_back(f.results[r].name);
+        columns.series.push_back(&results[r]);
+    }
+    return columns;
+}
+
+Gr4jRun run_gr4j(const DatedSeries& series, double step, const std::vector<double>& params,
+                 const std::vector<double>& fill)
+{
+    if (!std::isfinite(step) || step <= 0.0)
+        throw Failure("--step: the time step must be a positive number of hours, got " + format_number(step));
+    const FunctionSpec& f = required_function("GR4J");
+    const int n = static_cast<int>(series.dates.size());
+    const std::vector<double>& rainfall = series.columns[0];
+    const std::vector<double>& pe = series.columns[1];
+
+    Gr4jRun run;
+    run.fill[0] = fill[0];
+    run.fill[1] = fill[1];
+    // Variable order: effective rainfall, exchange, routing store,
+    // production store, flow.
+    run.results.assign(f.n_results, std::vector<double>(n, 0.0));
+    std::vector<double>& effective_rainfall = run.results[0];
+    std::vector<double>& exchange = run.results[1];
+    std::vector<double>& routing_store = run.results[2];
+    std::vector<double>& production_store = run.results[3];
+    std::vector<double>& flow = run.results[4];
+    c_GR4J(n, &step, params.data(), rainfall.data(), pe.data(), routing_store.data(),
+           production_store.data(), flow.data(), run.fill, exchange.data(), effective_rainfall.data());
+    // The model marks a rejected time step in the first flow value only;
+    // a simulated flow is never negative.
+    if (flow[0] == -9.999)
+        throw Failure("--step " + format_number(step)
+                      + ": a time step below 24 hours must divide the day into whole steps");
+
+    ResultColumns columns = designated_columns(f, run.results);
+    columns.names.insert(columns.names.begin(), "date");
+    run.csv = csv_table(columns.names, series.dates, columns.series);
+    return run;
+}
+
+void add_gr4j_command(CLI::App& app)
+{
+    auto options = std::make_shared<Gr4jOptions>();
+    CLI::App* sub = app.add_subcommand("gr4j", "GR4J rainfall-runoff simulation of a daily or sub-daily series");
+    sub->add_option("FILE", options->input, "input CSV; '-' or absent reads standard input");
+    sub->add_option("--params", options->params,
+                    "X1,X2,X3,X4: production store capacity, exchange coefficient (per step), "
+                    "routing store reference capacity, unit hydrograph time base (steps)")
+        ->required();
+    sub->add_option("--step", options->step,
+                    "time step in hours (default 24); below 24 it must divide the day into whole steps");
+    sub->add_option("--fill", options->fill,
+                    "S,R: initial fill fractions of the production and routing stores (default 0.6,0.7)");
+    sub->add_option("--output", options->output, "output CSV file; '-' or absent writes standard output");
+    sub->footer(std::string(kGr4jFormatHelp)
+                + "Errors: one line on standard error naming the file and line, exit status 2,\n"
+                  "nothing on standard output.\n"
+                  "Example: orvalis gr4j --params 350,0,90,1.7 data.csv > flow.csv");
+    sub->callback([options] { run_command(*options); });
+}
+
+} // namespace orvalis::cli
