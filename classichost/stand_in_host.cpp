@@ -333,6 +333,11 @@ HostMatrix HostMatrix::strings(int rows, int cols, std::vector<std::string> valu
     return m;
 }
 
+const std::string& console_text()
+{
+    return host.console;
+}
+
 void set_stack_capacity(long doubles)
 {
     host.capacity = doubles < 0 ? 0 : doubles > kStackDoubles ? kStackDoubles : doubles;
@@ -369,7 +374,7 @@ void* toolbox_handle()
 }
 
 HostCall call(int function_number, const std::vector<HostMatrix>& inputs, int results_asked,
-              int input_count)
+              std::optional<int> input_count)
 {
     using Gateway = int (*)();
     auto gateway = reinterpret_cast<Gateway>(dlsym(toolbox_handle(), "ORVALISv01_gateway_"));
@@ -402,7 +407,7 @@ HostCall call(int function_number, const std::vector<HostMatrix>& inputs, int re
 
     com_at(ORVALIS_COM_FUNCTION_BYTE) = function_number;
     com_at(ORVALIS_COM_INPUT_COUNT_BYTE) =
-        input_count == kCountOfInputs ? static_cast<int>(inputs.size()) : input_count;
+        input_count.value_or(static_cast<int>(inputs.size()));
 
     HostCall out;
     out.gateway_return = gateway();

@@ -31,6 +31,7 @@
 #define ORVALIS_CLASSICHOST_STAND_IN_HOST_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,16 +77,17 @@ struct HostCall {
     int com_input_count_after = 0;       // com_ byte 44 after the call
 };
 
-// Value used for input_count when the count is the number of inputs given.
-constexpr int kCountOfInputs = INT32_MIN;
-
 // Places the inputs as variables 1..n, stores the function number and the
 // input count (the number of inputs, or input_count when given) in com_,
 // and calls ORVALISv01_gateway_ of the loaded toolbox. Throws
 // std::runtime_error when the toolbox cannot be loaded and
 // std::length_error when the inputs alone do not fit in the stack.
 HostCall call(int function_number, const std::vector<HostMatrix>& inputs, int results_asked,
-              int input_count = kCountOfInputs);
+              std::optional<int> input_count = std::nullopt);
+
+// The console text since the start of the last call, host routines called
+// directly afterwards included.
+const std::string& console_text();
 
 // Capacity of the stack in doubles, clamped to 0..kStackDoubles.
 void set_stack_capacity(long doubles);

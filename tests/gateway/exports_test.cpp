@@ -1,0 +1,73 @@
+// What ORVALISv01.so offers the loader: its file name and the symbols its
+// dynamic symbol table defines and exports, read from the ELF file itself.
+#include "classichost/stand_in_host.h"
+
+#include <gtest/gtest.h>
+
+#include <elf.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Names of the defined global and weak symbols of default or protected
+// visibility in the dynamic symbol table of a 64-bit ELF shared object.
+std::set<std::string> defined_dynamic_symbols(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::set<std::string> names;
+    if (bytes.size() < sizeof(Elf64_Ehdr) || std::memcmp(bytes.data(), ELFMAG, SELFMAG) != 0 ||
+        bytes[EI_CLASS] != ELFCLASS64) {
+        ADD_FAILURE() << path << " is not a 64-bit ELF file";
+        return names;
+    }
+    auto at = [&bytes](size_t offset, size_t size) -> const char* {
+        if (offset > bytes.size() || size > bytes.size() - offset) throw std::out_of_range("ELF read");
+        return bytes.data() + offset;
+    };
+    Elf64_Ehdr header;
+    std::memcpy(&header, at(0, sizeof header), sizeof header);
+    std::vector<Elf64_Shdr> sections(header.e_shnum);
+    for (size_t i = 0; i < sections.size(); ++i)
+        std::memcpy(&sections[i], at(header.e_shoff + i * header.e_shentsize, sizeof(Elf64_Shdr)),
+                    sizeof(Elf64_Shdr));
+    for (const Elf64_Shdr& s : sections) {
+        if (s.sh_type != SHT_DYNSYM) continue;
+        const Elf64_Shdr& strings = sections.at(s.sh_link);
+        for (size_t i = 1; i < s.sh_size / sizeof(Elf64_Sym); ++i) {
+            Elf64_Sym sym;
+            std::memcpy(&sym, at(s.sh_offset + i * sizeof sym, sizeof sym), sizeof sym);
+            const int binding = ELF64_ST_BIND(sym.st_info);
+            const int visibility = ELF64_ST_VISIBILITY(sym.st_other);
+            if (sym.st_shndx == SHN_UNDEF) continue;
+            if (binding != STB_GLOBAL && binding != STB_WEAK && binding != STB_GNU_UNIQUE) continue;
+            if (visibility != STV_DEFAULT && visibility != STV_PROTECTED) continue;
+            const char* name = at(strings.sh_offset + sym.st_name, 1);
+            names.insert(std::string(name, strnlen(name, bytes.data() + bytes.size() - name)));
+        }
+    }
+    return names;
+}
+
+TEST(ToolboxExports, FileIsNamedAfterItsGatewayEntry)
+{
+    const std::string path = classichost::toolbox_path();
+    EXPECT_EQ(path.substr(path.find_last_of('/') + 1), "ORVALISv01.so");
+}
+
+TEST(ToolboxExports, DynamicSymbolTableDefinesExactlyTheToolboxRoutines)
+{
+    const std::set<std::string> expected = {
+        "ORVALISv01_gateway_", "c_intGR4J", "c_GR4J", "SS1", "SS2", "UH1", "UH2", "UHDEC",
+    };
+    EXPECT_EQ(defined_dynamic_symbols(classichost::toolbox_path()), expected);
+}
+
+} // namespace
