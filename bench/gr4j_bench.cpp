@@ -1,16 +1,13 @@
 // GR4J cost per time step, active-ordinates convolution (what c_GR4J runs)
 // against the full 495/990-ordinate sweep, on 10 years of daily data and 2
-// years of hourly data. After the runs, prints each case as a ratio to the
-// full sweep measured in the same process.
+// years of hourly data.
 #include "models/sweep.h"
+#include "ratios.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
 namespace {
@@ -67,34 +64,9 @@ BENCHMARK(BM_Daily10y_Full);
 BENCHMARK(BM_Hourly2y_Active);
 BENCHMARK(BM_Hourly2y_Full);
 
-// Console output as usual, and the per-step time kept for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ns_per_step;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            auto it = r.counters.find("per_step");
-            if (it != r.counters.end()) ns_per_step[r.benchmark_name()] = it->second.value * 1e9;
-        }
-    }
-};
+ORVALIS_BENCH_RATIO(daily, "GR4J 10 years daily, per step: active / full sweep", "BM_Daily10y_Active",
+                    "BM_Daily10y_Full");
+ORVALIS_BENCH_RATIO(hourly, "GR4J 2 years hourly, per step: active / full sweep", "BM_Hourly2y_Active",
+                    "BM_Hourly2y_Full");
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nGR4J cost per step, active-ordinates sweep / full sweep (same process):\n");
-    for (const char* c : {"Daily10y", "Hourly2y"}) {
-        const std::string a = std::string("BM_") + c + "_Active", f = std::string("BM_") + c + "_Full";
-        if (reporter.ns_per_step.count(a) && reporter.ns_per_step.count(f))
-            std::printf("  %-9s %7.1f ns/step vs %7.1f ns/step: ratio %.3f\n", c, reporter.ns_per_step[a],
-                        reporter.ns_per_step[f], reporter.ns_per_step[a] / reporter.ns_per_step[f]);
-    }
-    benchmark::Shutdown();
-    return 0;
-}

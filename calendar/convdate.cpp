@@ -95,6 +95,17 @@ bool decode_date_code(double code, CalendarDate* date)
     return true;
 }
 
+bool start_date(double code, CalendarDate* date)
+{
+    if (!(code > 0.0) || !decode_date_code(code, date)) return false;
+    if (date->year < 1 || date->month < 1 || date->month > 12 || date->day < 1) return false;
+    // The day exists when stepping from the day before lands on it.
+    if (date->day == 1) return true;
+    CalendarDate before = {date->year, date->month, date->day - 1};
+    DEMAIN(&before.day, &before.month, &before.year);
+    return before.day == date->day && before.month == date->month;
+}
+
 extern "C" void c_CONVDATE(int count, const int* mode, const double* input, double* output)
 {
     for (int i = 0; i < count; ++i) output[i] = kMissing;

@@ -15,4 +15,9 @@ bool date_of_day_number(double day_number, CalendarDate* date);
 // them; false when a field does not fit an int or the code is not finite.
 bool decode_date_code(double code, CalendarDate* date);
 
+// Start date of a daily series from its date code: the code must be
+// positive and its year, month and day a date of the Gregorian calendar
+// (any year from 1). False otherwise.
+bool start_date(double code, CalendarDate* date);
+
 #endif

@@ -185,6 +185,46 @@ ORVALIS_API double RAYONEXT(double J, double phi);
 ORVALIS_API void c_ETP(int nval, const double* npas, const double* lat, const double* temps,
                        const double* start, double* out);
 
+/* ---- Stochastic daily rainfall ----------------------------------------- */
+
+/* The parameter table is a 7 x 8 column-major matrix: rows 1-6 are the
+ * two-month groups (January-February first), row 7 holds the threshold S
+ * (column 1) and the mean of the series (column 2). Columns of rows 1-6:
+ * 1 mean excess of large rain over S; 2-3 after a dry day, probability of
+ * dry and of at most S; 4-5 the same after a small-rain day; 6-7 after a
+ * large-rain day; 8 the shape k of the law of small amounts. -9.999 marks a
+ * cell left unestimated. */
+
+/* Completes rows 1-6 column by column: a missing cell takes the mean of its
+ * two neighbours on the ring of groups. Stops at the first column with two
+ * neighbouring groups missing, leaving it and later columns unchanged. */
+ORVALIS_API void COMP(double* table);
+
+/* Shape k of the truncated exponential law on [0, 1] (density ~ e^(k t))
+ * whose mean is x, 0 <= x <= 1: a start value and one Newton step. Within
+ * 2.5e-9 of 0.5 it returns 12 (x - 0.5). For a mean within about 1/700 of 0
+ * or 1 (0 and 1 included) the shape is held at -700 or +700, where e^k is
+ * finite, so generated amounts stay finite. NaN outside [0, 1]. */
+ORVALIS_API double TRONC(double x);
+
+/* Estimates the parameter table from n daily amounts starting on the date
+ * code *start (YYYYMMDDhhmm, only the date is used). Pairs of days are filed
+ * under the two-month group of their second day; a pair with a negative or
+ * non-numeric amount is skipped. A class with 5 days or fewer in a group is
+ * marked -9.999, then the table is completed (COMP). A start code that is
+ * not positive or not a valid date gives a table of -9.999 everywhere. */
+ORVALIS_API void c_GENEPAR(int n, const double* start, const double* values, double* table);
+
+/* Generates m daily amounts: out[0] = *first, then days 1 .. m-1 from the
+ * parameter table and the random numbers U (m x 2, column-major: U[i]
+ * chooses the class of day i, U[m + i] its amount; row 1 is not read). A
+ * first amount that is negative or not a number counts as a dry day 0. A
+ * table holding -9.999 in any cell but row 7 column 8, or a start code that
+ * is not a valid date, gives -9.999 for days 1 .. m-1. Random numbers are
+ * expected in [0, 1]; others give amounts that may be NaN or infinite. */
+ORVALIS_API void c_GENEPLUIE(int m, const double* start, const double* U, const double* table,
+                             const double* first, double* out);
+
 #ifdef __cplusplus
 }
 #endif

@@ -65,7 +65,12 @@ TEST(ToolboxExports, FileIsNamedAfterItsGatewayEntry)
 TEST(ToolboxExports, DynamicSymbolTableDefinesExactlyTheToolboxRoutines)
 {
     const std::set<std::string> expected = {
-        "ORVALISv01_gateway_", "c_intGR4J", "c_GR4J", "SS1", "SS2", "UH1", "UH2", "UHDEC",
+        "ORVALISv01_gateway_", "c_intGR4J",
+        // Computation routines.
+        "c_GR4J", "c_GR2M", "c_PROPAG", "c_CONVDATE", "c_ETP", "c_GENEPAR", "c_GENEPLUIE",
+        // Auxiliary routines.
+        "SS1", "SS2", "UH1", "UH2", "UHDEC", "DATE2DOUBLE", "DEMAIN", "ROUND", "FOUR", "RAYONEXT",
+        "TRONC", "COMP",
     };
     EXPECT_EQ(defined_dynamic_symbols(classichost::toolbox_path()), expected);
 }

@@ -1,0 +1,58 @@
+// ETP: number of values, time step, latitude, monthly temperatures and start
+// date in; the PE series out, created after the shape check with as many
+// rows as values asked.
+#include "catalog/catalog.h"
+#include "orvalis.h"
+
+#include <climits>
+#include <cmath>
+
+namespace orvalis {
+
+namespace {
+
+const InputSpec kInputs[] = {
+    {"number of values (whole part)", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
+    {"time step in hours", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
+    {"latitude in radians, north positive", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
+    {"twelve monthly mean temperatures, January first", ElementType::real,
+     {DimRule::fixed, 12}, {DimRule::fixed, 1}, false},
+    {"start date code YYYYMMDDhhmm", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
+};
+
+const ResultSpec kResults[] = {
+    {"pe", "potential evapotranspiration of the step", {SizeRule::fixed, 0}, {SizeRule::cols_of_input, 2}},
+};
+
+const int kDesignations[] = {0};
+
+// The number of values is the whole part of input 1; a value that is not a
+// number, negative, or beyond the int range gives no size.
+bool size_from_values(const Arg* in, int, int* rows, int* cols)
+{
+    const double nval = std::trunc(in[0].real()[0]);
+    if (!(nval >= 0.0 && nval <= static_cast<double>(INT_MAX))) return false;
+    *rows = static_cast<int>(nval);
+    *cols = in[2].cols;
+    return true;
+}
+
+void run(const Arg* in, const Arg* out)
+{
+    c_ETP(out[0].rows, in[1].real(), in[2].real(), in[3].real(), in[4].real(), out[0].real());
+}
+
+} // namespace
+
+extern const FunctionSpec ETP_function;
+const FunctionSpec ETP_function = {
+    6, "ETP", "c_ETP",
+    5, 5, 1, 1,
+    5, kInputs,
+    1, kResults,
+    Creation::after_shape_check, size_from_values,
+    kDesignations,
+    run,
+};
+
+} // namespace orvalis

@@ -1,0 +1,51 @@
+// GR2M: time step, parameters, rainfall, PE and initial fill fractions in;
+// flow, production store, routing store, exchange and effective rainfall out.
+#include "catalog/catalog.h"
+#include "orvalis.h"
+
+namespace orvalis {
+
+namespace {
+
+const InputSpec kInputs[] = {
+    {"time step length in hours", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
+    {"parameters X1, X2", ElementType::real, {DimRule::fixed, 2}, {DimRule::fixed, 1}, false},
+    {"rainfall series", ElementType::real, {DimRule::any, 0}, {DimRule::fixed, 1}, false},
+    {"PE series", ElementType::real, {DimRule::rows_of_input, 2}, {DimRule::fixed, 1}, false},
+    {"initial fill fractions of the production and routing stores", ElementType::real,
+     {DimRule::fixed, 2}, {DimRule::fixed, 1}, true},
+};
+
+constexpr SizeRule kSeriesRows{SizeRule::rows_of_input, 2};
+constexpr SizeRule kSeriesCols{SizeRule::cols_of_input, 2};
+const ResultSpec kResults[] = {
+    {"effective_rainfall", "effective rainfall Pr (net rainfall left over plus percolation)", kSeriesRows, kSeriesCols},
+    {"exchange", "groundwater exchange F", kSeriesRows, kSeriesCols},
+    {"routing_store", "routing store level R at the end of the step", kSeriesRows, kSeriesCols},
+    {"production_store", "production store level S at the end of the step", kSeriesRows, kSeriesCols},
+    {"flow", "streamflow Q", kSeriesRows, kSeriesCols},
+};
+
+const int kDesignations[] = {4, 3, 2, 1, 0};
+
+void run(const Arg* in, const Arg* out)
+{
+    c_GR2M(in[2].rows, in[0].real(), in[1].real(), in[2].real(), in[3].real(),
+           out[2].real(), out[3].real(), out[4].real(), in[4].real(),
+           out[1].real(), out[0].real());
+}
+
+} // namespace
+
+extern const FunctionSpec GR2M_function;
+const FunctionSpec GR2M_function = {
+    5, "GR2M", "c_GR2M",
+    5, 5, 1, 5,
+    5, kInputs,
+    5, kResults,
+    Creation::before_shape_check, nullptr,
+    kDesignations,
+    run,
+};
+
+} // namespace orvalis

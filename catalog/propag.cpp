@@ -1,0 +1,44 @@
+// PROPAG: mode code, lag and store constant, inflow in; outflow and store
+// level out.
+#include "catalog/catalog.h"
+#include "orvalis.h"
+
+namespace orvalis {
+
+namespace {
+
+const InputSpec kInputs[] = {
+    {"mode code (tens: unit hydrograph kind, units: store kind)", ElementType::real,
+     {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
+    {"lag L and store constant K", ElementType::real, {DimRule::fixed, 2}, {DimRule::fixed, 1}, false},
+    {"inflow series", ElementType::real, {DimRule::any, 0}, {DimRule::fixed, 1}, false},
+};
+
+constexpr SizeRule kSeriesRows{SizeRule::rows_of_input, 2};
+constexpr SizeRule kSeriesCols{SizeRule::cols_of_input, 2};
+const ResultSpec kResults[] = {
+    {"store_level", "store level at the end of the step", kSeriesRows, kSeriesCols},
+    {"outflow", "outflow of the store during the step", kSeriesRows, kSeriesCols},
+};
+
+const int kDesignations[] = {1, 0};
+
+void run(const Arg* in, const Arg* out)
+{
+    c_PROPAG(in[2].rows, in[0].real(), in[1].real(), in[2].real(), out[1].real(), out[0].real());
+}
+
+} // namespace
+
+extern const FunctionSpec PROPAG_function;
+const FunctionSpec PROPAG_function = {
+    7, "PROPAG", "c_PROPAG",
+    3, 3, 1, 2,
+    3, kInputs,
+    2, kResults,
+    Creation::before_shape_check, nullptr,
+    kDesignations,
+    run,
+};
+
+} // namespace orvalis

@@ -1,0 +1,44 @@
+// Completion of the rain generator's parameter table around the ring of
+// two-month groups, and the shape of a truncated exponential law from its
+// mean.
+#include "orvalis.h"
+#include "raingen/parameter_table.h"
+
+#include <cmath>
+
+extern "C" void COMP(double* table)
+{
+    for (int column = 1; column <= 8; ++column) {
+        bool missing[6];
+        for (int g = 0; g < 6; ++g) missing[g] = table[cell(g + 1, column)] == kUnestimated;
+        // Two neighbouring groups missing: nothing to average from; this
+        // column and the later ones stay as they are.
+        for (int i = 1; i <= 6; ++i)
+            if (missing[i - 1] && missing[i % 6]) return;
+        for (int g = 0; g < 6; ++g)
+            if (missing[g])
+                table[cell(g + 1, column)] =
+                    (table[cell((g + 5) % 6 + 1, column)] + table[cell((g + 1) % 6 + 1, column)]) * 0.5;
+    }
+}
+
+extern "C" double TRONC(double x)
+{
+    const double b = (x - 0.5) * 12.0;
+    if (std::fabs(b) < 3e-8) return b;
+    double sign = 1.0;
+    if (x >= 0.5) {
+        sign = -1.0;
+        x = 1.0 - x;
+    }
+    const double w = ((3.0 * x - 1.0) - std::pow(1.0 + 3.0 * x * (2.0 - 5.0 * x), 0.5)) / x * 0.5;
+    // A mean within 1/700 of either end (0 and 1 included, where the start
+    // value is infinite): the law is all but concentrated at that end. The
+    // shape is held at 700 in size, where e^k is still finite, so that the
+    // generator's amounts stay finite.
+    if (w < -700.0) return sign * -700.0;
+    const double f = std::exp(-w);
+    const double F = 1.0 / (1.0 - f) - 1.0 / w - x;
+    const double dF = (1.0 / w) * (1.0 / w) - f / std::pow(1.0 - f, 2.0);
+    return sign * (w - F / dF);
+}
