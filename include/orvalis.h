@@ -204,7 +204,8 @@ ORVALIS_API void COMP(double* table);
  * whose mean is x, 0 <= x <= 1: a start value and one Newton step. Within
  * 2.5e-9 of 0.5 it returns 12 (x - 0.5). For a mean within about 1/700 of 0
  * or 1 (0 and 1 included) the shape is held at -700 or +700, where e^k is
- * finite, so generated amounts stay finite. NaN outside [0, 1]. */
+ * finite, so generated amounts stay finite. A mean outside [0, 1] (as
+ * rounding can give for a quotient of sums) is taken at the nearest end. */
 ORVALIS_API double TRONC(double x);
 
 /* Estimates the parameter table from n daily amounts starting on the date

@@ -24,6 +24,10 @@ extern "C" void COMP(double* table)
 
 extern "C" double TRONC(double x)
 {
+    // The mean of a law on [0, 1] lies in [0, 1]; a quotient of sums that
+    // rounding put just outside is taken at the nearest end.
+    if (x > 1.0) x = 1.0;
+    else if (x < 0.0) x = 0.0;
     const double b = (x - 0.5) * 12.0;
     if (std::fabs(b) < 3e-8) return b;
     double sign = 1.0;
