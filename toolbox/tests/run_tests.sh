@@ -18,7 +18,7 @@ for test in "$toolbox"/tests/unit_tests/*.tst; do
     name=$(basename "$test" .tst)
     mkdir -p "$work/$name/home"
     log="$work/$name/output.txt"
-    if HOME="$work/$name/home" timeout 300 "$scilab" -nb -quit -nouserstartup -noatomsautoload \
+    if HOME="$work/$name/home" timeout 120 "$scilab" -nb -quit -nouserstartup -noatomsautoload \
             -f "$test" </dev/null >"$log" 2>&1; then
         echo "PASS $name"
         passed=$((passed + 1))
