@@ -226,6 +226,31 @@ ORVALIS_API void c_GENEPAR(int n, const double* start, const double* values, dou
 ORVALIS_API void c_GENEPLUIE(int m, const double* start, const double* U, const double* table,
                              const double* first, double* out);
 
+/* ---- Series utilities -------------------------------------------------- */
+
+/* Fills the gaps (negative values) of n values x into y; x is not changed.
+ * *mode exactly 1.0: carry the last valid value forward (a leading gap
+ * becomes 0). Exactly 2.0: linear interpolation across each gap (a leading
+ * gap ramps from 0); a trailing gap has no closing value and is copied as
+ * it is, still missing. Any other mode copies x unchanged. */
+ORVALIS_API void c_CORRIGE(int n, const double* x, const double* mode, double* y);
+
+/* Mean and root mean square about zero of each row of the m x n
+ * column-major matrix, skipping entries equal to *code (0 and -0 alike).
+ * A row with no other entry gives *code in both results. */
+ORVALIS_API void c_AVRG(int m, int n, const double* code, const double* matrix, double* mean,
+                        double* rms);
+
+/* Table of ARIMA(1,1,2) forecasts, n rows by L + 1 columns (column-major):
+ * column 0 the observation, column k the forecast k steps ahead issued at
+ * that row, coefficients phi, theta1, theta2 (differences AR(1), errors
+ * MA(2)). L = whole part of *leads, at least 1. Rows 2 .. n-2 are computed;
+ * rows 0 and 1 and the last row are 0 throughout. A single value gives
+ * -9.99 then zeros. The one-step errors of rows 2 and 3 are taken as 0
+ * (start-up). Reads x[2] .. x[n-2] only; constant memory for any n. */
+ORVALIS_API void c_AREG(int n, const double* coefficients, const double* leads, const double* x,
+                        double* table);
+
 #ifdef __cplusplus
 }
 #endif

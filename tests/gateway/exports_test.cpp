@@ -68,6 +68,7 @@ TEST(ToolboxExports, DynamicSymbolTableDefinesExactlyTheToolboxRoutines)
         "ORVALISv01_gateway_", "c_intGR4J",
         // Computation routines.
         "c_GR4J", "c_GR2M", "c_PROPAG", "c_CONVDATE", "c_ETP", "c_GENEPAR", "c_GENEPLUIE",
+        "c_CORRIGE", "c_AVRG", "c_AREG",
         // Auxiliary routines.
         "SS1", "SS2", "UH1", "UH2", "UHDEC", "DATE2DOUBLE", "DEMAIN", "ROUND", "FOUR", "RAYONEXT",
         "TRONC", "COMP",

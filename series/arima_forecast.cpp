@@ -1,0 +1,47 @@
+// Table of ARIMA(1,1,2) forecasts by lead time: for each step t, the
+// observation and the forecasts 1 .. L steps ahead issued at t, with the
+// one-step forecast errors rebuilt as the run goes. Only the last two error
+// terms are ever needed, so any length runs in constant memory.
+#include "orvalis.h"
+#include "series/forecast.h"
+
+#include <climits>
+
+int forecast_lead_times(double value)
+{
+    if (!(value >= 1.0)) return 1;
+    if (value >= static_cast<double>(INT_MAX - 1)) return INT_MAX - 1;
+    return static_cast<int>(value);
+}
+
+extern "C" void c_AREG(int n, const double* coefficients, const double* leads, const double* x, double* table)
+{
+    const int L = forecast_lead_times(*leads);
+    if (n <= 0) return;
+    const long long rows = n;
+    auto O = [&](long long t, long long k) -> double& { return table[t + k * rows]; };
+    if (n == 1) {
+        O(0, 0) = -9.99;
+        for (int k = 1; k <= L; ++k) O(0, k) = 0.0;
+        return;
+    }
+    const double phi = coefficients[0], theta1 = coefficients[1], theta2 = coefficients[2];
+
+    // Rows 0 and 1 carry no forecast.
+    for (int k = 0; k <= L; ++k) O(0, k) = O(1, k) = 0.0;
+
+    // e[t - 1] and e[t]. The start-up errors e[1], e[2] and e[3] are 0: the
+    // forecast of row 2 rests on a previous value of 0, not an observation,
+    // so its error says nothing of the model.
+    double e_before = 0.0, e_now = 0.0;
+    for (long long t = 2; t <= rows - 2; ++t) {
+        O(t, 0) = x[t];
+        e_before = e_now;
+        e_now = t >= 4 ? x[t] - O(t - 1, 1) : 0.0;
+        const double previous = O(t - 1, 0);
+        O(t, 1) = x[t] + phi * (x[t] - previous) - theta1 * e_now - theta2 * e_before;
+        if (L >= 2) O(t, 2) = O(t, 1) + phi * (O(t, 1) - x[t]) - theta2 * e_now;
+        for (int k = 3; k <= L; ++k) O(t, k) = O(t, k - 1) + phi * (O(t, k - 1) - O(t, k - 2));
+    }
+    for (int k = 0; k <= L; ++k) O(rows - 1, k) = 0.0;
+}

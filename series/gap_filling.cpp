@@ -1,0 +1,34 @@
+// Filling the gaps of a series in which a negative value is missing: carry
+// the last valid value forward, or interpolate linearly across each gap.
+#include "orvalis.h"
+
+extern "C" void c_CORRIGE(int n, const double* x, const double* mode, double* y)
+{
+    if (n < 1) return;
+    const double m = *mode;
+    if (m == 1.0) {
+        y[0] = x[0] >= 0.0 ? x[0] : 0.0;
+        for (int i = 1; i < n; ++i) y[i] = x[i] >= 0.0 ? x[i] : y[i - 1];
+        return;
+    }
+    if (m != 2.0) {
+        // No method: the series comes back as it is.
+        for (int i = 0; i < n; ++i) y[i] = x[i];
+        return;
+    }
+    int k = 0;
+    double v = x[0] >= 0.0 ? x[0] : 0.0;
+    y[0] = v;
+    for (int i = 1; i < n; ++i) {
+        if (x[i] < 0.0) continue;
+        if (k < i - 1) {
+            const double slope = (x[i] - v) / static_cast<double>(i - k);
+            for (int j = k + 1; j < i; ++j) y[j] = slope * static_cast<double>(j - k) + v;
+        }
+        y[i] = x[i];
+        k = i;
+        v = x[i];
+    }
+    // A trailing gap has no value to close it: it stays missing.
+    for (int j = k + 1; j < n; ++j) y[j] = x[j];
+}

@@ -1,0 +1,175 @@
+// Series utilities: gap filling, row statistics and the forecast table.
+#include "orvalis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using Values = std::vector<double>;
+
+Values corrected(const Values& x, double mode)
+{
+    Values y(x.size(), 12345.0);
+    const Values before = x;
+    c_CORRIGE(static_cast<int>(x.size()), x.data(), &mode, y.data());
+    EXPECT_EQ(x, before);
+    return y;
+}
+
+TEST(GapFilling, CarryForwardAndInterpolation)
+{
+    struct Case { Values x; double mode; Values y; };
+    const Case cases[] = {
+        {{3, -1, -1, 5, -2}, 1, {3, 3, 3, 5, 5}},
+        {{-1, -1, 4}, 1, {0, 0, 4}},
+        {{-1, -1, 4, -5, -5, 10}, 2, {0, 2, 4, 6, 8, 10}},
+        {{2, -1, 5}, 2, {2, 3.5, 5}},
+        {{0, -1, 0, 2}, 1, {0, 0, 0, 2}},          // 0 is a valid value
+        {{0, -1, 0, 2}, 2, {0, 0, 0, 2}},
+        {{1, 2, 3}, 1, {1, 2, 3}},
+        {{1, 2, 3}, 2, {1, 2, 3}},
+        {{7}, 1, {7}}, {{7}, 2, {7}}, {{-7}, 1, {0}}, {{-7}, 2, {0}},
+        {{4, -1, 6, -2, -3}, 2, {4, 5, 6, -2, -3}}, // a trailing gap stays missing
+        {{4, -1, 6}, 1.5, {4, -1, 6}},              // no method: unchanged
+        {{4, -1, 6}, 0, {4, -1, 6}},
+        {{4, -1, 6}, 1.0000001, {4, -1, 6}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(corrected(c.x, c.mode), c.y) << "mode " << c.mode;
+    EXPECT_TRUE(corrected({}, 1).empty());
+}
+
+TEST(RowStatistics, MeanAndRootMeanSquareSkippingTheCode)
+{
+    // Rows: (1, -999, 3), (3, 4, 2.5), (-2, 2, -999), (-999, -999, -999).
+    const Values matrix = {1, 3, -2, -999, -999, 4, 2, -999, 3, 2.5, -999, -999};
+    Values mean(4), rms(4);
+    const double code = -999;
+    c_AVRG(4, 3, &code, matrix.data(), mean.data(), rms.data());
+    EXPECT_EQ(mean[0], 2.0);
+    EXPECT_NEAR(rms[0], std::sqrt(5.0), 1e-15);
+    EXPECT_NEAR(mean[1], 9.5 / 3, 1e-15);
+    EXPECT_EQ(mean[2], 0.0);
+    EXPECT_EQ(rms[2], 2.0);
+    EXPECT_EQ(mean[3], -999.0);
+    EXPECT_EQ(rms[3], -999.0);
+
+    const Values two = {3, 4};
+    Values m1(1), r1(1);
+    c_AVRG(1, 2, &code, two.data(), m1.data(), r1.data());
+    EXPECT_EQ(m1[0], 3.5);
+    EXPECT_EQ(r1[0], std::sqrt(12.5));
+}
+
+TEST(RowStatistics, CodeZeroSkipsBothZeros)
+{
+    const Values matrix = {0.0, -0.0, 5.0, -3.0};
+    for (double code : {0.0, -0.0}) {
+        Values mean(1), rms(1);
+        c_AVRG(1, 4, &code, matrix.data(), mean.data(), rms.data());
+        EXPECT_EQ(mean[0], 1.0) << code;
+        EXPECT_EQ(rms[0], std::sqrt(17.0)) << code;
+    }
+    // One column: the column itself, and its absolute values.
+    const Values column = {2, -3, 0, 4};
+    Values mean(4), rms(4);
+    const double zero = 0.0;
+    c_AVRG(4, 1, &zero, column.data(), mean.data(), rms.data());
+    EXPECT_EQ(mean, (Values{2, -3, 0, 4}));
+    EXPECT_EQ(rms, (Values{2, 3, 0, 4}));
+}
+
+struct Forecast {
+    int rows, cols;
+    Values cells;
+    double at(int t, int k) const { return cells[t + k * rows]; }
+};
+
+Forecast forecast(Values coefficients, double leads, const Values& x, int cols)
+{
+    Forecast f{static_cast<int>(x.size()), cols, Values(x.size() * cols, 12345.0)};
+    c_AREG(f.rows, coefficients.data(), &leads, x.data(), f.cells.data());
+    return f;
+}
+
+const Values kSeries = {5, 7, 10, 12, 13, 9};
+
+TEST(Forecast, NoDynamicsRepeatsTheObservation)
+{
+    const Forecast f = forecast({0, 0, 0}, 2, kSeries, 3);
+    const double expected[6][3] = {{0, 0, 0}, {0, 0, 0}, {10, 10, 10}, {12, 12, 12}, {13, 13, 13}, {0, 0, 0}};
+    for (int t = 0; t < 6; ++t)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(f.at(t, k), expected[t][k]) << t << "," << k;
+}
+
+TEST(Forecast, AutoregressionOfTheDifferences)
+{
+    const Forecast f = forecast({0.5, 0, 0}, 3, kSeries, 4);
+    const double expected[6][4] = {{0, 0, 0, 0},          {0, 0, 0, 0},
+                                   {10, 15, 17.5, 18.75}, {12, 13, 13.5, 13.75},
+                                   {13, 13.5, 13.75, 13.875}, {0, 0, 0, 0}};
+    for (int t = 0; t < 6; ++t)
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(f.at(t, k), expected[t][k]) << t << "," << k;
+}
+
+TEST(Forecast, MovingAverageTermsAndStartUpErrors)
+{
+    const Values x = {1, 2, 4, 7, 5, 6, 9, 8};
+    const double phi = 0.3, t1 = 0.4, t2 = 0.2;
+    const Forecast f = forecast({phi, t1, t2}, 2, x, 3);
+    // Row 2 and 3 use start-up errors of 0; row 4 the error of row 4.
+    EXPECT_EQ(f.at(2, 1), 4 + phi * (4 - 0.0));
+    EXPECT_EQ(f.at(3, 1), 7 + phi * (7 - 4.0));
+    const double e4 = 5 - f.at(3, 1);
+    EXPECT_EQ(f.at(4, 1), 5 + phi * (5 - 7.0) - t1 * e4 - t2 * 0.0);
+    const double e5 = 6 - f.at(4, 1);
+    EXPECT_EQ(f.at(5, 1), 6 + phi * (6 - 5.0) - t1 * e5 - t2 * e4);
+    EXPECT_EQ(f.at(5, 2), f.at(5, 1) + phi * (f.at(5, 1) - 6) - t2 * e5);
+}
+
+TEST(Forecast, LeadTimesAndShortSeries)
+{
+    // Column 2 does not depend on L.
+    const Forecast two = forecast({0.5, 0.3, 0.1}, 2, kSeries, 3);
+    const Forecast five = forecast({0.5, 0.3, 0.1}, 5, kSeries, 6);
+    for (int t = 0; t < 6; ++t) EXPECT_EQ(two.at(t, 2), five.at(t, 2)) << t;
+    // L truncated and raised to 1.
+    for (double leads : {0.5, 0.0, -3.0, 1.9}) EXPECT_EQ(forecast({0.5, 0, 0}, leads, kSeries, 2).cells,
+                                                         forecast({0.5, 0, 0}, 1, kSeries, 2).cells) << leads;
+    EXPECT_EQ(forecast({0.5, 0, 0}, 2.9, kSeries, 3).cells, forecast({0.5, 0, 0}, 2, kSeries, 3).cells);
+
+    const Forecast one = forecast({0.5, 0, 0}, 3, {42}, 4);
+    EXPECT_EQ(one.cells, (Values{-9.99, 0, 0, 0}));
+    for (const Values& x : {Values{4, 5}, Values{4, 5, 6}}) {
+        const Forecast f = forecast({0.5, 0.2, 0.1}, 2, x, 3);
+        for (double v : f.cells) EXPECT_EQ(v, 0.0) << x.size();
+    }
+    EXPECT_TRUE(forecast({0.5, 0, 0}, 3, {}, 4).cells.empty());
+}
+
+TEST(Forecast, FirstTwoAndLastValuesAreNotRead)
+{
+    Values other = kSeries;
+    other[0] = -1e9, other[1] = std::nan(""), other[5] = 1e300;
+    EXPECT_EQ(forecast({0.5, 0.3, 0.1}, 3, kSeries, 4).cells, forecast({0.5, 0.3, 0.1}, 3, other, 4).cells);
+}
+
+TEST(Forecast, LongSeriesInConstantMemory)
+{
+    const int n = 200000;
+    Values x(n);
+    for (int t = 0; t < n; ++t) x[t] = 100.0 + 10.0 * std::sin(t * 0.01) + (t % 7) * 0.3;
+    const Forecast f = forecast({0.6, 0.3, 0.1}, 3, x, 4);
+    EXPECT_EQ(f.at(n - 2, 0), x[n - 2]);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(f.at(n - 1, k), 0.0);
+    for (int t = 2; t < n - 1; t += 997) EXPECT_TRUE(std::isfinite(f.at(t, 3))) << t;
+    // The same rows from a series cut short agree: each row depends only on
+    // what comes before it.
+    const Values head(x.begin(), x.begin() + 150001);
+    const Forecast g = forecast({0.6, 0.3, 0.1}, 3, head, 4);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(g.at(149999, k), f.at(149999, k)) << k;
+}
+
+} // namespace
