@@ -42,6 +42,8 @@ struct SizeRule {
     int value; // the fixed size, or the 0-based index of the input
 };
 
+// Results created before the shape check take their size from these rules;
+// those created after it take it from size_from_values.
 struct ResultSpec {
     const char* name;      // column name on the command line, in snake_case
     const char* meaning;   // one line for help texts
@@ -62,8 +64,12 @@ struct FunctionSpec {
     int n_results;
     const ResultSpec* results;      // in variable order (created in this order)
     Creation creation;
+    // Checks of input values, made after the shape check (null: none).
+    // Returns 0 when the values are acceptable, else the 1-based number of
+    // the first input refused, with *expected saying what it should hold.
+    int (*check_values)(const Arg* in, const char** expected);
     // Results created after the shape check take their size from input
-    // values; false means the value gives no valid size (wrong inputs).
+    // values; false means the values give no valid size (wrong inputs).
     bool (*size_from_values)(const Arg* in, int result, int* rows, int* cols);
     const int* designations;        // n_results entries: result returned k-th
     void (*run)(const Arg* in, const Arg* out);

@@ -34,7 +34,7 @@ const FunctionSpec CONVDATE_function = {
     2, 2, 1, 1,
     2, kInputs,
     1, kResults,
-    Creation::before_shape_check, nullptr,
+    Creation::before_shape_check, nullptr, nullptr,
     kDesignations,
     run,
 };

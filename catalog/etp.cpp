@@ -26,13 +26,25 @@ const ResultSpec kResults[] = {
 
 const int kDesignations[] = {0};
 
-// The number of values is the whole part of input 1; a value that is not a
-// number, negative, or beyond the int range gives no size.
-bool size_from_values(const Arg* in, int, int* rows, int* cols)
+// The number of values is the whole part of input 1: it must be a number,
+// not negative, and within the int range.
+bool count_ok(const Arg* in)
 {
     const double nval = std::trunc(in[0].real()[0]);
-    if (!(nval >= 0.0 && nval <= static_cast<double>(INT_MAX))) return false;
-    *rows = static_cast<int>(nval);
+    return nval >= 0.0 && nval <= static_cast<double>(INT_MAX);
+}
+
+int check_values(const Arg* in, const char** expected)
+{
+    if (count_ok(in)) return 0;
+    *expected = "A non-negative number of values below 2^31 expected.";
+    return 1;
+}
+
+bool size_from_values(const Arg* in, int, int* rows, int* cols)
+{
+    if (!count_ok(in)) return false;
+    *rows = static_cast<int>(std::trunc(in[0].real()[0]));
     *cols = in[2].cols;
     return true;
 }
@@ -50,7 +62,7 @@ const FunctionSpec ETP_function = {
     5, 5, 1, 1,
     5, kInputs,
     1, kResults,
-    Creation::after_shape_check, size_from_values,
+    Creation::after_shape_check, check_values, size_from_values,
     kDesignations,
     run,
 };

@@ -5,6 +5,15 @@
 #define ORVALIS_CATALOG_FUNCTION_LIST_H
 
 #define ORVALIS_FUNCTIONS(X) \
-    X(4, GR4J)
+    X(1, AREG)                   \
+    X(2, AVRG)                   \
+    X(3, CONVDATE)               \
+    X(4, GR4J)                   \
+    X(5, GR2M)                   \
+    X(6, ETP)                    \
+    X(7, PROPAG)                 \
+    X(8, GENEPAR)                \
+    X(9, GENEPLUIE)              \
+    X(10, CORRIGE)
 
 #endif

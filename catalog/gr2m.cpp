@@ -43,7 +43,7 @@ const FunctionSpec GR2M_function = {
     5, 5, 1, 5,
     5, kInputs,
     5, kResults,
-    Creation::before_shape_check, nullptr,
+    Creation::before_shape_check, nullptr, nullptr,
     kDesignations,
     run,
 };

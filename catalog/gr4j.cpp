@@ -44,7 +44,7 @@ const FunctionSpec GR4J_function = {
     5, 5, 1, 5,
     5, kInputs,
     5, kResults,
-    Creation::before_shape_check, nullptr,
+    Creation::before_shape_check, nullptr, nullptr,
     kDesignations,
     run,
 };

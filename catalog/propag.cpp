@@ -36,7 +36,7 @@ const FunctionSpec PROPAG_function = {
     3, 3, 1, 2,
     3, kInputs,
     2, kResults,
-    Creation::before_shape_check, nullptr,
+    Creation::before_shape_check, nullptr, nullptr,
     kDesignations,
     run,
 };

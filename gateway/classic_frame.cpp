@@ -78,14 +78,17 @@ int run_classic_frame(const FunctionSpec& f, char* fname)
     for (int k = 0; k < f.n_inputs; ++k)
         in[k] = {stack_data(f.inputs[k].type, d.index[k]), d.rows[k], d.cols[k]};
 
-    bool shapes_ok = true;
+    bool inputs_ok = true;
     for (int k = 0; k < f.n_inputs; ++k)
-        shapes_ok = shapes_ok && input_shape_ok(f, k, d.rows, d.cols);
-    if (shapes_ok && f.creation == Creation::after_shape_check) {
-        for (int r = 0; r < f.n_results && shapes_ok; ++r)
-            shapes_ok = f.size_from_values(in, r, &d.out_rows[r], &d.out_cols[r]);
+        inputs_ok = inputs_ok && input_shape_ok(f, k, d.rows, d.cols);
+    const char* expected = nullptr; // the classic frame reports no detail
+    if (inputs_ok && f.check_values != nullptr) inputs_ok = f.check_values(in, &expected) == 0;
+    if (inputs_ok && f.creation == Creation::after_shape_check) {
+        for (int r = 0; r < f.n_results && inputs_ok; ++r)
+            inputs_ok = f.size_from_values(in, r, &d.out_rows[r], &d.out_cols[r]);
     }
-    if (!shapes_ok) {
+    // Wrong shapes, and values the computation cannot take.
+    if (!inputs_ok) {
         sciprint("%s: Wrong inputs \r\n", f.routine);
         d.number = kWrongInputsError;
         error_(&d.number);

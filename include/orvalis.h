@@ -29,15 +29,24 @@ extern "C" {
 /* The single entry the classic host calls: reads the function number and the
  * input count from the host's common area and dispatches to the interface
  * function of that number (1 AREG, 2 AVRG, 3 CONVDATE, 4 GR4J, 5 GR2M, 6 ETP,
- * 7 PROPAG, 8 GENEPAR, 9 GENEPLUIE, 10 CORRIGE). A number outside 1..10, or of
- * a function this build does not provide, returns 0 without dispatching.
+ * 7 PROPAG, 8 GENEPAR, 9 GENEPLUIE, 10 CORRIGE). A number outside 1..10
+ * returns 0 without dispatching.
  * Always returns 0. */
 ORVALIS_API int ORVALISv01_gateway_(void);
 
 /* Interface functions: the classic frame (count checks, fetching, result
  * creation, shape check, computation, result designations). Each takes the
  * name string the host passes on and returns 0 on every path. */
+ORVALIS_API int c_intAREG(char* fname);
+ORVALIS_API int c_intAVRG(char* fname);
+ORVALIS_API int c_intCONVDATE(char* fname);
 ORVALIS_API int c_intGR4J(char* fname);
+ORVALIS_API int c_intGR2M(char* fname);
+ORVALIS_API int c_intETP(char* fname);
+ORVALIS_API int c_intPROPAG(char* fname);
+ORVALIS_API int c_intGENEPAR(char* fname);
+ORVALIS_API int c_intGENEPLUIE(char* fname);
+ORVALIS_API int c_intCORRIGE(char* fname);
 
 /* ---- Calendar ---------------------------------------------------------- */
 

@@ -213,6 +213,15 @@ int call(const FunctionSpec& f, scilabEnv env, int nin, scilabVar* in, int nopt,
     for (int k = 0; k < f.n_inputs; ++k)
         args[k] = Arg{inputs[k].data ? inputs[k].data : no_data, rows[k], cols[k]};
 
+    if (f.check_values != nullptr) {
+        const char* expected = "";
+        const int refused = f.check_values(args, &expected);
+        if (refused != 0) {
+            Scierror(999, "%s: Wrong value for input argument #%d: %s\n", f.name, refused, expected);
+            return STATUS_ERROR;
+        }
+    }
+
     // Result sizes: from the input shapes, or from input values.
     int result_rows[kMaxArguments];
     int result_cols[kMaxArguments];

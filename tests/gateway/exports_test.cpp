@@ -65,7 +65,10 @@ TEST(ToolboxExports, FileIsNamedAfterItsGatewayEntry)
 TEST(ToolboxExports, DynamicSymbolTableDefinesExactlyTheToolboxRoutines)
 {
     const std::set<std::string> expected = {
-        "ORVALISv01_gateway_", "c_intGR4J",
+        "ORVALISv01_gateway_",
+        // Interface functions.
+        "c_intAREG", "c_intAVRG", "c_intCONVDATE", "c_intGR4J", "c_intGR2M", "c_intETP", "c_intPROPAG",
+        "c_intGENEPAR", "c_intGENEPLUIE", "c_intCORRIGE",
         // Computation routines.
         "c_GR4J", "c_GR2M", "c_PROPAG", "c_CONVDATE", "c_ETP", "c_GENEPAR", "c_GENEPLUIE",
         "c_CORRIGE", "c_AVRG", "c_AREG",

@@ -45,7 +45,7 @@ void expect_untouched(const HostCall& c, const std::vector<int>& numbers)
         for (double x : m.real) ASSERT_EQ(x, classichost::kFreshValue);
 }
 
-TEST(GatewayDispatch, OnlyBuiltFunctionNumbersDispatch)
+TEST(GatewayDispatch, FunctionNumbersSelectTheTableInOrder)
 {
     const std::vector<HostMatrix> in = inputs(24.0, forcing(10));
     const HostCall gr4j = call(kFunctionNumber, in, 5);
@@ -53,8 +53,24 @@ TEST(GatewayDispatch, OnlyBuiltFunctionNumbersDispatch)
     EXPECT_EQ(gr4j.entry_name, "error msg");
     EXPECT_EQ(gr4j.results.size(), 5u);
 
-    // Numbers of functions not built yet, and numbers outside the table.
-    for (int number : {1, 2, 3, 5, 6, 7, 8, 9, 10, 0, 11, -1, INT_MIN, INT_MAX}) {
+    // Empty inputs, as many as each function takes, fail its shape check:
+    // the wrong-inputs line names the function the number selected.
+    struct Entry { const char* routine; int inputs; };
+    const Entry table[10] = {{"c_AREG", 3},  {"c_AVRG", 2},   {"c_CONVDATE", 2}, {"c_GR4J", 5},
+                             {"c_GR2M", 5},  {"c_ETP", 5},    {"c_PROPAG", 3},   {"c_GENEPAR", 2},
+                             {"c_GENEPLUIE", 4}, {"c_CORRIGE", 2}};
+    for (int number = 1; number <= 10; ++number) {
+        const Entry& e = table[number - 1];
+        const HostCall c = call(number, std::vector<HostMatrix>(e.inputs, HostMatrix::reals(0, 0, {})), 1);
+        EXPECT_TRUE(c.dispatched) << number;
+        EXPECT_EQ(c.console, std::string(e.routine) + ": Wrong inputs \r\n") << number;
+        EXPECT_EQ(c.error, 999) << number;
+        EXPECT_EQ(c.interface_return, 0) << number;
+        EXPECT_EQ(c.gateway_return, 0) << number;
+    }
+
+    // Numbers outside the table.
+    for (int number : {0, 11, -1, INT_MIN, INT_MAX}) {
         const HostCall c = call(number, in, 5);
         EXPECT_FALSE(c.dispatched) << number;
         EXPECT_EQ(c.gateway_return, 0) << number;

@@ -1,0 +1,39 @@
+// CORRIGE: a series with missing values (negative) and a mode in; the
+// corrected series out.
+#include "catalog/catalog.h"
+#include "orvalis.h"
+
+namespace orvalis {
+
+namespace {
+
+const InputSpec kInputs[] = {
+    {"series, negative values missing", ElementType::real, {DimRule::any, 0}, {DimRule::fixed, 1}, false},
+    {"mode: 1 carry forward, 2 linear interpolation", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
+};
+
+const ResultSpec kResults[] = {
+    {"corrected", "corrected series", {SizeRule::rows_of_input, 0}, {SizeRule::cols_of_input, 0}},
+};
+
+const int kDesignations[] = {0};
+
+void run(const Arg* in, const Arg* out)
+{
+    c_CORRIGE(in[0].rows, in[0].real(), in[1].real(), out[0].real());
+}
+
+} // namespace
+
+extern const FunctionSpec CORRIGE_function;
+const FunctionSpec CORRIGE_function = {
+    10, "CORRIGE", "c_CORRIGE",
+    2, 2, 1, 1,
+    2, kInputs,
+    1, kResults,
+    Creation::before_shape_check, nullptr, nullptr,
+    kDesignations,
+    run,
+};
+
+} // namespace orvalis

@@ -1,0 +1,48 @@
+// GENEPAR: start date code and an observed daily series in; the 7 x 8
+// parameter table of the rain generator out.
+#include "calendar/date_code.h"
+#include "catalog/catalog.h"
+#include "orvalis.h"
+
+namespace orvalis {
+
+namespace {
+
+const InputSpec kInputs[] = {
+    {"date code YYYYMMDDhhmm of the first day", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
+    {"daily rainfall series", ElementType::real, {DimRule::any, 0}, {DimRule::fixed, 1}, false},
+};
+
+const ResultSpec kResults[] = {
+    {"table", "parameter table of the rain generator, 7 rows by 8 columns", {SizeRule::fixed, 7}, {SizeRule::fixed, 8}},
+};
+
+const int kDesignations[] = {0};
+
+int check_values(const Arg* in, const char** expected)
+{
+    CalendarDate date;
+    if (start_date(in[0].real()[0], &date)) return 0;
+    *expected = "A date code YYYYMMDDhhmm of a valid date expected.";
+    return 1;
+}
+
+void run(const Arg* in, const Arg* out)
+{
+    c_GENEPAR(in[1].rows, in[0].real(), in[1].real(), out[0].real());
+}
+
+} // namespace
+
+extern const FunctionSpec GENEPAR_function;
+const FunctionSpec GENEPAR_function = {
+    8, "GENEPAR", "c_GENEPAR",
+    2, 2, 1, 1,
+    2, kInputs,
+    1, kResults,
+    Creation::before_shape_check, check_values, nullptr,
+    kDesignations,
+    run,
+};
+
+} // namespace orvalis
