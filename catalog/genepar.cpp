@@ -1,7 +1,7 @@
 // GENEPAR: start date code and an observed daily series in; the 7 x 8
 // parameter table of the rain generator out.
-#include "calendar/date_code.h"
 #include "catalog/catalog.h"
+#include "catalog/shared.h"
 #include "orvalis.h"
 
 namespace orvalis {
@@ -19,14 +19,6 @@ const ResultSpec kResults[] = {
 
 const int kDesignations[] = {0};
 
-int check_values(const Arg* in, const char** expected)
-{
-    CalendarDate date;
-    if (start_date(in[0].real()[0], &date)) return 0;
-    *expected = "A date code YYYYMMDDhhmm of a valid date expected.";
-    return 1;
-}
-
 void run(const Arg* in, const Arg* out)
 {
     c_GENEPAR(in[1].rows, in[0].real(), in[1].real(), out[0].real());
@@ -40,7 +32,7 @@ const FunctionSpec GENEPAR_function = {
     2, 2, 1, 1,
     2, kInputs,
     1, kResults,
-    Creation::before_shape_check, check_values, nullptr,
+    Creation::before_shape_check, check_start_date, nullptr,
     kDesignations,
     run,
 };

@@ -1,7 +1,7 @@
 // GENEPLUIE: start date code, random numbers (m x 2), the parameter table and
 // the first day's amount in; m daily amounts out.
-#include "calendar/date_code.h"
 #include "catalog/catalog.h"
+#include "catalog/shared.h"
 #include "orvalis.h"
 
 namespace orvalis {
@@ -23,14 +23,6 @@ const ResultSpec kResults[] = {
 
 const int kDesignations[] = {0};
 
-int check_values(const Arg* in, const char** expected)
-{
-    CalendarDate date;
-    if (start_date(in[0].real()[0], &date)) return 0;
-    *expected = "A date code YYYYMMDDhhmm of a valid date expected.";
-    return 1;
-}
-
 void run(const Arg* in, const Arg* out)
 {
     c_GENEPLUIE(in[1].rows, in[0].real(), in[1].real(), in[2].real(), in[3].real(), out[0].real());
@@ -44,7 +36,7 @@ const FunctionSpec GENEPLUIE_function = {
     4, 4, 1, 1,
     4, kInputs,
     1, kResults,
-    Creation::before_shape_check, check_values, nullptr,
+    Creation::before_shape_check, check_start_date, nullptr,
     kDesignations,
     run,
 };

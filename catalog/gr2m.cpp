@@ -1,6 +1,7 @@
 // GR2M: time step, parameters, rainfall, PE and initial fill fractions in;
 // flow, production store, routing store, exchange and effective rainfall out.
 #include "catalog/catalog.h"
+#include "catalog/shared.h"
 #include "orvalis.h"
 
 namespace orvalis {
@@ -16,25 +17,6 @@ const InputSpec kInputs[] = {
      {DimRule::fixed, 2}, {DimRule::fixed, 1}, true},
 };
 
-constexpr SizeRule kSeriesRows{SizeRule::rows_of_input, 2};
-constexpr SizeRule kSeriesCols{SizeRule::cols_of_input, 2};
-const ResultSpec kResults[] = {
-    {"effective_rainfall", "effective rainfall Pr (net rainfall left over plus percolation)", kSeriesRows, kSeriesCols},
-    {"exchange", "groundwater exchange F", kSeriesRows, kSeriesCols},
-    {"routing_store", "routing store level R at the end of the step", kSeriesRows, kSeriesCols},
-    {"production_store", "production store level S at the end of the step", kSeriesRows, kSeriesCols},
-    {"flow", "streamflow Q", kSeriesRows, kSeriesCols},
-};
-
-const int kDesignations[] = {4, 3, 2, 1, 0};
-
-void run(const Arg* in, const Arg* out)
-{
-    c_GR2M(in[2].rows, in[0].real(), in[1].real(), in[2].real(), in[3].real(),
-           out[2].real(), out[3].real(), out[4].real(), in[4].real(),
-           out[1].real(), out[0].real());
-}
-
 } // namespace
 
 extern const FunctionSpec GR2M_function;
@@ -42,10 +24,10 @@ const FunctionSpec GR2M_function = {
     5, "GR2M", "c_GR2M",
     5, 5, 1, 5,
     5, kInputs,
-    5, kResults,
+    5, kRainfallRunoffResults,
     Creation::before_shape_check, nullptr, nullptr,
-    kDesignations,
-    run,
+    kRainfallRunoffDesignations,
+    run_rainfall_runoff<c_GR2M>,
 };
 
 } // namespace orvalis

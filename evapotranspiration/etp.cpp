@@ -30,76 +30,72 @@ int steps_per_day(double hours)
 }
 
 // Daily PE by date: table[day][month], day and month from 1.
-struct DailyTable {
-    double entry[32][13];
-
-    double of(const CalendarDate& d) const { return entry[d.day][d.month]; }
-};
+typedef double DailyTable[32][13];
 
 // Daily value of the day number's calendar date. The day numbers of 29
 // February 1900 and 2100 (60 and 73110), which belong to no date, take the
 // 29 February entry; a day beyond the calendar gives no value.
-double daily_value(const DailyTable& table, double day_number)
+double daily_value(const DailyTable table, double day_number)
 {
     CalendarDate d;
-    if (date_of_day_number(day_number, &d)) return table.of(d);
-    if (date_of_day_number(day_number - 1.0, &d) && d.month == 2 && d.day == 28)
-        return table.entry[29][2];
+    if (date_of_day_number(day_number, &d)) return table[d.day][d.month];
+    if (date_of_day_number(day_number - 1.0, &d) && d.month == 2 && d.day == 28) return table[29][2];
     return std::numeric_limits<double>::quiet_NaN();
 }
 
 // Time stamps of the output, counted exactly: stamp i lies at position
-// start + i * step on a grid of `per_day` units a day, so a stamp falls on
+// start + i * step on a grid of per_day units a day, so a stamp falls on
 // 00:00 exactly when its position is a multiple of per_day. Steps that are
 // not a whole number of grid units fall back to the stamp formula in doubles.
 struct StampGrid {
-    bool exact = false;
-    double first_day = 0.0;   // whole day number of the start
-    int64_t start = 0, step = 0, per_day = 1;
-    double npas = 0.0, date_dep = 0.0;
-
-    StampGrid(double npas_, double date_dep_, int n_per_day) : npas(npas_), date_dep(date_dep_)
-    {
-        first_day = std::floor(date_dep);
-        int64_t minute = static_cast<int64_t>(std::llround((date_dep - first_day) * 1440.0));
-        if (minute >= 1440) {
-            first_day += 1.0;
-            minute -= 1440;
-        }
-        if (n_per_day > 0) {
-            // Sub-daily: a grid of 1440 n units a day, a step of 1440 units.
-            per_day = 1440LL * n_per_day;
-            step = 1440;
-            start = minute * n_per_day;
-            exact = true;
-        } else {
-            const double step_minutes = npas * 60.0;
-            if (step_minutes == std::floor(step_minutes) && step_minutes < 1e12) {
-                per_day = 1440;
-                step = static_cast<int64_t>(step_minutes);
-                start = minute;
-                exact = true;
-            }
-        }
-    }
-
-    // Day number of stamp i, whether it falls on 00:00, and for the exact
-    // grid the position within its day.
-    double stamp(int i, bool* midnight, int64_t* in_day) const
-    {
-        if (!exact) {
-            const double D = ((i * npas) * 0.041666666666666664) + date_dep;
-            *midnight = D == std::floor(D);
-            *in_day = 0;
-            return D;
-        }
-        const int64_t pos = start + static_cast<int64_t>(i) * step;
-        *midnight = pos % per_day == 0;
-        *in_day = pos % per_day;
-        return first_day + static_cast<double>(pos / per_day) +
-               static_cast<double>(pos % per_day) / static_cast<double>(per_day);
-    }
+    bool exact;
+    double first_day; // whole day number of the start
+    int64_t start, step, per_day;
+    double npas, date_dep;
 };
+
+StampGrid stamp_grid(double npas, double date_dep, int n_per_day)
+{
+    StampGrid g = {false, std::floor(date_dep), 0, 0, 1, npas, date_dep};
+    int64_t minute = static_cast<int64_t>(std::llround((date_dep - g.first_day) * 1440.0));
+    if (minute >= 1440) {
+        g.first_day += 1.0;
+        minute -= 1440;
+    }
+    if (n_per_day > 0) {
+        // Sub-daily: a grid of 1440 n units a day, a step of 1440 units.
+        g.per_day = 1440LL * n_per_day;
+        g.step = 1440;
+        g.start = minute * n_per_day;
+        g.exact = true;
+    } else {
+        const double step_minutes = npas * 60.0;
+        if (step_minutes == std::floor(step_minutes) && step_minutes < 1e12) {
+            g.per_day = 1440;
+            g.step = static_cast<int64_t>(step_minutes);
+            g.start = minute;
+            g.exact = true;
+        }
+    }
+    return g;
+}
+
+// Day number of stamp i, whether it falls on 00:00, and on the exact grid
+// its position within its day.
+double stamp(const StampGrid& g, int i, bool* midnight, int64_t* in_day)
+{
+    if (!g.exact) {
+        const double D = ((i * g.npas) * 0.041666666666666664) + g.date_dep;
+        *midnight = D == std::floor(D);
+        *in_day = 0;
+        return D;
+    }
+    const int64_t pos = g.start + static_cast<int64_t>(i) * g.step;
+    *midnight = pos % g.per_day == 0;
+    *in_day = pos % g.per_day;
+    return g.first_day + static_cast<double>(pos / g.per_day) +
+           static_cast<double>(pos % g.per_day) / static_cast<double>(g.per_day);
+}
 
 } // namespace
 
@@ -155,13 +151,13 @@ extern "C" void c_ETP(int nval, const double* npas_in, const double* lat_in, con
                 Td = Td + (c[2 * j + 1] * (std::sin(w * t1) - std::sin(w * t)) +
                            c[2 * j + 2] * (std::cos(w * t1) - std::cos(w * t)));
             }
-            table.entry[d][m] = Td <= -5.0 ? 0.0 : (RAYONEXT(t1, lat) * (Td + 5.0)) * 0.01;
+            table[d][m] = Td <= -5.0 ? 0.0 : (RAYONEXT(t1, lat) * (Td + 5.0)) * 0.01;
             t = t1;
         }
     }
-    table.entry[29][2] = (table.entry[1][3] + table.entry[28][2]) * 0.5;
+    table[29][2] = (table[1][3] + table[28][2]) * 0.5;
 
-    const StampGrid grid(npas, date_dep, n_per_day);
+    const StampGrid grid = stamp_grid(npas, date_dep, n_per_day);
     const int64_t step_units = grid.step > 0 ? grid.step : 1;
     bool walking = false; // a stamp has fallen on 00:00
     double current = 0.0;
@@ -169,14 +165,14 @@ extern "C" void c_ETP(int nval, const double* npas_in, const double* lat_in, con
     for (int i = 0; i < nval; ++i) {
         bool midnight;
         int64_t in_day;
-        const double D = grid.stamp(i, &midnight, &in_day);
+        const double D = stamp(grid, i, &midnight, &in_day);
         int share_index;
         if (midnight) {
             const int mode1 = 1;
             double code = 0.0;
             c_CONVDATE(1, &mode1, &D, &code);
             CalendarDate date;
-            if (code != -999.0 && decode_date_code(code, &date)) current = table.of(date);
+            if (code != -999.0 && decode_date_code(code, &date)) current = table[date.day][date.month];
             else current = daily_value(table, D);
             j = 0;
             walking = true;

@@ -1,6 +1,7 @@
 // GR2M monthly rainfall-runoff model (Mouelhi et al., 2006): a production
 // store and a routing store of fixed capacity scale 60 with a groundwater
 // exchange multiplier. The time step length only sets the percolation scale.
+#include "models/missing_values.h"
 #include "orvalis.h"
 
 #include <cmath>
@@ -8,7 +9,6 @@
 namespace {
 
 constexpr double kRoutingScale = 60.0;   // depth unit of the rainfall series
-constexpr int kMissingTolerated = 5;
 
 // Percolation factor by time step length (hours). A length that is not a
 // number is taken as a monthly step, the model's own.
@@ -45,19 +45,7 @@ extern "C" void c_GR2M(int n, const double* step, const double* params,
     for (int i = 0; i < n; ++i) {
         double P = P_in[i];
         double E = E_in[i];
-        if (P < 0.0 && missing <= kMissingTolerated) {
-            P = 0.0;
-            ++missing;
-        }
-        if (E < 0.0 && missing <= kMissingTolerated) {
-            E = 0.0;
-            ++missing;
-        }
-        if (missing > kMissingTolerated) {
-            missing = 0;
-            P = 0.0;
-            E = 0.0;
-        }
+        replace_missing(P, E, missing);
 
         // Production store.
         const double s = S / X1;

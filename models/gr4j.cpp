@@ -1,6 +1,7 @@
 // GR4J daily/sub-daily rainfall-runoff model (Perrin, Michel and Andreassian,
 // 2003): a production store, two unit hydrographs and a nonlinear routing
 // store with a groundwater exchange term.
+#include "models/missing_values.h"
 #include "orvalis.h"
 #include "models/sweep.h"
 
@@ -10,7 +11,6 @@ namespace {
 
 constexpr int kOrdinates = 495;          // first unit hydrograph; the second has twice as many
 constexpr int kParams = 4;               // the ordinate array starts with X1..X4
-constexpr int kMissingTolerated = 5;     // replaced values allowed before a dry step
 
 // Whether the time step (hours) is accepted. Below a day it must split the
 // day into a positive whole number of steps; a step that is not positive or
@@ -83,19 +83,7 @@ void gr4j_simulate(int n, const double* step, const double* params,
     for (int t = 0; t < n; ++t) {
         double p = P[t];
         double e = E[t];
-        if (p < 0.0 && missing <= kMissingTolerated) {
-            p = 0.0;
-            ++missing;
-        }
-        if (e < 0.0 && missing <= kMissingTolerated) {
-            e = 0.0;
-            ++missing;
-        }
-        if (missing > kMissingTolerated) {
-            missing = 0;
-            p = 0.0;
-            e = 0.0;
-        }
+        replace_missing(p, e, missing);
 
         // Production store.
         double Ps, Es, net_left;

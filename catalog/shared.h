@@ -1,0 +1,34 @@
+// Pieces of description that several toolbox functions share.
+#ifndef ORVALIS_CATALOG_SHARED_H
+#define ORVALIS_CATALOG_SHARED_H
+
+#include "catalog/catalog.h"
+
+namespace orvalis {
+
+// GR4J and GR2M: the same five inputs shapes and five results. The
+// results, in variable order (effective rainfall ... flow), each with the
+// rows and columns of the rainfall series, and returned flow first.
+extern const ResultSpec kRainfallRunoffResults[5];
+extern const int kRainfallRunoffDesignations[5];
+
+// The call of a rainfall-runoff routine over the host's variables: n is
+// the rainfall's row count; results go to variables 8 (routing store),
+// 9 (production store), 10 (flow), 7 (exchange), 6 (effective rainfall).
+using RainfallRunoffRoutine = void (*)(int, const double*, const double*, const double*,
+                                       const double*, double*, double*, double*, double*,
+                                       double*, double*);
+template <RainfallRunoffRoutine routine>
+void run_rainfall_runoff(const Arg* in, const Arg* out)
+{
+    routine(in[2].rows, in[0].real(), in[1].real(), in[2].real(), in[3].real(), out[2].real(),
+            out[3].real(), out[4].real(), in[4].real(), out[1].real(), out[0].real());
+}
+
+// Input 1 of the rain generator functions must be the date code of a
+// valid date.
+int check_start_date(const Arg* in, const char** expected);
+
+} // namespace orvalis
+
+#endif
