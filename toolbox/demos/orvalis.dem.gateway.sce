@@ -1,7 +1,8 @@
 // Demos of the ORVALIS toolbox, for Scilab's demo browser.
 function subdemolist = orvalis_demos()
     demopath = get_absolute_file_path("orvalis.dem.gateway.sce");
-    subdemolist = ["GR4J daily simulation on synthetic data", "GR4J.dem.sce"];
+    subdemolist = ["GR4J daily simulation on synthetic data", "GR4J.dem.sce"
+                   "All functions: generated rain, PE, GR4J, routing, GR2M, gaps, forecasts", "chain.dem.sce"];
     subdemolist(:, 2) = demopath + subdemolist(:, 2);
 endfunction
 

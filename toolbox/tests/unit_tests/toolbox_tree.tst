@@ -1,28 +1,41 @@
-// The assembled toolbox: the loader registers GR4J, the unloader removes it
-// and a second load brings it back; the demo runs; the help page is
-// well-formed.
+// The assembled toolbox: the loader registers the ten functions, the
+// unloader removes them and a second load brings them back; the demos run;
+// every help page is well-formed, with its sections.
 // <-- CLI SHELL MODE -->
 root = get_absolute_file_path("toolbox_tree.tst") + "../../";
 exec(root + "loader.sce", -1);
-assert_checkequal(typeof(GR4J), "fptr");
+names = ["AREG", "AVRG", "CONVDATE", "GR4J", "GR2M", "ETP", "PROPAG", "GENEPAR", "GENEPLUIE", "CORRIGE"];
+for name = names
+    assert_checkequal(typeof(evstr(name)), "fptr");
+end
 exec(root + "loader.sce", -1);
 
 exec(root + "demos/GR4J.dem.sce", -1);
+exec(root + "demos/chain.dem.sce", -1);
+assert_checkfalse(isdef("demo_chain"));
 assert_checkequal(typeof(GR4J(24, [350; 0; 90; 1.7], 1, 0, [0.5; 0.5])), "constant");
 
 exec(root + "unloader.sce", -1);
-assert_checkfalse(isdef("GR4J"));
+for name = names
+    assert_checkfalse(isdef(name));
+end
 exec(root + "loader.sce", -1);
 assert_checkequal(size(GR4J(24, [350; 0; 90; 1.7], [1; 2], [0; 0], [0.5; 0.5])), [2 1]);
 
-doc = xmlRead(root + "help/en_US/GR4J.xml");
-assert_checkequal(doc.root.name, "refentry");
-titles = xmlXPath(doc, "//*[local-name()=''title'']");
-found = [];
-for k = 1:titles.size
-    found($ + 1) = titles(k).content;
+// One page per function, named after it.
+pages = gsort(basename(findfiles(root + "help/en_US", "*.xml")), "g", "i");
+assert_checkequal(pages, gsort(names', "g", "i"));
+for name = names
+    doc = xmlRead(root + "help/en_US/" + name + ".xml");
+    assert_checkequal(doc.root.name, "refentry");
+    assert_checkequal(doc.root.attributes.id, name);
+    titles = xmlXPath(doc, "//*[local-name()=''title'']");
+    found = [];
+    for k = 1:titles.size
+        found($ + 1) = titles(k).content;
+    end
+    for expected = ["Syntax", "Arguments", "Description", "Examples", "See also"]
+        assert_checktrue(or(found == expected));
+    end
+    xmlDelete(doc);
 end
-for expected = ["Syntax", "Arguments", "Description", "Examples", "See also"]
-    assert_checktrue(or(found == expected));
-end
-xmlDelete(doc);
