@@ -14,7 +14,7 @@ function demo_chain()
     // Calendar: day number of the start, and back to a date code.
     start = 200401010000;               // 1 January 2004, 00:00 (YYYYMMDDhhmm)
     day1 = CONVDATE(0, start);
-    mprintf("start %d is day number %g, which converts back to %d\n", start, day1, CONVDATE(1, day1));
+    mprintf("start %.0f is day number %g, which converts back to %.0f\n", start, day1, CONVDATE(1, day1));
 
     // Rain generator table from a ten-year synthetic record: wet on 40% of
     // the days, exponential depths of mean 7 mm, wetter in winter.

@@ -37,5 +37,15 @@ for name = names
     for expected = ["Syntax", "Arguments", "Description", "Examples", "See also"]
         assert_checktrue(or(found == expected));
     end
+    // The page's example runs.
+    example = xmlXPath(doc, "//*[local-name()=''programlisting'']");
+    assert_checkequal(example.size, 1);
+    code = example(1).content;
+    if size(code, "*") == 1 then
+        code = strsplit(code, ascii(10));
+    end
+    if execstr(code, "errcatch") <> 0 then
+        error(name + ".xml: the example fails: " + lasterror());
+    end
     xmlDelete(doc);
 end
