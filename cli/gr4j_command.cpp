@@ -2,7 +2,9 @@
 #include "catalog/catalog.h"
 #include "cli/commands.h"
 #include "cli/failure.h"
+#include "cli/function_call.h"
 #include "cli/gr4j_run.h"
+#include "cli/pe_source.h"
 #include "orvalis.h"
 
 #include <CLI/CLI.hpp>
@@ -35,14 +37,14 @@ struct Gr4jOptions {
     double step = 24.0;
     std::string fill = "0.6,0.7";
     std::string output = "-";
+    PeOptions pe;
 };
 
 void run_command(const Gr4jOptions& o)
 {
     const std::vector<double> params = parse_number_list(o.params, 4, "--params", "X1,X2,X3,X4");
     const std::vector<double> fill = parse_number_list(o.fill, 2, "--fill", "S,R");
-    const InputText input = read_input(o.input);
-    const DatedSeries series = parse_dated_series(input, {"rainfall", "PE"});
+    const DatedSeries series = read_rainfall_and_pe(o.input, o.pe, o.step);
     write_output(o.output, run_gr4j(series, o.step, params, fill).csv);
 }
 
@@ -67,32 +69,25 @@ ResultColumns designated_columns(const FunctionSpec& f, const std::vector<std::v
     return columns;
 }
 
-Gr4jRun run_gr4j(const DatedSeries& series, double step, const std::vector<double>& params,
-                 const std::vector<double>& fill)
+ModelRun run_model(const char* function, const DatedSeries& series, double step,
+                   const std::vector<double>& params, const std::vector<double>& fill)
 {
     if (!std::isfinite(step) || step <= 0.0)
         throw Failure("--step: the time step must be a positive number of hours, got " + format_number(step));
-    const FunctionSpec& f = required_function("GR4J");
-    const int n = static_cast<int>(series.dates.size());
-    const std::vector<double>& rainfall = series.columns[0];
-    const std::vector<double>& pe = series.columns[1];
-
-    Gr4jRun run;
-    run.fill[0] = fill[0];
-    run.fill[1] = fill[1];
-    // Variable order: effective rainfall, exchange, routing store,
-    // production store, flow.
-    run.results.assign(f.n_results, std::vector<double>(n, 0.0));
-    std::vector<double>& effective_rainfall = run.results[0];
-    std::vector<double>& exchange = run.results[1];
-    std::vector<double>& routing_store = run.results[2];
-    std::vector<double>& production_store = run.results[3];
-    std::vector<double>& flow = run.results[4];
-    c_GR4J(n, &step, params.data(), rainfall.data(), pe.data(), routing_store.data(),
-           production_store.data(), flow.data(), run.fill, exchange.data(), effective_rainfall.data());
-    // The model marks a rejected time step in the first flow value only;
-    // a simulated flow is never negative.
-    if (flow[0] == -9.999)
+    const FunctionSpec& f = required_function(function);
+    // Inputs: time step, parameters, rainfall, PE, fill fractions.
+    CallResult call = call_function(f,
+                                    {scalar(step), column(params), column(series.columns[0]),
+                                     column(series.columns[1]), column(fill)},
+                                    TraceSink::discard);
+    ModelRun run;
+    run.fill[0] = call.inputs[4].values[0];
+    run.fill[1] = call.inputs[4].values[1];
+    for (Matrix& m : call.results)
+        run.results.push_back(std::move(m.values));
+    // GR4J marks a rejected time step in the first flow value only; a
+    // simulated flow is never negative.
+    if (!run.results[kFlow].empty() && run.results[kFlow][0] == -9.999)
         throw Failure("--step " + format_number(step)
                       + ": a time step below 24 hours must divide the day into whole steps");
 
@@ -116,10 +111,14 @@ void add_gr4j_command(CLI::App& app)
     sub->add_option("--fill", options->fill,
                     "S,R: initial fill fractions of the production and routing stores (default 0.6,0.7)");
     sub->add_option("--output", options->output, "output CSV file; '-' or absent writes standard output");
-    sub->footer(std::string(kGr4jFormatHelp)
+    add_pe_options(sub, options->pe);
+    sub->footer(std::string(kGr4jFormatHelp) + kPeSourceHelp
                 + "Errors: one line on standard error naming the file and line, exit status 2,\n"
                   "nothing on standard output.\n"
-                  "Example: orvalis gr4j --params 350,0,90,1.7 data.csv > flow.csv");
+                  "Examples: orvalis gr4j --params 350,0,90,1.7 data.csv > flow.csv\n"
+                  "  orvalis gr4j --params 350,0,90,1.7 --lat-deg 46.2 --temps 1,2,6,9,14,17,20,19,15,10,5,2 rain.csv\n"
+                  "  orvalis etp --values 365 --start 2001-01-01 --lat-deg 46.2 --temps ... |\n"
+                  "    orvalis gr4j --params 350,0,90,1.7 --pe-from - rain.csv");
     sub->callback([options] { run_command(*options); });
 }
 

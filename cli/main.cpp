@@ -15,8 +15,17 @@ namespace {
 
 // Adding a subcommand adds its registration here.
 void (*const kCommands[])(CLI::App&) = {
-    orvalis::cli::add_gr4j_command,
     orvalis::cli::add_demo_command,
+    orvalis::cli::add_gr4j_command,
+    orvalis::cli::add_gr2m_command,
+    orvalis::cli::add_etp_command,
+    orvalis::cli::add_propag_command,
+    orvalis::cli::add_genepar_command,
+    orvalis::cli::add_genepluie_command,
+    orvalis::cli::add_corrige_command,
+    orvalis::cli::add_avrg_command,
+    orvalis::cli::add_areg_command,
+    orvalis::cli::add_convdate_command,
 };
 
 std::string command_name(const CLI::App& app)
@@ -31,10 +40,19 @@ std::string command_name(const CLI::App& app)
 
 int main(int argc, char** argv)
 {
-    CLI::App app("ORVALIS hydrological toolbox: rainfall-runoff simulation on CSV series.", "orvalis");
+    CLI::App app("ORVALIS hydrological toolbox on CSV series: GR4J and GR2M rainfall-runoff\n"
+                 "simulation, potential evapotranspiration, flow routing, a stochastic daily rain\n"
+                 "generator, gap filling, row statistics, ARIMA forecasts and date codes.\n"
+                 "Start with 'orvalis demo': rain generated, PE computed, GR4J and routing run.",
+                 "orvalis");
     app.set_version_flag("--version", "orvalis " ORVALIS_VERSION);
     app.require_subcommand(1);
     app.footer("Run 'orvalis SUBCOMMAND --help' for the input format and options of each.\n"
+               "Every subcommand reads CSV from FILE or standard input and writes CSV on\n"
+               "standard output (or --output); trace lines of the routines never mix with it\n"
+               "(--trace sends them to standard error), so subcommands can be piped:\n"
+               "  orvalis etp --values 365 --start 2001-01-01 --lat-deg 46.2 --temps ... |\n"
+               "    orvalis gr4j --params 350,0,90,1.7 --pe-from - rain.csv\n"
                "Exit status: 0 success, 2 bad input or options, 1 output not written.");
     for (auto add : kCommands)
         add(app);

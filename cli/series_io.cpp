@@ -163,6 +163,53 @@ DatedSeries parse_dated_series(const InputText& input, const std::vector<std::st
     return series;
 }
 
+NumberRows parse_number_rows(const InputText& input, std::size_t columns, const std::string& what)
+{
+    NumberRows table;
+    table.source = input.source;
+    std::string_view rest = input.text;
+    int line_number = 0;
+    int first_row_line = 0;
+    bool first_line = true;
+    while (!rest.empty()) {
+        const std::size_t newline = rest.find('\n');
+        const std::string_view line = rest.substr(0, newline);
+        rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
+        ++line_number;
+        if (trim(line).empty())
+            continue;
+
+        const std::vector<std::string_view> fields = split_fields(line);
+        const char lead = fields[0].empty() ? ' ' : fields[0].front();
+        const bool header = first_line && !is_digit(lead) && lead != '-' && lead != '+' && lead != '.';
+        first_line = false;
+        if (header)
+            continue;
+
+        const std::string where = input.source + ":" + std::to_string(line_number) + ": ";
+        if (columns != 0 && fields.size() != columns)
+            throw Failure(where + "expected " + std::to_string(columns) + (columns == 1 ? " column" : " columns")
+                          + ", found " + std::to_string(fields.size()));
+        if (columns == 0 && !table.rows.empty() && fields.size() != table.rows.front().size())
+            throw Failure(where + "expected " + std::to_string(table.rows.front().size()) + " columns as on line "
+                          + std::to_string(first_row_line) + ", found " + std::to_string(fields.size()));
+        std::vector<double> row;
+        for (std::string_view field : fields) {
+            double value = 0.0;
+            if (!parse_number(field, &value))
+                throw Failure(where + "cannot read " + what + " " + quoted(field));
+            row.push_back(value);
+        }
+        if (table.rows.empty())
+            first_row_line = line_number;
+        table.rows.push_back(std::move(row));
+        table.lines.push_back(line_number);
+    }
+    if (table.rows.empty())
+        throw Failure(input.source + ": no data rows");
+    return table;
+}
+
 std::vector<double> parse_number_list(const std::string& text, std::size_t count,
                                       const std::string& option, const std::string& what)
 {

@@ -38,6 +38,23 @@ struct DatedSeries {
 // "SOURCE: no data rows" when there are none.
 DatedSeries parse_dated_series(const InputText& input, const std::vector<std::string>& value_names);
 
+// Rows of numbers read from CSV without a date column.
+struct NumberRows {
+    std::string source;
+    std::vector<std::vector<double>> rows;
+    std::vector<int> lines; // line number of each row
+};
+
+// Parses lines of numbers separated by commas, each a finite number (what
+// names it in messages: "cannot read value 'abc'"). columns is the number of
+// fields of every line, or 0 for any number as long as every line has as
+// many as the first. An optional header line comes first: a first line
+// whose first field does not start with a digit, a sign or a point. Blanks,
+// blank lines and CRLF as for parse_dated_series. Throws Failure
+// "SOURCE:LINE: ..." on the first bad line, "SOURCE: no data rows" when
+// there are none.
+NumberRows parse_number_rows(const InputText& input, std::size_t columns, const std::string& what);
+
 // Whether text is a valid date: YYYY-MM-DD or the 12 digits YYYYMMDDhhmm.
 bool valid_date(std::string_view text);
 

@@ -1,0 +1,74 @@
+// orvalis convdate: date codes to day numbers and back, one value a line.
+#include "catalog/catalog.h"
+#include "cli/commands.h"
+#include "cli/failure.h"
+#include "cli/function_call.h"
+#include "cli/series_io.h"
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+
+namespace orvalis::cli {
+
+namespace {
+
+struct ConvdateOptions {
+    std::string input = "-";
+    int mode = -1;
+    bool trace = false;
+    std::string output = "-";
+};
+
+void run_command(const ConvdateOptions& o)
+{
+    if (o.mode != 0 && o.mode != 1)
+        throw Failure("--mode: expected 0 (date codes to day numbers) or 1 (day numbers to date codes), got "
+                      + std::to_string(o.mode));
+    const NumberRows rows = parse_number_rows(read_input(o.input), 1, "value");
+    std::vector<double> values;
+    for (const std::vector<double>& row : rows.rows)
+        values.push_back(row[0]);
+    const FunctionSpec& f = required_function("CONVDATE");
+    const CallResult call = call_function(f, {scalar(o.mode), column(values)},
+                                          o.trace ? TraceSink::standard_error : TraceSink::discard);
+    const std::vector<double>& converted = call.results[0].values;
+    std::string csv = "input,converted\n";
+    for (std::size_t i = 0; i < values.size(); ++i)
+        csv += format_number(values[i]) + "," + format_number(converted[i]) + "\n";
+    write_output(o.output, csv);
+}
+
+} // namespace
+
+void add_convdate_command(CLI::App& app)
+{
+    auto options = std::make_shared<ConvdateOptions>();
+    CLI::App* sub = app.add_subcommand("convdate", "convert date codes YYYYMMDDhhmm to day numbers and back");
+    sub->add_option("FILE", options->input, "input CSV, one value a line; '-' or absent reads standard input");
+    sub->add_option("--mode", options->mode,
+                    "0: date codes YYYYMMDDhhmm to day numbers; 1: day numbers to date codes")
+        ->required();
+    sub->add_flag("--trace", options->trace, "send the conversion's trace line of each value to standard error");
+    sub->add_option("--output", options->output, "output CSV file; '-' or absent writes standard output");
+    sub->footer(
+        "Input: one number a line (an optional header line first, one whose first\n"
+        "field does not start with a digit, a sign or a point).\n"
+        "Day numbers count 1 January 1900 as day 1 with the time of day as a\n"
+        "fraction; on this scale every year divisible by 4 has 366 days, 1900 and\n"
+        "2100 included, so day 60 and day 73110 belong to no date. Mode 0 reads\n"
+        "YYYYMMDDhhmm (hour and minute not range-checked); mode 1 gives the hour by\n"
+        "rounding up from within 0.01 h below a whole hour (hour 24 is possible) and\n"
+        "truncates the minute, so a minute can come back one less.\n"
+        "Output: CSV 'input,converted', one row per input value, numbers in the\n"
+        "shortest form that reads back exactly; -999 where no conversion is\n"
+        "possible (invalid date, year before 1900 or from 10000000 on).\n"
+        "The conversion prints a trace line per value on standard output; they are\n"
+        "discarded, or sent to standard error with --trace, and never mixed with the\n"
+        "CSV. Errors: one line on standard error naming the file and line, exit\n"
+        "status 2, nothing on standard output.\n"
+        "Example: echo 200601011230 | orvalis convdate --mode 0");
+    sub->callback([options] { run_command(*options); });
+}
+
+} // namespace orvalis::cli

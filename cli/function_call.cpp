@@ -1,0 +1,105 @@
+#include "cli/function_call.h"
+
+#include "catalog/catalog.h"
+#include "cli/failure.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+namespace orvalis::cli {
+
+Matrix scalar(double value) { return Matrix{{value}, 1, 1}; }
+
+Matrix column(const std::vector<double>& values)
+{
+    return Matrix{values, static_cast<int>(values.size()), 1};
+}
+
+TraceRedirect::TraceRedirect(TraceSink sink)
+{
+    std::cout.flush();
+    std::fflush(stdout);
+    saved_ = dup(STDOUT_FILENO);
+    if (saved_ < 0)
+        throw Failure(std::string("cannot set standard output aside: ") + std::strerror(errno), kExitOutputFailed);
+    const int target = sink == TraceSink::standard_error ? dup(STDERR_FILENO) : open("/dev/null", O_WRONLY);
+    if (target < 0 || dup2(target, STDOUT_FILENO) < 0) {
+        const int error = errno;
+        if (target >= 0)
+            close(target);
+        close(saved_);
+        throw Failure(std::string("cannot redirect the trace lines: ") + std::strerror(error), kExitOutputFailed);
+    }
+    close(target);
+}
+
+TraceRedirect::~TraceRedirect()
+{
+    std::fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+}
+
+CallResult call_function(const FunctionSpec& f, std::vector<Matrix> inputs, TraceSink sink)
+{
+    if (static_cast<int>(inputs.size()) != f.n_inputs)
+        throw Failure(std::string(f.name) + ": wrong number of inputs", kExitOutputFailed);
+    std::vector<int> rows(inputs.size()), cols(inputs.size());
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        rows[k] = inputs[k].rows;
+        cols[k] = inputs[k].cols;
+    }
+    for (int k = 0; k < f.n_inputs; ++k)
+        if (!input_shape_ok(f, k, rows.data(), cols.data()))
+            throw Failure(std::string(f.name) + ": wrong shape of the " + f.inputs[k].name);
+
+    // Integer inputs get storage of their own type.
+    std::vector<std::vector<int>> integers(inputs.size());
+    std::vector<Arg> in(inputs.size());
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        if (f.inputs[k].type == ElementType::int32) {
+            for (double x : inputs[k].values)
+                integers[k].push_back(static_cast<int>(std::trunc(x)));
+            in[k] = Arg{integers[k].data(), rows[k], cols[k]};
+        } else {
+            in[k] = Arg{inputs[k].values.data(), rows[k], cols[k]};
+        }
+    }
+    if (f.check_values) {
+        const char* expected = "";
+        const int refused = f.check_values(in.data(), &expected);
+        if (refused)
+            throw Failure(std::string(f.name) + ": " + f.inputs[refused - 1].name + ": " + expected);
+    }
+
+    CallResult call;
+    call.results.resize(f.n_results);
+    std::vector<Arg> out(f.n_results);
+    for (int r = 0; r < f.n_results; ++r) {
+        int m = 0, n = 0;
+        if (f.creation == Creation::before_shape_check)
+            result_size(f, r, rows.data(), cols.data(), &m, &n);
+        else if (!f.size_from_values(in.data(), r, &m, &n))
+            throw Failure(std::string(f.name) + ": the inputs give no valid result size");
+        Matrix& result = call.results[r];
+        result.rows = m;
+        result.cols = n;
+        result.values.assign(static_cast<std::size_t>(m) * static_cast<std::size_t>(n), 0.0);
+        out[r] = Arg{result.values.data(), m, n};
+    }
+    {
+        TraceRedirect redirect(sink);
+        f.run(in.data(), out.data());
+    }
+    call.inputs = std::move(inputs);
+    return call;
+}
+
+} // namespace orvalis::cli

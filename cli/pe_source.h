@@ -1,0 +1,61 @@
+// Potential evapotranspiration for the rainfall-runoff subcommands: a PE
+// column of the input, a separate PE file (the output of 'orvalis etp'), or
+// computed by ETP from a latitude and twelve monthly temperatures.
+#ifndef ORVALIS_CLI_PE_SOURCE_H
+#define ORVALIS_CLI_PE_SOURCE_H
+
+#include "cli/dates.h"
+#include "cli/function_call.h"
+#include "cli/series_io.h"
+
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace orvalis::cli {
+
+// Latitude and monthly temperatures as given on the command line.
+struct SiteOptions {
+    std::string lat;     // --lat, radians
+    std::string lat_deg; // --lat-deg, degrees
+    std::string temps;   // --temps, twelve values
+};
+
+// Registers --lat, --lat-deg and --temps on a subcommand.
+void add_site_options(CLI::App* sub, SiteOptions& site, bool required_help);
+
+// Whether any of the three was given.
+bool site_given(const SiteOptions& site);
+
+// The latitude in radians (from --lat, or --lat-deg converted with
+// pi / 180) and the twelve temperatures. Throws Failure naming the option.
+double site_latitude(const SiteOptions& site);
+std::vector<double> site_temperatures(const SiteOptions& site);
+
+// Runs ETP: count values at a step of step_hours from start. Throws Failure
+// when the step is refused or the start is before 1900.
+std::vector<double> run_etp(std::size_t count, double step_hours, double latitude,
+                            const std::vector<double>& temperatures, const Instant& start, TraceSink sink);
+
+struct PeOptions {
+    SiteOptions site;
+    std::string pe_from; // --pe-from FILE
+    bool trace = false;  // --trace
+};
+
+// Registers --pe-from, --lat, --lat-deg, --temps and --trace.
+void add_pe_options(CLI::App* sub, PeOptions& options);
+
+// Reads the input CSV and returns its rainfall (column 0) and PE (column 1)
+// as the options say; step_hours is the model's time step.
+DatedSeries read_rainfall_and_pe(const std::string& input_file, const PeOptions& options, double step_hours);
+
+// The three ways of giving PE, for help texts.
+extern const char* const kPeSourceHelp;
+
+} // namespace orvalis::cli
+
+#endif

@@ -1,0 +1,166 @@
+// orvalis genepar and genepluie: the stochastic daily rain generator, its
+// parameter table estimated from a daily series and a series generated
+// from a table.
+#include "catalog/catalog.h"
+#include "cli/commands.h"
+#include "cli/dates.h"
+#include "cli/failure.h"
+#include "cli/function_call.h"
+#include "cli/rain_table.h"
+#include "cli/series_io.h"
+
+#include <CLI/CLI.hpp>
+
+#include <climits>
+#include <cmath>
+#include <memory>
+
+namespace orvalis::cli {
+
+namespace {
+
+// ---- genepar ------------------------------------------------------------------
+
+struct GeneparOptions {
+    std::string input = "-";
+    std::string start;
+    std::string output = "-";
+};
+
+void run_genepar(const GeneparOptions& o)
+{
+    const DatedSeries series = parse_dated_series(read_input(o.input), {"rainfall"});
+    Instant start{};
+    if (!o.start.empty()) {
+        start = parse_date_option(o.start, "--start");
+    } else {
+        // The rows are the calendar: consecutive days from the first date.
+        start = instant_of(series.dates.front());
+        const std::int64_t first_day = minutes_of({start.year, start.month, start.day, 0, 0}) / 1440;
+        for (std::size_t i = 1; i < series.dates.size(); ++i) {
+            const Instant t = instant_of(series.dates[i]);
+            if (minutes_of({t.year, t.month, t.day, 0, 0}) / 1440 != first_day + static_cast<std::int64_t>(i))
+                throw Failure(series.source + ":" + std::to_string(series.lines[i]) + ": date " + series.dates[i]
+                              + " is not the day after " + series.dates[i - 1]
+                              + " (a daily series of consecutive days expected; --start sets the calendar "
+                                "without reading the dates)");
+        }
+    }
+    const FunctionSpec& f = required_function("GENEPAR");
+    const CallResult call =
+        call_function(f, {scalar(date_code({start.year, start.month, start.day, 0, 0})), column(series.columns[0])},
+                      TraceSink::discard);
+    write_output(o.output, rain_table_csv(call.results[0].values));
+}
+
+// ---- genepluie ----------------------------------------------------------------
+
+struct GenepluieOptions {
+    std::string table;
+    std::string start;
+    std::string days;
+    std::string seed = "1";
+    double first = 0.0;
+    std::string output = "-";
+};
+
+void run_genepluie(const GenepluieOptions& o)
+{
+    const Instant start = parse_date_option(o.start, "--start");
+    const double days = parse_number_list(o.days, 1, "--days", "a number of days")[0];
+    if (days < 1.0 || days != std::trunc(days) || days > 10000000.0)
+        throw Failure("--days: expected a whole number of days from 1 to 10000000, got " + format_number(days));
+    const double seed = parse_number_list(o.seed, 1, "--seed", "a seed")[0];
+    if (seed < 0.0 || seed != std::trunc(seed) || seed > 4294967295.0)
+        throw Failure("--seed: expected a whole number from 0 to 4294967295, got " + format_number(seed));
+    if (!std::isfinite(o.first) || o.first < 0.0)
+        throw Failure("--first: expected a rainfall amount of 0 or more, got " + format_number(o.first));
+    const std::vector<std::string> dates = daily_dates(start, static_cast<std::size_t>(days));
+    const InputText table_input = read_input(o.table);
+    const std::vector<double> table = parse_rain_table(table_input);
+    const std::vector<double> rainfall = generate_rainfall(table, start, static_cast<std::size_t>(days),
+                                                           static_cast<std::uint32_t>(seed), o.first, table_input.source);
+    write_output(o.output, csv_table({"date", "rainfall"}, dates, {&rainfall}));
+}
+
+} // namespace
+
+std::vector<double> generate_rainfall(const std::vector<double>& table, const Instant& start, std::size_t days,
+                                      std::uint32_t seed, double first, const std::string& table_source)
+{
+    // A marker left in the table (row 7 column 8 is never read) would make
+    // every generated day -9.999: refuse the table instead.
+    for (int cell = 0; cell < kTableRows * kTableCols - 1; ++cell)
+        if (table[cell] == -9.999)
+            throw Failure(table_source + ": row " + std::to_string(cell % kTableRows + 1) + " column "
+                          + std::to_string(cell / kTableRows + 1)
+                          + " holds -9.999, a parameter left unestimated: the table cannot generate rainfall");
+    if (days > static_cast<std::size_t>(INT_MAX / 2))
+        throw Failure("--days: too many days");
+    const FunctionSpec& f = required_function("GENEPLUIE");
+    CallResult call = call_function(f,
+                                    {scalar(date_code({start.year, start.month, start.day, 0, 0})),
+                                     Matrix{uniform_numbers(seed, days), static_cast<int>(days), 2},
+                                     Matrix{table, kTableRows, kTableCols}, scalar(first)},
+                                    TraceSink::discard);
+    return std::move(call.results[0].values);
+}
+
+void add_genepar_command(CLI::App& app)
+{
+    auto options = std::make_shared<GeneparOptions>();
+    CLI::App* sub = app.add_subcommand("genepar", "estimate the parameter table of the daily rain generator");
+    sub->add_option("FILE", options->input, "input CSV 'date,rainfall' of a daily series; '-' or absent reads "
+                                            "standard input");
+    sub->add_option("--start", options->start,
+                    "date of the first row, YYYY-MM-DD or YYYYMMDDhhmm (default: the first row's date, "
+                    "with the rows checked to be consecutive days)");
+    sub->add_option("--output", options->output, "output CSV file; '-' or absent writes standard output");
+    sub->footer(std::string("Input: CSV lines 'date,rainfall' of consecutive days (optional header line;\n"
+                            "dates YYYY-MM-DD or YYYYMMDDhhmm, only the day counts). A negative amount\n"
+                            "is missing: pairs of days holding one are left out of the transitions.\n"
+                            "Without --start the first row's date starts the calendar and every later\n"
+                            "row must be the day after the row before; with --start the rows are taken\n"
+                            "as consecutive days from that date and their dates are not compared.\n"
+                            "Pairs of days are filed under the two-month season of their second day.\n")
+                + kRainTableHelp
+                + "Errors: one line on standard error naming the file and line, exit status 2,\n"
+                  "nothing on standard output.\n"
+                  "Example: orvalis genepar daily-rain.csv > table.csv");
+    sub->callback([options] { run_genepar(*options); });
+}
+
+void add_genepluie_command(CLI::App& app)
+{
+    auto options = std::make_shared<GenepluieOptions>();
+    CLI::App* sub = app.add_subcommand("genepluie", "generate a daily rainfall series from a parameter table");
+    sub->add_option("--table", options->table, "FILE: parameter table CSV as 'orvalis genepar' writes it ('-' "
+                                               "reads standard input)")
+        ->required();
+    sub->add_option("--start", options->start, "date of the first day, YYYY-MM-DD or YYYYMMDDhhmm")->required();
+    sub->add_option("--days", options->days, "N: number of days, the first day included")->required();
+    sub->add_option("--seed", options->seed, "S: seed of the random numbers, 0 to 4294967295 (default 1)");
+    sub->add_option("--first", options->first,
+                    "AMOUNT: rainfall of the first day, which sets the state of the second (default 0, dry)");
+    sub->add_option("--output", options->output, "output CSV file; '-' or absent writes standard output");
+    sub->footer(std::string(
+                    "Random numbers: std::mt19937 (the 32-bit Mersenne Twister of the C++\n"
+                    "standard, the same sequence with every conforming library) seeded with\n"
+                    "--seed; each raw 32-bit output x becomes (x + 0.5) / 2^32 in (0, 1), with no\n"
+                    "standard-library distribution. 2 x N numbers are drawn: the first N choose\n"
+                    "the class of each day (dry, small, large), the next N its amount, day by day\n"
+                    "from the first (whose two numbers are drawn but not used). The same table,\n"
+                    "start, days, seed and first amount give the same series.\n"
+                    "Each day's class follows from the class of the day before and the\n"
+                    "probabilities of its season; small amounts follow the truncated exponential\n"
+                    "law on (0, S], large ones S plus an exponential excess.\n")
+                + kRainTableHelp
+                + "A table still holding -9.999 (but in row 7 column 8, never read) is refused.\n"
+                  "Output: CSV 'date,rainfall', one row per day (YYYY-MM-DD), the first day's\n"
+                  "amount first, numbers in the shortest form that reads back exactly.\n"
+                  "Errors: one line on standard error, exit status 2, nothing on standard output.\n"
+                  "Example: orvalis genepluie --table table.csv --start 2001-01-01 --days 3650 --seed 7");
+    sub->callback([options] { run_genepluie(*options); });
+}
+
+} // namespace orvalis::cli
