@@ -101,12 +101,12 @@ struct Input {
 
 int fetch_input(const FunctionSpec& f, scilabEnv env, scilabVar var, int k, Input& input)
 {
-    const orvalis::InputSpec& spec = f.inputs[k];
+    const orvalis::InputSpec& wanted = f.inputs[k];
     const bool is_real = scilab_isDouble(env, var) == 1 && scilab_isComplex(env, var) == 0;
     const bool is_int32 = scilab_isInt32(env, var) == 1;
-    if (spec.type == ElementType::real ? !is_real : !(is_real || is_int32)) {
+    if (wanted.type == ElementType::real ? !is_real : !(is_real || is_int32)) {
         Scierror(999, "%s: Wrong type for input argument #%d: %s\n", f.name, k + 1,
-                 spec.type == ElementType::real ? "A real matrix expected."
+                 wanted.type == ElementType::real ? "A real matrix expected."
                                                 : "An int32 or real matrix expected.");
         return STATUS_ERROR;
     }
@@ -120,10 +120,10 @@ int fetch_input(const FunctionSpec& f, scilabEnv env, scilabVar var, int k, Inpu
     }
     // [] for an input with exactly one fixed dimension: empty, of that shape.
     if (input.rows == 0 && input.cols == 0) {
-        const bool rows_fixed = spec.rows.kind == DimRule::fixed;
-        const bool cols_fixed = spec.cols.kind == DimRule::fixed;
-        if (cols_fixed && !rows_fixed) input.cols = spec.cols.value;
-        if (rows_fixed && !cols_fixed) input.rows = spec.rows.value;
+        const bool rows_fixed = wanted.rows.kind == DimRule::fixed;
+        const bool cols_fixed = wanted.cols.kind == DimRule::fixed;
+        if (cols_fixed && !rows_fixed) input.cols = wanted.cols.value;
+        if (rows_fixed && !cols_fixed) input.rows = wanted.rows.value;
     }
     const std::size_t count = static_cast<std::size_t>(input.rows) * static_cast<std::size_t>(input.cols);
 
@@ -133,8 +133,8 @@ int fetch_input(const FunctionSpec& f, scilabEnv env, scilabVar var, int k, Inpu
             Scierror(999, "%s: Wrong type for input argument #%d: A real matrix expected.\n", f.name, k + 1);
             return STATUS_ERROR;
         }
-        if (spec.type == ElementType::real) {
-            if (spec.written && count > 0) {
+        if (wanted.type == ElementType::real) {
+            if (wanted.written && count > 0) {
                 input.real_copy.assign(values, values + count);
                 input.data = input.real_copy.data();
             } else {
@@ -163,7 +163,7 @@ int fetch_input(const FunctionSpec& f, scilabEnv env, scilabVar var, int k, Inpu
                  f.name, k + 1);
         return STATUS_ERROR;
     }
-    if (spec.written && count > 0) {
+    if (wanted.written && count > 0) {
         input.int32_copy.assign(values, values + count);
         input.data = input.int32_copy.data();
     } else {
