@@ -1,6 +1,6 @@
 // The orvalis program run as a user runs it: arguments, standard input and
 // files in, standard output, standard error and exit status out.
-#include "cli/series_io.h"
+#include "cli_fixture.h"
 #include "orvalis.h"
 
 #include <gtest/gtest.h>
@@ -20,125 +20,9 @@
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
+using namespace cli_fixture;
 
 namespace {
-
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string shell_quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-// A scratch directory per test; programs run with it as working directory.
-class CliTest : public ::testing::Test {
-protected:
-    fs::path dir;
-
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name)
-            if (c == '/')
-                c = '_';
-        dir = fs::temp_directory_path() / ("orvalis-cli-" + std::to_string(getpid())) / name;
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override
-    {
-        if (HasFailure())
-            return;
-        fs::remove_all(dir);
-        std::error_code ignored;
-        fs::remove(dir.parent_path(), ignored); // only when no other test left files there
-    }
-
-    Outcome run_program(const std::string& program, const std::vector<std::string>& args,
-                        const std::string& input = "")
-    {
-        write_file(dir / "stdin", input);
-        std::string command = "cd " + shell_quote(dir.string()) + " && " + shell_quote(program);
-        for (const std::string& a : args)
-            command += " " + shell_quote(a);
-        command += " <stdin >stdout 2>stderr";
-        const int raw = std::system(command.c_str());
-        Outcome o;
-        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        o.out = read_file(dir / "stdout");
-        o.err = read_file(dir / "stderr");
-        return o;
-    }
-    Outcome orvalis(const std::vector<std::string>& args, const std::string& input = "")
-    {
-        return run_program(ORVALIS_CLI_PROGRAM, args, input);
-    }
-};
-
-std::vector<std::string> split(const std::string& s, char sep)
-{
-    std::vector<std::string> parts;
-    std::string part;
-    std::istringstream in(s);
-    while (std::getline(in, part, sep))
-        parts.push_back(part);
-    if (!s.empty() && s.back() == sep && sep != '\n')
-        parts.emplace_back();
-    return parts;
-}
-
-std::uint64_t bits(double x)
-{
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
-// Parsed output of orvalis gr4j.
-struct Table {
-    std::vector<std::string> header;
-    std::vector<std::string> dates;
-    std::vector<std::vector<double>> rows;
-};
-
-Table parse_output(const std::string& csv)
-{
-    Table t;
-    std::vector<std::string> lines = split(csv, '\n');
-    t.header = split(lines.at(0), ',');
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        std::vector<std::string> fields = split(lines[i], ',');
-        t.dates.push_back(fields.at(0));
-        std::vector<double> row;
-        for (std::size_t c = 1; c < fields.size(); ++c) {
-            char* end = nullptr;
-            row.push_back(std::strtod(fields[c].c_str(), &end));
-            EXPECT_EQ(*end, '\0') << "line " << i + 1 << ": '" << fields[c] << "'";
-        }
-        t.rows.push_back(row);
-    }
-    return t;
-}
 
 const std::vector<std::string> kHeader = {"date", "flow", "production_store", "routing_store", "exchange",
                                           "effective_rainfall"};
@@ -175,14 +59,6 @@ std::vector<GoodCase> good_cases()
         {"example series, exchange loss, clamped X4 and fill", example, 24.0, {120.5, -2.25, 40, 0.2}, {0, 1.5}},
         {"hourly date codes with missing values", hourly_csv(), 1.0, {220, 0.8, 60, 12.5}, {0.3, 0.5}},
     };
-}
-
-std::string join(const std::vector<double>& v)
-{
-    std::string s;
-    for (std::size_t i = 0; i < v.size(); ++i)
-        s += (i ? "," : "") + orvalis::cli::format_number(v[i]);
-    return s;
 }
 
 TEST_F(CliTest, Gr4jOutputReadsBackAsTheModelResultsBitForBit)
@@ -383,38 +259,6 @@ TEST_F(CliTest, HelpListsSubcommandsAndDocumentsTheInput)
     const Outcome none = orvalis({});
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.out, "");
-}
-
-TEST_F(CliTest, DemoSummarisesAndWritesTheSeriesOfGr4jOnTheExample)
-{
-    const Outcome demo = orvalis({"demo"});
-    ASSERT_EQ(demo.status, 0) << demo.err;
-    EXPECT_EQ(demo.err, "");
-    for (const char* line : {"period:       2001-01-01 to 2005-12-31, 1826 days", "rainfall:", "PE:", "flow:",
-                             "peak flow:", "balance:", "series written to orvalis-demo.csv"})
-        EXPECT_NE(demo.out.find(line), std::string::npos) << line << "\n" << demo.out;
-
-    const Outcome gr4j = orvalis({"gr4j", EXAMPLE_CSV, "--params", "350,0,90,1.7", "--fill", "0.6,0.7"});
-    ASSERT_EQ(gr4j.status, 0) << gr4j.err;
-    EXPECT_EQ(read_file(dir / "orvalis-demo.csv"), gr4j.out);
-
-    // The totals printed agree with the series written.
-    const Table t = parse_output(gr4j.out);
-    double flow = 0.0, peak = 0.0;
-    for (const auto& row : t.rows) {
-        flow += row[0];
-        peak = std::max(peak, row[0]);
-    }
-    char expected[128];
-    std::snprintf(expected, sizeof expected, "flow:         %8.1f mm", flow);
-    EXPECT_NE(demo.out.find(expected), std::string::npos) << expected;
-    std::snprintf(expected, sizeof expected, "peak flow:    %8.2f mm/day", peak);
-    EXPECT_NE(demo.out.find(expected), std::string::npos) << expected;
-
-    const Outcome elsewhere = orvalis({"demo", "--output", "series.csv"});
-    EXPECT_EQ(elsewhere.status, 0) << elsewhere.err;
-    EXPECT_NE(elsewhere.out.find("series written to series.csv"), std::string::npos);
-    EXPECT_EQ(read_file(dir / "series.csv"), gr4j.out);
 }
 
 TEST_F(CliTest, GeneratorReproducesTheCommittedExample)
