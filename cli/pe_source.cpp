@@ -16,11 +16,14 @@ const char* const kPeSourceHelp =
     "as 'orvalis etp' writes, with the same instants row for row (YYYY-MM-DD equals\n"
     "YYYYMMDD0000); either file may be '-' for standard input, not both. With\n"
     "--lat (or --lat-deg) and --temps the input is 'date,rainfall' and PE is\n"
-    "computed by ETP from the first row's date at the model's --step, one value per\n"
-    "row at first date + i x step, whatever the later dates say (see 'orvalis etp\n"
-    "--help'). From a 24-hour step on, ETP gives the daily value of each stamp's\n"
-    "day, not a total over the step. --trace sends ETP's trace lines to standard\n"
-    "error; without it they are discarded.\n";
+    "computed by ETP from the first row's date: up to a 24-hour --step, one value\n"
+    "per row at first date + i x step, whatever the later dates say (see 'orvalis\n"
+    "etp --help'); for longer steps (GR2M's months), the total of ETP's daily\n"
+    "values over each row's days, from its date to the next row's date (the last\n"
+    "row spans --step, or its calendar month when dated YYYY-MM-01 with a step of\n"
+    "28 to 31 days), so monthly rows dated YYYY-MM-01 get monthly totals.\n"
+    "--trace sends ETP's trace lines to standard error; without it they are\n"
+    "discarded.\n";
 
 void add_site_options(CLI::App* sub, SiteOptions& site, bool required_help)
 {
@@ -96,6 +99,42 @@ namespace {
 
 bool is_stdin(const std::string& file) { return file.empty() || file == "-"; }
 
+constexpr std::int64_t kMinutesPerDay = 1440;
+
+// PE of steps longer than a day: the total of ETP's daily values over the
+// days of each row, from the row's day up to the next row's day (calendar
+// months for monthly rows); the last row spans the time step, or its
+// calendar month when it is dated on the first of a month and the step is a
+// month long (28 to 31 days).
+std::vector<double> pe_totals_by_row(const DatedSeries& series, double step_hours, double latitude,
+                                     const std::vector<double>& temperatures, TraceSink sink)
+{
+    std::vector<std::int64_t> first_day(series.dates.size() + 1);
+    for (std::size_t i = 0; i < series.dates.size(); ++i) {
+        first_day[i] = minutes_of(instant_of(series.dates[i])) / kMinutesPerDay;
+        if (i > 0 && first_day[i] <= first_day[i - 1])
+            throw Failure(series.source + ":" + std::to_string(series.lines[i]) + ": date " + series.dates[i]
+                          + " is not after the date before it; PE totals need increasing dates");
+    }
+    // The last row ends one step later; a monthly row dated on the first of
+    // a month ends with its calendar month.
+    const Instant last = instant_of(series.dates.back());
+    if (last.day == 1 && step_hours >= 28.0 * 24.0 && step_hours <= 31.0 * 24.0) {
+        const Instant next = last.month == 12 ? Instant{last.year + 1, 1, 1, 0, 0} : Instant{last.year, last.month + 1, 1, 0, 0};
+        first_day.back() = minutes_of(next) / kMinutesPerDay;
+    } else {
+        first_day.back() = first_day[series.dates.size() - 1] + std::llround(step_hours / 24.0);
+    }
+    const std::size_t days = static_cast<std::size_t>(first_day.back() - first_day.front());
+    const Instant start = instant_at(first_day.front() * kMinutesPerDay);
+    const std::vector<double> daily = run_etp(days, 24.0, latitude, temperatures, start, sink);
+    std::vector<double> totals(series.dates.size(), 0.0);
+    for (std::size_t i = 0; i < totals.size(); ++i)
+        for (std::int64_t d = first_day[i]; d < first_day[i + 1]; ++d)
+            totals[i] += daily[static_cast<std::size_t>(d - first_day.front())];
+    return totals;
+}
+
 } // namespace
 
 DatedSeries read_rainfall_and_pe(const std::string& input_file, const PeOptions& options, double step_hours)
@@ -115,8 +154,12 @@ DatedSeries read_rainfall_and_pe(const std::string& input_file, const PeOptions&
         const std::vector<double> temperatures = site_temperatures(options.site);
         DatedSeries series = parse_dated_series(read_input(input_file), {"rainfall"});
         const Instant start = instant_of(series.dates.front());
-        series.columns.push_back(run_etp(series.dates.size(), step_hours, latitude, temperatures, start,
-                                         options.trace ? TraceSink::standard_error : TraceSink::discard));
+        const TraceSink sink = options.trace ? TraceSink::standard_error : TraceSink::discard;
+        if (step_hours > 24.0) {
+            series.columns.push_back(pe_totals_by_row(series, step_hours, latitude, temperatures, sink));
+            return series;
+        }
+        series.columns.push_back(run_etp(series.dates.size(), step_hours, latitude, temperatures, start, sink));
         return series;
     }
 

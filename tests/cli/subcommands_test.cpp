@@ -315,15 +315,39 @@ TEST_F(CliTest, ModelsTakePeFromEtpFromAPeFileOrThroughAPipeAlike)
     const Outcome pe_file = shell(etp + " >pe.csv && \"$ORVALIS\" gr4j --params 350,0,90,1.7 --pe-from pe.csv rain.csv");
     EXPECT_EQ(pe_file.out, computed.out);
 
-    // GR2M at its monthly default step on computed PE.
-    const Outcome monthly = orvalis({"gr2m", "rain.csv", "--params", "400,0.9", "--lat", "0.8", "--temps", kTemps});
+    // GR2M at its monthly default step on computed PE: monthly rows get the
+    // totals of the daily values over their calendar months.
+    std::string months = "date,rainfall\n";
+    std::vector<double> monthly_rain, monthly_pe;
+    const int month_days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const double day_step = 24.0, lat2 = 0.8, start2 = 200101010000.0;
+    std::vector<double> daily(730);
+    captured_stdout([&] { c_ETP(730, &day_step, &lat2, kTempValues.data(), &start2, daily.data()); });
+    int day_index = 0;
+    for (int m = 0; m < 24; ++m) {
+        char date[16];
+        std::snprintf(date, sizeof date, "%04d-%02d-01", 2001 + m / 12, m % 12 + 1);
+        monthly_rain.push_back(40.0 + 7.0 * (m % 5));
+        months += std::string(date) + "," + join({monthly_rain.back()}) + "\n";
+        double total = 0.0;
+        for (int d = 0; d < month_days[m % 12]; ++d) total += daily[day_index++];
+        monthly_pe.push_back(total);
+    }
+    write_file(dir / "months.csv", months);
+    const Outcome monthly = orvalis({"gr2m", "months.csv", "--params", "400,0.9", "--lat", "0.8", "--temps", kTemps});
     ASSERT_EQ(monthly.status, 0) << monthly.err;
-    const double month = 720.0, lat2 = 0.8;
-    captured_stdout([&] { c_ETP(static_cast<int>(n), &month, &lat2, kTempValues.data(), &start, pe.data()); });
-    std::vector<double> p2 = {400, 0.9}, fill2 = {0.6, 0.7};
-    c_GR2M(static_cast<int>(n), &month, p2.data(), rain.data(), pe.data(), R.data(), S.data(), Q.data(), fill2.data(),
-           F.data(), Pr.data());
-    expect_bits(column_of(parse_output(monthly.out), 0), Q, "GR2M flow on computed PE");
+    const double month = 720.0;
+    std::vector<double> p2 = {400, 0.9}, fill2 = {0.6, 0.7}, Q2(24), S2(24), R2(24), F2(24), Pr2(24);
+    c_GR2M(24, &month, p2.data(), monthly_rain.data(), monthly_pe.data(), R2.data(), S2.data(), Q2.data(),
+           fill2.data(), F2.data(), Pr2.data());
+    expect_bits(column_of(parse_output(monthly.out), 0), Q2, "GR2M flow on monthly PE totals");
+    // Dates that do not increase cannot be totalled.
+    write_file(dir / "back.csv", "2001-02-01,10\n2001-01-01,10\n");
+    const Outcome back = orvalis({"gr2m", "back.csv", "--params", "400,0.9", "--lat", "0.8", "--temps", kTemps});
+    EXPECT_EQ(back.status, 2);
+    EXPECT_EQ(back.err, "orvalis gr2m: back.csv:2: date 2001-01-01 is not after the date before it; "
+                        "PE totals need increasing dates\n");
+    EXPECT_EQ(back.out, "");
 }
 
 // ---- the rain generator ------------------------------------------------------------------
