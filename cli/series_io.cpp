@@ -116,6 +116,32 @@ bool valid_date(std::string_view text)
     return false;
 }
 
+namespace {
+
+// Calls row(line_number, fields) for every non-blank line of text after an
+// optional header: a first line for which is_header(fields) holds.
+template <class IsHeader, class Row>
+void for_each_row(std::string_view text, IsHeader is_header, Row row)
+{
+    int line_number = 0;
+    bool first_line = true;
+    while (!text.empty()) {
+        const std::size_t newline = text.find('\n');
+        const std::string_view line = text.substr(0, newline);
+        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+        ++line_number;
+        if (trim(line).empty())
+            continue;
+        const std::vector<std::string_view> fields = split_fields(line);
+        const bool header = first_line && is_header(fields);
+        first_line = false;
+        if (!header)
+            row(line_number, fields);
+    }
+}
+
+} // namespace
+
 DatedSeries parse_dated_series(const InputText& input, const std::vector<std::string>& value_names)
 {
     DatedSeries series;
@@ -123,23 +149,10 @@ DatedSeries parse_dated_series(const InputText& input, const std::vector<std::st
     series.columns.resize(value_names.size());
     const std::size_t expected = value_names.size() + 1;
 
-    std::string_view rest = input.text;
-    int line_number = 0;
-    bool first_line = true;
-    while (!rest.empty()) {
-        const std::size_t newline = rest.find('\n');
-        const std::string_view line = rest.substr(0, newline);
-        rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
-        ++line_number;
-        if (trim(line).empty())
-            continue;
-
-        const std::vector<std::string_view> fields = split_fields(line);
-        const bool header = first_line && (fields[0].empty() || !is_digit(fields[0].front()));
-        first_line = false;
-        if (header)
-            continue;
-
+    const auto is_header = [](const std::vector<std::string_view>& fields) {
+        return fields[0].empty() || !is_digit(fields[0].front());
+    };
+    for_each_row(input.text, is_header, [&](int line_number, const std::vector<std::string_view>& fields) {
         const std::string where = input.source + ":" + std::to_string(line_number) + ": ";
         if (fields.size() < expected)
             throw Failure(where + "missing " + value_names[fields.size() - 1] + " column (expected "
@@ -157,7 +170,7 @@ DatedSeries parse_dated_series(const InputText& input, const std::vector<std::st
         }
         series.dates.emplace_back(fields[0]);
         series.lines.push_back(line_number);
-    }
+    });
     if (series.dates.empty())
         throw Failure(input.source + ": no data rows");
     return series;
@@ -167,25 +180,12 @@ NumberRows parse_number_rows(const InputText& input, std::size_t columns, const 
 {
     NumberRows table;
     table.source = input.source;
-    std::string_view rest = input.text;
-    int line_number = 0;
     int first_row_line = 0;
-    bool first_line = true;
-    while (!rest.empty()) {
-        const std::size_t newline = rest.find('\n');
-        const std::string_view line = rest.substr(0, newline);
-        rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
-        ++line_number;
-        if (trim(line).empty())
-            continue;
-
-        const std::vector<std::string_view> fields = split_fields(line);
+    const auto is_header = [](const std::vector<std::string_view>& fields) {
         const char lead = fields[0].empty() ? ' ' : fields[0].front();
-        const bool header = first_line && !is_digit(lead) && lead != '-' && lead != '+' && lead != '.';
-        first_line = false;
-        if (header)
-            continue;
-
+        return !is_digit(lead) && lead != '-' && lead != '+' && lead != '.';
+    };
+    for_each_row(input.text, is_header, [&](int line_number, const std::vector<std::string_view>& fields) {
         const std::string where = input.source + ":" + std::to_string(line_number) + ": ";
         if (columns != 0 && fields.size() != columns)
             throw Failure(where + "expected " + std::to_string(columns) + (columns == 1 ? " column" : " columns")
@@ -204,7 +204,7 @@ NumberRows parse_number_rows(const InputText& input, std::size_t columns, const 
             first_row_line = line_number;
         table.rows.push_back(std::move(row));
         table.lines.push_back(line_number);
-    }
+    });
     if (table.rows.empty())
         throw Failure(input.source + ": no data rows");
     return table;
