@@ -8,7 +8,7 @@
 #include "cli/dates.h"
 #include "cli/failure.h"
 #include "cli/function_call.h"
-#include "cli/gr4j_run.h"
+#include "cli/model_run.h"
 #include "cli/pe_source.h"
 #include "cli/rain_table.h"
 

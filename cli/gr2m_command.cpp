@@ -1,7 +1,7 @@
 // orvalis gr2m: GR2M rainfall-runoff simulation of a CSV series, meant for
 // monthly steps.
 #include "cli/commands.h"
-#include "cli/gr4j_run.h"
+#include "cli/model_run.h"
 #include "cli/pe_source.h"
 
 #include <CLI/CLI.hpp>

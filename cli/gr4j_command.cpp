@@ -3,7 +3,7 @@
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "cli/function_call.h"
-#include "cli/gr4j_run.h"
+#include "cli/model_run.h"
 #include "cli/pe_source.h"
 #include "orvalis.h"
 
@@ -45,7 +45,7 @@ void run_command(const Gr4jOptions& o)
     const std::vector<double> params = parse_number_list(o.params, 4, "--params", "X1,X2,X3,X4");
     const std::vector<double> fill = parse_number_list(o.fill, 2, "--fill", "S,R");
     const DatedSeries series = read_rainfall_and_pe(o.input, o.pe, o.step);
-    write_output(o.output, run_gr4j(series, o.step, params, fill).csv);
+    write_output(o.output, run_model("GR4J", series, o.step, params, fill).csv);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // One rainfall-runoff run (GR4J or GR2M) over a dated series, shared by the
 // gr4j, gr2m and demo subcommands.
-#ifndef ORVALIS_CLI_GR4J_RUN_H
-#define ORVALIS_CLI_GR4J_RUN_H
+#ifndef ORVALIS_CLI_MODEL_RUN_H
+#define ORVALIS_CLI_MODEL_RUN_H
 
 #include "cli/series_io.h"
 
@@ -9,14 +9,11 @@
 
 namespace orvalis::cli {
 
-constexpr double kDefaultFill[2] = {0.6, 0.7};
-
 struct ModelRun {
     double fill[2];                           // fill fractions as clamped by the model
     std::vector<std::vector<double>> results; // in the variable order of the description
     std::string csv;                          // date column, then the results as returned
 };
-using Gr4jRun = ModelRun;
 
 // Runs the model named function ("GR4J" or "GR2M", whose descriptions share
 // their inputs and results) over the rainfall (column 0) and PE (column 1)
@@ -24,12 +21,6 @@ using Gr4jRun = ModelRun;
 // model rejects it.
 ModelRun run_model(const char* function, const DatedSeries& series, double step, const std::vector<double>& params,
                    const std::vector<double>& fill);
-
-inline Gr4jRun run_gr4j(const DatedSeries& series, double step, const std::vector<double>& params,
-                        const std::vector<double>& fill)
-{
-    return run_model("GR4J", series, step, params, fill);
-}
 
 // Variable order of both models' results.
 enum ModelResult { kEffectiveRainfall = 0, kExchange, kRoutingStore, kProductionStore, kFlow };
