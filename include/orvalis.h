@@ -260,6 +260,199 @@ ORVALIS_API void c_AVRG(int m, int n, const double* code, const double* matrix, 
 ORVALIS_API void c_AREG(int n, const double* coefficients, const double* leads, const double* x,
                         double* table);
 
+/* ======================================================================
+ * Fitting and judging the models: run states, efficiency criteria,
+ * calibration. These routines report through a status (0 success, see
+ * orvalis_status_message) and never print. Series are plain arrays of n
+ * doubles; nothing is allocated except by orvalis_calibrate_many.
+ * ====================================================================== */
+
+/* Status codes of the routines below. */
+#define ORVALIS_OK 0
+#define ORVALIS_E_STEP 1       /* time step refused (not a number, not positive, not dividing the day) */
+#define ORVALIS_E_PARAMS 2     /* a parameter is not a finite number */
+#define ORVALIS_E_STATE 3      /* a state entry is out of its domain (see the state layouts) */
+#define ORVALIS_E_ARGUMENT 4   /* a count, a pointer, a code or an option is invalid */
+#define ORVALIS_E_BOUNDS 5     /* calibration bounds not finite or lower > upper */
+#define ORVALIS_E_PERIOD 6     /* evaluation period empty or outside the series */
+#define ORVALIS_E_MEMORY 7     /* scratch space could not be allocated */
+
+/* A short English text for a status code (never NULL). */
+ORVALIS_API const char* orvalis_status_message(int status);
+
+/* ---- Run states -------------------------------------------------------- */
+
+/* GR4J state: ORVALIS_GR4J_STATE_LENGTH doubles,
+ *   [0]            S, production store level (0 <= S <= X1)
+ *   [1]            R, routing store level (0 <= R <= X3)
+ *                  (the upper limits hold within 1e-12 of X1 and X3)
+ *   [2]            missing values replaced since the last dry step (0..5)
+ *   [3 .. 497]     contents of the first unit hydrograph (495 entries, the
+ *                  first leaves at the next step), >= 0
+ *   [498 .. 1487]  contents of the second unit hydrograph (990 entries), >= 0
+ * Store levels and contents are depths in the unit of the rainfall series.
+ * A run continued from the state returned by the run before equals the
+ * unsplit run to the bit. */
+#define ORVALIS_GR4J_STATE_LENGTH 1488
+#define ORVALIS_GR4J_UH1_LENGTH 495
+#define ORVALIS_GR4J_UH2_LENGTH 990
+
+/* GR2M state: ORVALIS_GR2M_STATE_LENGTH doubles,
+ *   [0]  S, production store level (0 <= S <= X1)
+ *   [1]  R, routing store level (0 <= R <= 60)
+ *   [2]  missing values replaced since the last dry step (0..5) */
+#define ORVALIS_GR2M_STATE_LENGTH 3
+
+/* The state a run of c_GR4J starts from: S = X1 f0 and R = X3 f1 with the
+ * clamped parameters and fill fractions (fractions into (0, 1], a fraction
+ * <= 0 becoming 0.001), empty unit hydrographs, no missing value counted.
+ * params X1..X4, fill the two fractions (read only). Returns
+ * ORVALIS_E_PARAMS when a parameter is not finite, ORVALIS_E_STATE when a
+ * fraction is not a number. */
+ORVALIS_API int orvalis_gr4j_initial_state(const double* params, const double* fill, double* state);
+
+/* Runs GR4J over n steps from state, leaving in state the state at the end
+ * of the last step. Arguments as for c_GR4J: step in hours, params X1..X4
+ * (clamped copies are used, as c_GR4J does), rainfall P and PE E (negative
+ * = missing, the same rule, continued through the count in the state).
+ * Any of the result arrays Q (total flow), S, R, F (exchange), Pr
+ * (effective rainfall) may be NULL when not wanted. From the state of
+ * orvalis_gr4j_initial_state it gives the results of c_GR4J bit for bit.
+ * Returns ORVALIS_E_STEP, ORVALIS_E_PARAMS (a parameter not finite) or
+ * ORVALIS_E_STATE (an entry not finite or out of its domain, S > X1 or
+ * R > X3 of the clamped parameters included) without writing anything. */
+ORVALIS_API int orvalis_gr4j_run(int n, double step, const double* params, const double* P,
+                                 const double* E, double* state, double* Q, double* S, double* R,
+                                 double* F, double* Pr);
+
+/* The state a run of c_GR2M starts from: S = X1 f0 (X1 raised to 1),
+ * R = 60 f1, fractions clamped to 0..1. Returns ORVALIS_E_PARAMS or
+ * ORVALIS_E_STATE as orvalis_gr4j_initial_state does. */
+ORVALIS_API int orvalis_gr2m_initial_state(const double* params, const double* fill, double* state);
+
+/* Runs GR2M over n steps from state (see orvalis_gr4j_run; step in hours
+ * as for c_GR2M, a step that is not a number counting as monthly). Returns
+ * ORVALIS_E_PARAMS or ORVALIS_E_STATE without writing anything. */
+ORVALIS_API int orvalis_gr2m_run(int n, double step, const double* params, const double* P,
+                                 const double* E, double* state, double* Q, double* S, double* R,
+                                 double* F, double* Pr);
+
+/* ---- Efficiency criteria ----------------------------------------------- */
+
+#define ORVALIS_NSE 0   /* Nash-Sutcliffe efficiency, 1 - sum (s-o)^2 / sum (o-mean o)^2 */
+#define ORVALIS_KGE 1   /* Kling-Gupta efficiency (Gupta et al. 2009): r, alpha, beta */
+#define ORVALIS_KGE2 2  /* modified KGE (Kling et al. 2012): r, beta, gamma = CVsim / CVobs */
+#define ORVALIS_RMSE 3  /* root mean square error, in flow units of the transformed series */
+#define ORVALIS_BIAS 4  /* relative bias, sum s / sum o - 1 */
+#define ORVALIS_CRITERIA 5
+
+#define ORVALIS_TRANSFORM_NONE 0
+#define ORVALIS_TRANSFORM_SQRT 1
+#define ORVALIS_TRANSFORM_LOG 2 /* log(q + eps) */
+#define ORVALIS_TRANSFORM_INV 3 /* 1 / (q + eps) */
+#define ORVALIS_TRANSFORMS 4
+
+/* Why a criterion is NaN (orvalis_score.reason); 0 when it is a number. */
+#define ORVALIS_UNDEFINED_FEW_STEPS 1     /* fewer than 2 usable steps */
+#define ORVALIS_UNDEFINED_OBS_CONSTANT 2  /* observed (transformed) flows without variance */
+#define ORVALIS_UNDEFINED_SIM_CONSTANT 3  /* simulated flows without variance (r undefined) */
+#define ORVALIS_UNDEFINED_OBS_ZERO_MEAN 4 /* observed mean or sum 0 (beta, gamma, bias, eps) */
+#define ORVALIS_UNDEFINED_SIM_ZERO_MEAN 5 /* simulated mean 0 (gamma) */
+#define ORVALIS_UNDEFINED_SIM_DOMAIN 6    /* a simulated flow outside the transform's domain */
+
+/* One criterion: its value, its components (NaN where they do not apply:
+ * KGE has r, alpha, beta; KGE2 r, beta, gamma; the others none), the
+ * number of steps used and, when value is NaN, the reason. */
+typedef struct orvalis_score {
+    double value;
+    double r, alpha, beta, gamma;
+    int steps;
+    int reason;
+} orvalis_score;
+
+/* A short English text for a reason code (never NULL; "" for 0). */
+ORVALIS_API const char* orvalis_undefined_reason(int reason);
+
+/* Computes criterion over n steps of simulated flows sim and observed
+ * flows obs, after transform. A step is used when its observation is a
+ * finite number >= 0 and its simulation is finite; others are skipped.
+ * For the log and inverse transforms eps = (mean of the observed flows
+ * used) / 100 is added to both series first. The criterion is computed on
+ * the transformed series (BIAS and RMSE too). Returns ORVALIS_E_ARGUMENT
+ * for an unknown criterion or transform, a negative n or a NULL series
+ * (n > 0); an undefined criterion is a success with value NaN and reason. */
+ORVALIS_API int orvalis_criterion(int criterion, int transform, int n, const double* sim,
+                                  const double* obs, orvalis_score* score);
+
+/* Name of a criterion ("NSE", "KGE", "KGE2", "RMSE", "BIAS") or of a
+ * transform ("none", "sqrt", "log", "inv"); NULL for an unknown code. */
+ORVALIS_API const char* orvalis_criterion_name(int criterion);
+ORVALIS_API const char* orvalis_transform_name(int transform);
+
+/* ---- Calibration -------------------------------------------------------- */
+
+#define ORVALIS_MODEL_GR4J 0
+#define ORVALIS_MODEL_GR2M 1
+
+/* One calibration problem. The run starts at step 0 from the fill
+ * fractions; steps 0 .. warmup-1 are the warm-up, excluded from the
+ * criterion, which is computed over steps warmup .. end-1. */
+typedef struct orvalis_calibration {
+    int model;            /* ORVALIS_MODEL_GR4J or ORVALIS_MODEL_GR2M */
+    double step;          /* time step in hours, as for the model */
+    int n;                /* length of the series */
+    const double* P;      /* rainfall, n values (negative = missing) */
+    const double* E;      /* PE, n values (negative = missing) */
+    const double* Qobs;   /* observed flows, n values (negative, NaN or infinite = missing) */
+    double fill[2];       /* initial fill fractions of the two stores */
+    int warmup;           /* leading steps excluded from the criterion, 0 <= warmup < end */
+    int end;              /* one past the last evaluated step, warmup < end <= n */
+    int criterion;        /* ORVALIS_NSE, ORVALIS_KGE, ORVALIS_KGE2 or ORVALIS_RMSE */
+    int transform;        /* ORVALIS_TRANSFORM_... */
+    const double* lower;  /* lower bounds, one per parameter; NULL: the defaults */
+    const double* upper;  /* upper bounds; NULL: the defaults */
+    unsigned long long seed; /* seed of the screening points */
+    int max_runs;         /* model runs allowed; 0: 500 for GR4J, 100 for GR2M */
+} orvalis_calibration;
+
+typedef struct orvalis_calibration_result {
+    double params[4];     /* best parameters, in model order (GR2M: the first 2) */
+    orvalis_score score;  /* the criterion at the best parameters */
+    int runs;             /* model runs made */
+    int status;           /* ORVALIS_OK or the status returned */
+} orvalis_calibration_result;
+
+/* Default bounds of a model's parameters for time step step (hours),
+ * written to lower and upper (4 values for GR4J, 2 for GR2M):
+ *   GR4J  X1 10..5000 mm, X2 -20..20 mm/step, X3 1..2000 mm,
+ *         X4 0.5..(20 days in steps, at most 495) steps;
+ *   GR2M  X1 10..5000 mm, X2 0.05..5.
+ * Returns the number of parameters, 0 for an unknown model. */
+ORVALIS_API int orvalis_default_bounds(int model, double step, double* lower, double* upper);
+
+/* Number of parameters of a model (4 GR4J, 2 GR2M), 0 if unknown. */
+ORVALIS_API int orvalis_model_parameters(int model);
+
+/* Finds the parameters within the bounds that maximise the criterion
+ * (minimise RMSE): a screening of quasi-random points in the transformed
+ * parameter space (Halton sequence shifted by the seed), then a bounded
+ * Nelder-Mead simplex search (Nelder and Mead, 1965) from the best points,
+ * restarted where it stops. Deterministic for a given seed. work holds n
+ * doubles of scratch space (simulated flows). An undefined criterion
+ * counts as the worst value. Returns ORVALIS_E_ARGUMENT, ORVALIS_E_STEP,
+ * ORVALIS_E_BOUNDS or ORVALIS_E_PERIOD before any run, else ORVALIS_OK
+ * (the score may still be NaN when no parameter set gives a defined
+ * criterion). */
+ORVALIS_API int orvalis_calibrate(const orvalis_calibration* problem, double* work,
+                                  orvalis_calibration_result* result);
+
+/* Calibrates count problems on up to threads threads (0: every core);
+ * each result equals orvalis_calibrate of that problem alone. Allocates
+ * its scratch space; returns ORVALIS_E_ARGUMENT for a bad count or NULL
+ * arrays, else ORVALIS_OK (each result holds its own status). */
+ORVALIS_API int orvalis_calibrate_many(int count, const orvalis_calibration* problems,
+                                       orvalis_calibration_result* results, int threads);
+
 #ifdef __cplusplus
 }
 #endif

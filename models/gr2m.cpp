@@ -1,47 +1,40 @@
 // GR2M monthly rainfall-runoff model (Mouelhi et al., 2006): a production
 // store and a routing store of fixed capacity scale 60 with a groundwater
 // exchange multiplier. The time step length only sets the percolation scale.
+#include "models/gr2m_steps.h"
 #include "models/missing_values.h"
 #include "orvalis.h"
 
 #include <cmath>
 
-namespace {
-
-constexpr double kRoutingScale = 60.0;   // depth unit of the rainfall series
-
-// Percolation factor by time step length (hours). A length that is not a
-// number is taken as a monthly step, the model's own.
-double percolation_factor(double hours)
+double gr2m_percolation_factor(double hours)
 {
     if (hours < 12.0) return 4.0;
     if (hours < 240.0) return 2.25;
     return 1.0;
 }
 
-} // namespace
-
-extern "C" void c_GR2M(int n, const double* step, const double* params,
-                       const double* P_in, const double* E_in, double* R_out,
-                       double* S_out, double* Q_out, double* fill,
-                       double* F_out, double* Pr_out)
+void gr2m_setup(double hours, const double* params, Gr2mSetup& setup)
 {
-    const double K = percolation_factor(*step);
+    setup.K = gr2m_percolation_factor(hours);
     double X1 = params[0];
     if (X1 < 1.0) X1 = 1.0;
     double X2 = params[1];
     if (X2 < 0.0) X2 = 0.0;
     else if (X2 > 10.0) X2 = 10.0;
+    setup.X1 = X1;
+    setup.X2 = X2;
+}
 
-    for (int k = 0; k < 2; ++k) {
-        if (fill[k] < 0.0) fill[k] = 0.0;
-        else if (fill[k] > 1.0) fill[k] = 1.0;
-    }
-    double S = X1 * fill[0];
-    double R = kRoutingScale * fill[1];
-    int missing = 0;
-    if (n <= 0) return;
-
+void gr2m_steps(const Gr2mSetup& setup, Gr2mStores& stores, int n, const double* P_in,
+                const double* E_in, double* R_out, double* S_out, double* Q_out, double* F_out,
+                double* Pr_out)
+{
+    const double K = setup.K, X1 = setup.X1, X2 = setup.X2;
+    constexpr double kRoutingScale = kGr2mRoutingScale;
+    double S = stores.S;
+    double R = stores.R;
+    int missing = stores.missing;
     for (int i = 0; i < n; ++i) {
         double P = P_in[i];
         double E = E_in[i];
@@ -83,10 +76,30 @@ extern "C" void c_GR2M(int n, const double* step, const double* params,
         const double Q = R2 * R2 / (R2 + kRoutingScale);
         R = R2 - Q;
 
-        Q_out[i] = Q;
-        S_out[i] = S;
-        R_out[i] = R;
-        F_out[i] = F;
-        Pr_out[i] = Pr;
+        if (Q_out) Q_out[i] = Q;
+        if (S_out) S_out[i] = S;
+        if (R_out) R_out[i] = R;
+        if (F_out) F_out[i] = F;
+        if (Pr_out) Pr_out[i] = Pr;
     }
+    stores.S = S;
+    stores.R = R;
+    stores.missing = missing;
+}
+
+extern "C" void c_GR2M(int n, const double* step, const double* params,
+                       const double* P_in, const double* E_in, double* R_out,
+                       double* S_out, double* Q_out, double* fill,
+                       double* F_out, double* Pr_out)
+{
+    Gr2mSetup setup;
+    gr2m_setup(*step, params, setup);
+
+    for (int k = 0; k < 2; ++k) {
+        if (fill[k] < 0.0) fill[k] = 0.0;
+        else if (fill[k] > 1.0) fill[k] = 1.0;
+    }
+    if (n <= 0) return;
+    Gr2mStores stores{setup.X1 * fill[0], kGr2mRoutingScale * fill[1], 0};
+    gr2m_steps(setup, stores, n, P_in, E_in, R_out, S_out, Q_out, F_out, Pr_out);
 }

@@ -1,21 +1,13 @@
 // GR4J daily/sub-daily rainfall-runoff model (Perrin, Michel and Andreassian,
 // 2003): a production store, two unit hydrographs and a nonlinear routing
 // store with a groundwater exchange term.
+#include "models/gr4j_steps.h"
 #include "models/missing_values.h"
 #include "orvalis.h"
-#include "models/sweep.h"
 
 #include <cmath>
 
-namespace {
-
-constexpr int kOrdinates = 495;          // first unit hydrograph; the second has twice as many
-constexpr int kParams = 4;               // the ordinate array starts with X1..X4
-
-// Whether the time step (hours) is accepted. Below a day it must split the
-// day into a positive whole number of steps; a step that is not positive or
-// not a number never does.
-bool step_divides_day(double hours)
+bool gr4j_step_divides_day(double hours)
 {
     if (hours >= 24.0) return true;
     if (!(hours > 0.0)) return false;
@@ -23,22 +15,11 @@ bool step_divides_day(double hours)
     return per_day == std::floor(per_day);
 }
 
-} // namespace
-
-void gr4j_simulate(int n, const double* step, const double* params,
-                   const double* P, const double* E, double* R_out,
-                   double* S_out, double* Q_out, double* fill, double* F_out,
-                   double* Pr_out, UnitHydrographSweep sweep)
+void gr4j_setup(double hours, const double* params, Gr4jSetup& setup)
 {
-    const double hours = *step;
-    if (n > 0 && !step_divides_day(hours)) {
-        Q_out[0] = -9.999;
-        return;
-    }
-    const double c = hours >= 12.0 ? 2.25 : 4.0;
-
-    // Parameters (clamped copies) followed by the two ordinate blocks.
-    double work[1500] = {};
+    setup.c = hours >= 12.0 ? 2.25 : 4.0;
+    double* work = setup.work;
+    for (double& w : setup.work) w = 0.0;
     double X1 = params[0], X2 = params[1], X3 = params[2], X4 = params[3];
     if (X1 < 1.0) X1 = 1.0;
     if (X2 < -50.0) X2 = -50.0;
@@ -50,36 +31,37 @@ void gr4j_simulate(int n, const double* step, const double* params,
     work[1] = X2;
     work[2] = X3;
     work[3] = X4;
+    UH1(4, kGr4jOrdinates, work, X4);
+    UH2(4, kGr4jOrdinates, work, X4);
+    setup.n1 = active_ordinates(setup.o1(), kGr4jOrdinates);
+    setup.n2 = active_ordinates(setup.o2(), 2 * kGr4jOrdinates);
+}
 
-    for (int k = 0; k < 2; ++k) {
-        if (fill[k] <= 0.0) fill[k] = 0.001;
-        else if (fill[k] > 1.0) fill[k] = 1.0;
-    }
-    double S = X1 * fill[0];
-    double R = X3 * fill[1];
-
-    UH1(kParams, kOrdinates, work, X4);
-    UH2(kParams, kOrdinates, work, X4);
-    const double* o1 = work + kParams;
-    const double* o2 = work + kParams + kOrdinates;
-
-    if (n <= 0) return;
-
-    // Convolution states, one entry longer than the ordinates: the extra
-    // entry stays 0 and stands for the state beyond the last ordinate.
-    double s1[kOrdinates + 1] = {};
-    double s2[2 * kOrdinates + 1] = {};
-    // Only the ordinates that can be non-zero for this X4 are convolved; the
-    // entries past them hold 0 at every step, as in the full-length sweep.
+void gr4j_steps(const Gr4jSetup& setup, UnitHydrographSweep sweep, Gr4jStores& stores, int n,
+                const double* P, const double* E, double* R_out, double* S_out, double* Q_out,
+                double* F_out, double* Pr_out)
+{
+    const double X1 = setup.X1(), X2 = setup.X2(), X3 = setup.X3();
+    const double* o1 = setup.o1();
+    const double* o2 = setup.o2();
+    double* s1 = stores.s1;
+    double* s2 = stores.s2;
+    constexpr int kOrdinates = kGr4jOrdinates;
+    // Only the contents that can be non-zero are swept; past them every
+    // entry holds 0 at every step, as in the full-length sweep.
     const bool full = sweep == UnitHydrographSweep::full_length;
-    const int n1 = active_ordinates(o1, kOrdinates);
-    const int n2 = active_ordinates(o2, 2 * kOrdinates);
+    int n1 = active_ordinates(s1, kOrdinates);
+    int n2 = active_ordinates(s2, 2 * kOrdinates);
+    if (n1 < setup.n1) n1 = setup.n1;
+    if (n2 < setup.n2) n2 = setup.n2;
 
     const double inv_X1 = 1.0 / X1;
-    const double inv_cX1 = (1.0 / X1) / c;
+    const double inv_cX1 = (1.0 / X1) / setup.c;
     const double inv_X3 = 1.0 / X3;
 
-    int missing = 0;
+    double S = stores.S;
+    double R = stores.R;
+    int missing = stores.missing;
     for (int t = 0; t < n; ++t) {
         double p = P[t];
         double e = E[t];
@@ -139,12 +121,43 @@ void gr4j_simulate(int n, const double* step, const double* params,
         double Qd = 0.1 * s2[0] + F;
         if (Qd <= 0.0) Qd = 0.0;
 
-        Q_out[t] = Qr + Qd;
-        S_out[t] = S;
-        R_out[t] = R;
-        F_out[t] = F;
-        Pr_out[t] = Pr;
+        if (Q_out) Q_out[t] = Qr + Qd;
+        if (S_out) S_out[t] = S;
+        if (R_out) R_out[t] = R;
+        if (F_out) F_out[t] = F;
+        if (Pr_out) Pr_out[t] = Pr;
     }
+    stores.S = S;
+    stores.R = R;
+    stores.missing = missing;
+}
+
+void gr4j_simulate(int n, const double* step, const double* params,
+                   const double* P, const double* E, double* R_out,
+                   double* S_out, double* Q_out, double* fill, double* F_out,
+                   double* Pr_out, UnitHydrographSweep sweep)
+{
+    const double hours = *step;
+    if (n > 0 && !gr4j_step_divides_day(hours)) {
+        Q_out[0] = -9.999;
+        return;
+    }
+    Gr4jSetup setup;
+    gr4j_setup(hours, params, setup);
+
+    for (int k = 0; k < 2; ++k) {
+        if (fill[k] <= 0.0) fill[k] = 0.001;
+        else if (fill[k] > 1.0) fill[k] = 1.0;
+    }
+    if (n <= 0) return;
+
+    Gr4jStores stores;
+    stores.S = setup.X1() * fill[0];
+    stores.R = setup.X3() * fill[1];
+    stores.missing = 0;
+    for (double& v : stores.s1) v = 0.0;
+    for (double& v : stores.s2) v = 0.0;
+    gr4j_steps(setup, sweep, stores, n, P, E, R_out, S_out, Q_out, F_out, Pr_out);
 }
 
 extern "C" void c_GR4J(int n, const double* step, const double* params,

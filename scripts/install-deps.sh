@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake make g++ binutils pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   scilab-cli scilab-include
 )
 if [ "${ORVALIS_NO_SCILAB:-0}" = 1 ]; then

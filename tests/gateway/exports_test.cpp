@@ -75,6 +75,11 @@ TEST(ToolboxExports, DynamicSymbolTableDefinesExactlyTheToolboxRoutines)
         // Auxiliary routines.
         "SS1", "SS2", "UH1", "UH2", "UHDEC", "DATE2DOUBLE", "DEMAIN", "ROUND", "FOUR", "RAYONEXT",
         "TRONC", "COMP",
+        // Run states, criteria and calibration.
+        "orvalis_status_message", "orvalis_gr4j_initial_state", "orvalis_gr4j_run",
+        "orvalis_gr2m_initial_state", "orvalis_gr2m_run", "orvalis_undefined_reason", "orvalis_criterion",
+        "orvalis_criterion_name", "orvalis_transform_name", "orvalis_default_bounds",
+        "orvalis_model_parameters", "orvalis_calibrate", "orvalis_calibrate_many",
     };
     EXPECT_EQ(defined_dynamic_symbols(classichost::toolbox_path()), expected);
 }

@@ -1,0 +1,229 @@
+// Calibration of GR4J and GR2M: the parameters within bounds that maximise
+// an efficiency criterion (minimise RMSE) over an evaluation period after a
+// warm-up. The search runs in a transformed space where the parameters act
+// more evenly: logarithms of the capacities and of the time base, the
+// inverse hyperbolic sine of the GR4J exchange coefficient (which takes
+// either sign), each mapped onto [0, 1] between its bounds.
+#include "calibration/search.h"
+#include "models/gr4j_steps.h"
+#include "orvalis.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using orvalis::calibration::kMaxDimensions;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// How one parameter maps onto [0, 1].
+enum class Scale { linear, log, asinh };
+
+double forward(Scale s, double x)
+{
+    switch (s) {
+    case Scale::log: return std::log(x);
+    case Scale::asinh: return std::asinh(x);
+    case Scale::linear: break;
+    }
+    return x;
+}
+
+double backward(Scale s, double g)
+{
+    switch (s) {
+    case Scale::log: return std::exp(g);
+    case Scale::asinh: return std::sinh(g);
+    case Scale::linear: break;
+    }
+    return g;
+}
+
+// The problem as the cost function sees it.
+struct Objective {
+    const orvalis_calibration* problem;
+    double* flows;
+    int parameters;
+    int free_count;
+    int free_index[kMaxDimensions];  // parameter of each search dimension
+    Scale scale[kMaxDimensions];
+    double g_low[kMaxDimensions], g_high[kMaxDimensions];
+    double fixed[kMaxDimensions];    // parameters with equal bounds, and the others' storage
+    orvalis_score last;
+
+    void parameters_at(const double* u, double* x) const
+    {
+        for (int p = 0; p < parameters; ++p) x[p] = fixed[p];
+        for (int k = 0; k < free_count; ++k) {
+            const int p = free_index[k];
+            double v = backward(scale[p], g_low[p] + u[k] * (g_high[p] - g_low[p]));
+            // Keep rounding of the maps inside the bounds.
+            if (v < problem->lower[p]) v = problem->lower[p];
+            if (v > problem->upper[p]) v = problem->upper[p];
+            x[p] = v;
+        }
+    }
+};
+
+// Runs the model from the fill fractions over the steps up to the end of
+// the period and scores it; flows go to the scratch space.
+int score_run(const orvalis_calibration& pb, const double* x, double* flows, orvalis_score* score)
+{
+    int status;
+    if (pb.model == ORVALIS_MODEL_GR4J) {
+        double state[ORVALIS_GR4J_STATE_LENGTH];
+        status = orvalis_gr4j_initial_state(x, pb.fill, state);
+        if (status == ORVALIS_OK)
+            status = orvalis_gr4j_run(pb.end, pb.step, x, pb.P, pb.E, state, flows, nullptr, nullptr, nullptr,
+                                      nullptr);
+    } else {
+        double state[ORVALIS_GR2M_STATE_LENGTH];
+        status = orvalis_gr2m_initial_state(x, pb.fill, state);
+        if (status == ORVALIS_OK)
+            status = orvalis_gr2m_run(pb.end, pb.step, x, pb.P, pb.E, state, flows, nullptr, nullptr, nullptr,
+                                      nullptr);
+    }
+    if (status != ORVALIS_OK) return status;
+    return orvalis_criterion(pb.criterion, pb.transform, pb.end - pb.warmup, flows + pb.warmup,
+                             pb.Qobs + pb.warmup, score);
+}
+
+double cost_of(const orvalis_score& s, int criterion)
+{
+    if (std::isnan(s.value)) return kInf;
+    return criterion == ORVALIS_RMSE ? s.value : -s.value;
+}
+
+double cost(const double* u, void* context)
+{
+    Objective& o = *static_cast<Objective*>(context);
+    double x[kMaxDimensions];
+    o.parameters_at(u, x);
+    orvalis_score s;
+    if (score_run(*o.problem, x, o.flows, &s) != ORVALIS_OK) return kInf;
+    return cost_of(s, o.problem->criterion);
+}
+
+int check(const orvalis_calibration* pb, const double* work, const orvalis_calibration_result* result)
+{
+    if (!pb || !result || !work || !pb->P || !pb->E || !pb->Qobs) return ORVALIS_E_ARGUMENT;
+    if (orvalis_model_parameters(pb->model) == 0) return ORVALIS_E_ARGUMENT;
+    if (pb->criterion != ORVALIS_NSE && pb->criterion != ORVALIS_KGE && pb->criterion != ORVALIS_KGE2 &&
+        pb->criterion != ORVALIS_RMSE)
+        return ORVALIS_E_ARGUMENT;
+    if (pb->transform < 0 || pb->transform >= ORVALIS_TRANSFORMS || pb->max_runs < 0) return ORVALIS_E_ARGUMENT;
+    if (std::isnan(pb->fill[0]) || std::isnan(pb->fill[1])) return ORVALIS_E_STATE;
+    if (pb->n <= 0 || pb->warmup < 0 || pb->end <= pb->warmup || pb->end > pb->n) return ORVALIS_E_PERIOD;
+    if (pb->model == ORVALIS_MODEL_GR4J) {
+        if (!gr4j_step_divides_day(pb->step)) return ORVALIS_E_STEP;
+    }
+    return ORVALIS_OK;
+}
+
+} // namespace
+
+extern "C" {
+
+int orvalis_model_parameters(int model)
+{
+    if (model == ORVALIS_MODEL_GR4J) return 4;
+    if (model == ORVALIS_MODEL_GR2M) return 2;
+    return 0;
+}
+
+int orvalis_default_bounds(int model, double step, double* lower, double* upper)
+{
+    if (!lower || !upper) return 0;
+    if (model == ORVALIS_MODEL_GR4J) {
+        double x4_max = 20.0 * 24.0 / step;
+        if (!(x4_max <= 495.0)) x4_max = 495.0;
+        if (x4_max < 0.5) x4_max = 0.5;
+        const double lo[4] = {10.0, -20.0, 1.0, 0.5};
+        const double hi[4] = {5000.0, 20.0, 2000.0, x4_max};
+        for (int i = 0; i < 4; ++i) {
+            lower[i] = lo[i];
+            upper[i] = hi[i];
+        }
+        return 4;
+    }
+    if (model == ORVALIS_MODEL_GR2M) {
+        lower[0] = 10.0;
+        upper[0] = 5000.0;
+        lower[1] = 0.05;
+        upper[1] = 5.0;
+        return 2;
+    }
+    return 0;
+}
+
+int orvalis_calibrate(const orvalis_calibration* problem, double* work, orvalis_calibration_result* result)
+{
+    if (result) {
+        for (double& p : result->params) p = std::numeric_limits<double>::quiet_NaN();
+        result->runs = 0;
+        result->score = orvalis_score{std::numeric_limits<double>::quiet_NaN(), 0, 0, 0, 0, 0, 0};
+    }
+    int status = check(problem, work, result);
+    if (status != ORVALIS_OK) {
+        if (result) result->status = status;
+        return status;
+    }
+
+    // Bounds: the caller's, or the defaults.
+    orvalis_calibration pb = *problem;
+    double lower[4], upper[4];
+    const int parameters = orvalis_default_bounds(pb.model, pb.step, lower, upper);
+    for (int p = 0; p < parameters; ++p) {
+        if (problem->lower) lower[p] = problem->lower[p];
+        if (problem->upper) upper[p] = problem->upper[p];
+        if (!std::isfinite(lower[p]) || !std::isfinite(upper[p]) || lower[p] > upper[p]) {
+            result->status = ORVALIS_E_BOUNDS;
+            return ORVALIS_E_BOUNDS;
+        }
+    }
+    pb.lower = lower;
+    pb.upper = upper;
+
+    Objective o{};
+    o.problem = &pb;
+    o.flows = work;
+    o.parameters = parameters;
+    for (int p = 0; p < parameters; ++p) {
+        // Capacities, time base and the GR2M multiplier on a log scale when
+        // their bounds are positive; the GR4J exchange on asinh.
+        const bool exchange = pb.model == ORVALIS_MODEL_GR4J && p == 1;
+        o.scale[p] = exchange ? Scale::asinh : (lower[p] > 0.0 ? Scale::log : Scale::linear);
+        o.g_low[p] = forward(o.scale[p], lower[p]);
+        o.g_high[p] = forward(o.scale[p], upper[p]);
+        o.fixed[p] = lower[p];
+        if (lower[p] < upper[p]) o.free_index[o.free_count++] = p;
+    }
+
+    orvalis::calibration::SearchOptions options;
+    options.dimensions = o.free_count;
+    options.max_evaluations = pb.max_runs > 0 ? pb.max_runs : (pb.model == ORVALIS_MODEL_GR4J ? 500 : 100);
+    options.screening_points = pb.model == ORVALIS_MODEL_GR4J ? 60 : 16;
+    options.seed = pb.seed;
+
+    double best[kMaxDimensions];
+    int runs = 0;
+    if (o.free_count == 0) {
+        for (int p = 0; p < parameters; ++p) best[p] = lower[p];
+    } else {
+        const orvalis::calibration::SearchResult found = orvalis::calibration::search(cost, &o, options);
+        o.parameters_at(found.u, best);
+        runs = found.evaluations;
+    }
+    // The score at the best parameters, with its components.
+    orvalis_score score;
+    status = score_run(pb, best, work, &score);
+    ++runs;
+    for (int p = 0; p < parameters; ++p) result->params[p] = best[p];
+    result->score = score;
+    result->runs = runs;
+    result->status = status;
+    return status;
+}
+
+} // extern "C"

@@ -1,0 +1,207 @@
+// The search behind the calibration. Screening: points of the Halton
+// sequence (Halton, 1960) under a random shift modulo 1 (Cranley and
+// Patterson, 1976) drawn from the seed by SplitMix64. Local search: the
+// simplex method of Nelder and Mead (1965) with the usual coefficients
+// (reflection 1, expansion 2, contraction 1/2, shrink 1/2) and the
+// ordering rules of Lagarias et al. (1998), its trial points projected onto
+// the unit cube, and restarted on a fresh simplex around the best point
+// until a restart brings no improvement.
+#include "calibration/search.h"
+
+#include <cmath>
+#include <limits>
+
+namespace orvalis::calibration {
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr int kBases[kMaxDimensions] = {2, 3, 5, 7};
+
+std::uint64_t splitmix64(std::uint64_t& x)
+{
+    std::uint64_t z = (x += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+double radical_inverse(int k, int base)
+{
+    double result = 0.0, scale = 1.0 / base;
+    for (int i = k; i > 0; i /= base) {
+        result += (i % base) * scale;
+        scale /= base;
+    }
+    return result;
+}
+
+double clamp01(double x)
+{
+    if (!(x >= 0.0)) return 0.0; // NaN too
+    if (x > 1.0) return 1.0;
+    return x;
+}
+
+// The search state: the budget and the best point seen.
+class Search {
+public:
+    Search(CostFunction cost, void* context, const SearchOptions& o) : cost_(cost), context_(context), o_(o)
+    {
+        best_.cost = kInf;
+        best_.evaluations = 0;
+        for (double& v : best_.u) v = 0.5;
+    }
+
+    bool exhausted() const { return best_.evaluations >= o_.max_evaluations; }
+
+    double evaluate(const double* u)
+    {
+        double c = cost_(u, context_);
+        if (std::isnan(c)) c = kInf;
+        ++best_.evaluations;
+        if (c < best_.cost) {
+            best_.cost = c;
+            for (int i = 0; i < o_.dimensions; ++i) best_.u[i] = u[i];
+        }
+        return c;
+    }
+
+    // One Nelder-Mead descent from a simplex of edge size around start;
+    // returns the best cost it reached.
+    double descend(const double* start, double start_cost, double size);
+
+    SearchResult result() const { return best_; }
+
+private:
+    CostFunction cost_;
+    void* context_;
+    const SearchOptions& o_;
+    SearchResult best_;
+};
+
+double Search::descend(const double* start, double start_cost, double size)
+{
+    const int d = o_.dimensions;
+    double x[kMaxDimensions + 1][kMaxDimensions];
+    double f[kMaxDimensions + 1];
+    for (int i = 0; i < d; ++i) x[0][i] = start[i];
+    f[0] = start_cost;
+    // Axis vertices, stepping inward where the cube ends.
+    for (int v = 1; v <= d && !exhausted(); ++v) {
+        for (int i = 0; i < d; ++i) x[v][i] = start[i];
+        const int axis = v - 1;
+        x[v][axis] = start[axis] + size <= 1.0 ? start[axis] + size : start[axis] - size;
+        x[v][axis] = clamp01(x[v][axis]);
+        f[v] = evaluate(x[v]);
+    }
+    if (exhausted()) return best_.cost;
+
+    double c[kMaxDimensions], xr[kMaxDimensions], xe[kMaxDimensions], xc[kMaxDimensions];
+    while (!exhausted()) {
+        // Order the vertices, best first (stable insertion sort).
+        for (int v = 1; v <= d; ++v) {
+            for (int w = v; w > 0 && f[w] < f[w - 1]; --w) {
+                for (int i = 0; i < d; ++i) {
+                    const double t = x[w][i];
+                    x[w][i] = x[w - 1][i];
+                    x[w - 1][i] = t;
+                }
+                const double t = f[w];
+                f[w] = f[w - 1];
+                f[w - 1] = t;
+            }
+        }
+        // Stop when costs and vertices have come together.
+        double spread = 0.0;
+        for (int v = 1; v <= d; ++v)
+            for (int i = 0; i < d; ++i) spread = std::fmax(spread, std::fabs(x[v][i] - x[0][i]));
+        const double cost_spread = f[d] - f[0];
+        if (std::isfinite(f[d]) && cost_spread <= o_.cost_tolerance * (1.0 + std::fabs(f[0])) &&
+            spread <= o_.point_tolerance)
+            break;
+        if (spread <= o_.point_tolerance * 1e-3) break; // collapsed onto a face of the cube
+
+        for (int i = 0; i < d; ++i) {
+            double s = 0.0;
+            for (int v = 0; v < d; ++v) s += x[v][i];
+            c[i] = s / d;
+        }
+        for (int i = 0; i < d; ++i) xr[i] = clamp01(c[i] + (c[i] - x[d][i]));
+        const double fr = evaluate(xr);
+        if (fr < f[0]) {
+            if (exhausted()) break;
+            for (int i = 0; i < d; ++i) xe[i] = clamp01(c[i] + 2.0 * (c[i] - x[d][i]));
+            const double fe = evaluate(xe);
+            const double* keep = fe < fr ? xe : xr;
+            for (int i = 0; i < d; ++i) x[d][i] = keep[i];
+            f[d] = fe < fr ? fe : fr;
+            continue;
+        }
+        if (fr < f[d - 1]) {
+            for (int i = 0; i < d; ++i) x[d][i] = xr[i];
+            f[d] = fr;
+            continue;
+        }
+        if (exhausted()) break;
+        const bool outside = fr < f[d];
+        for (int i = 0; i < d; ++i)
+            xc[i] = outside ? clamp01(c[i] + 0.5 * (xr[i] - c[i])) : clamp01(c[i] + 0.5 * (x[d][i] - c[i]));
+        const double fc = evaluate(xc);
+        if (outside ? fc <= fr : fc < f[d]) {
+            for (int i = 0; i < d; ++i) x[d][i] = xc[i];
+            f[d] = fc;
+            continue;
+        }
+        // Shrink toward the best vertex.
+        for (int v = 1; v <= d && !exhausted(); ++v) {
+            for (int i = 0; i < d; ++i) x[v][i] = x[0][i] + 0.5 * (x[v][i] - x[0][i]);
+            f[v] = evaluate(x[v]);
+        }
+    }
+    return best_.cost;
+}
+
+} // namespace
+
+void screening_point(int k, int d, std::uint64_t seed, double* u)
+{
+    std::uint64_t state = seed;
+    for (int i = 0; i < d; ++i) {
+        const double shift = static_cast<double>(splitmix64(state) >> 11) * 0x1.0p-53;
+        double v = radical_inverse(k + 1, kBases[i]) + shift;
+        if (v >= 1.0) v -= 1.0;
+        u[i] = v;
+    }
+}
+
+SearchResult search(CostFunction cost, void* context, const SearchOptions& options)
+{
+    Search s(cost, context, options);
+    const int d = options.dimensions;
+    if (d <= 0 || d > kMaxDimensions) return s.result();
+
+    double u[kMaxDimensions];
+    for (int k = 0; k < options.screening_points && !s.exhausted(); ++k) {
+        screening_point(k, d, options.seed, u);
+        s.evaluate(u);
+    }
+    if (options.screening_points <= 0) {
+        for (int i = 0; i < d; ++i) u[i] = 0.5;
+        s.evaluate(u);
+    }
+
+    // Descend from the best point, then restart around where it stopped
+    // until a restart improves the cost by no more than the tolerance.
+    double size = options.initial_size;
+    while (!s.exhausted()) {
+        const SearchResult before = s.result();
+        const double reached = s.descend(before.u, before.cost, size);
+        const double gain = before.cost - reached;
+        if (!(gain > options.cost_tolerance * (1.0 + std::fabs(reached)))) break;
+        size = options.restart_size;
+    }
+    return s.result();
+}
+
+} // namespace orvalis::calibration

@@ -1,0 +1,44 @@
+// Global search over the unit cube for the minimum of a cost: screening of
+// quasi-random points, then a bounded Nelder-Mead simplex search from the
+// best of them, restarted where it stops. At most kMaxDimensions
+// dimensions; no allocation.
+#ifndef ORVALIS_CALIBRATION_SEARCH_H
+#define ORVALIS_CALIBRATION_SEARCH_H
+
+#include <cstdint>
+
+namespace orvalis::calibration {
+
+constexpr int kMaxDimensions = 4;
+
+// Cost of a point u in [0, 1]^d; +infinity (or NaN) for a point without a
+// defined cost. context is passed through.
+using CostFunction = double (*)(const double* u, void* context);
+
+struct SearchOptions {
+    int dimensions = 0;
+    int max_evaluations = 500;
+    int screening_points = 0;   // quasi-random points evaluated first
+    std::uint64_t seed = 0;     // shifts the quasi-random points
+    double initial_size = 0.15; // edge of the first simplex, in the unit cube
+    double restart_size = 0.05; // edge of a restarted simplex
+    double cost_tolerance = 1e-9; // relative spread of the costs at which a simplex stops
+    double point_tolerance = 1e-5; // spread of its vertices (unit cube)
+};
+
+struct SearchResult {
+    double u[kMaxDimensions];
+    double cost;
+    int evaluations;
+};
+
+SearchResult search(CostFunction cost, void* context, const SearchOptions& options);
+
+// Point k (from 0) of the d-dimensional Halton sequence (bases 2, 3, 5, 7)
+// shifted modulo 1 by the shifts drawn from seed (Cranley-Patterson
+// rotation); written to u.
+void screening_point(int k, int d, std::uint64_t seed, double* u);
+
+} // namespace orvalis::calibration
+
+#endif

@@ -1,0 +1,209 @@
+// Efficiency criteria of simulated against observed flows: Nash-Sutcliffe
+// (NSE), Kling-Gupta (KGE, Gupta et al. 2009), modified Kling-Gupta (KGE',
+// Kling et al. 2012), root mean square error and relative bias, on raw,
+// square-root, log or inverse flows.
+#include "orvalis.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A step is used when its observation is a flow (finite, >= 0) and its
+// simulation is finite.
+inline bool usable(double sim, double obs)
+{
+    return std::isfinite(obs) && obs >= 0.0 && std::isfinite(sim);
+}
+
+inline double transformed(int transform, double q, double eps)
+{
+    switch (transform) {
+    case ORVALIS_TRANSFORM_SQRT: return std::sqrt(q);
+    case ORVALIS_TRANSFORM_LOG: return std::log(q + eps);
+    case ORVALIS_TRANSFORM_INV: return 1.0 / (q + eps);
+    }
+    return q;
+}
+
+orvalis_score undefined(int reason, int steps)
+{
+    return orvalis_score{kNaN, kNaN, kNaN, kNaN, kNaN, steps, reason};
+}
+
+// Sums over the usable steps of the transformed series: means first, then
+// centred sums, so that large flows lose no precision.
+struct Moments {
+    int steps = 0;
+    double mean_sim = 0.0, mean_obs = 0.0;
+    double sum_sim = 0.0, sum_obs = 0.0;
+    double var_sim = 0.0, var_obs = 0.0, cov = 0.0; // sums of centred products
+    double sq_error = 0.0;                          // sum of (s - o)^2
+    bool sim_domain = true;                         // every transformed simulation finite
+};
+
+Moments moments(int transform, int n, const double* sim, const double* obs, double eps)
+{
+    Moments m;
+    for (int i = 0; i < n; ++i) {
+        if (!usable(sim[i], obs[i])) continue;
+        const double s = transformed(transform, sim[i], eps);
+        const double o = transformed(transform, obs[i], eps);
+        if (!std::isfinite(s)) {
+            m.sim_domain = false;
+            return m;
+        }
+        ++m.steps;
+        m.sum_sim += s;
+        m.sum_obs += o;
+    }
+    if (m.steps == 0) return m;
+    m.mean_sim = m.sum_sim / m.steps;
+    m.mean_obs = m.sum_obs / m.steps;
+    for (int i = 0; i < n; ++i) {
+        if (!usable(sim[i], obs[i])) continue;
+        const double s = transformed(transform, sim[i], eps);
+        const double o = transformed(transform, obs[i], eps);
+        const double ds = s - m.mean_sim, d_o = o - m.mean_obs, e = s - o;
+        m.var_sim += ds * ds;
+        m.var_obs += d_o * d_o;
+        m.cov += ds * d_o;
+        m.sq_error += e * e;
+    }
+    return m;
+}
+
+} // namespace
+
+extern "C" {
+
+const char* orvalis_undefined_reason(int reason)
+{
+    switch (reason) {
+    case 0: return "";
+    case ORVALIS_UNDEFINED_FEW_STEPS: return "fewer than 2 usable steps";
+    case ORVALIS_UNDEFINED_OBS_CONSTANT: return "observed flows without variance";
+    case ORVALIS_UNDEFINED_SIM_CONSTANT: return "simulated flows without variance";
+    case ORVALIS_UNDEFINED_OBS_ZERO_MEAN: return "observed flows of mean zero";
+    case ORVALIS_UNDEFINED_SIM_ZERO_MEAN: return "simulated flows of mean zero";
+    case ORVALIS_UNDEFINED_SIM_DOMAIN: return "a simulated flow outside the domain of the transform";
+    }
+    return "unknown reason";
+}
+
+const char* orvalis_criterion_name(int criterion)
+{
+    static const char* const names[ORVALIS_CRITERIA] = {"NSE", "KGE", "KGE2", "RMSE", "BIAS"};
+    return criterion >= 0 && criterion < ORVALIS_CRITERIA ? names[criterion] : nullptr;
+}
+
+const char* orvalis_transform_name(int transform)
+{
+    static const char* const names[ORVALIS_TRANSFORMS] = {"none", "sqrt", "log", "inv"};
+    return transform >= 0 && transform < ORVALIS_TRANSFORMS ? names[transform] : nullptr;
+}
+
+int orvalis_criterion(int criterion, int transform, int n, const double* sim, const double* obs,
+                      orvalis_score* score)
+{
+    if (!score || criterion < 0 || criterion >= ORVALIS_CRITERIA || transform < 0 ||
+        transform >= ORVALIS_TRANSFORMS || n < 0 || (n > 0 && (!sim || !obs)))
+        return ORVALIS_E_ARGUMENT;
+
+    // eps of the log and inverse transforms: a hundredth of the mean of the
+    // observed flows used.
+    double eps = 0.0;
+    if (transform == ORVALIS_TRANSFORM_LOG || transform == ORVALIS_TRANSFORM_INV) {
+        int count = 0;
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i) {
+            if (!usable(sim[i], obs[i])) continue;
+            ++count;
+            sum += obs[i];
+        }
+        if (count < 2) {
+            *score = undefined(ORVALIS_UNDEFINED_FEW_STEPS, count);
+            return ORVALIS_OK;
+        }
+        if (!(sum > 0.0)) {
+            *score = undefined(ORVALIS_UNDEFINED_OBS_ZERO_MEAN, count);
+            return ORVALIS_OK;
+        }
+        eps = sum / count / 100.0;
+    }
+
+    const Moments m = moments(transform, n, sim, obs, eps);
+    if (!m.sim_domain) {
+        *score = undefined(ORVALIS_UNDEFINED_SIM_DOMAIN, 0);
+        return ORVALIS_OK;
+    }
+    if (m.steps < 2) {
+        *score = undefined(ORVALIS_UNDEFINED_FEW_STEPS, m.steps);
+        return ORVALIS_OK;
+    }
+    const double steps = m.steps;
+
+    switch (criterion) {
+    case ORVALIS_RMSE:
+        *score = undefined(0, m.steps);
+        score->value = std::sqrt(m.sq_error / steps);
+        return ORVALIS_OK;
+    case ORVALIS_BIAS:
+        if (m.sum_obs == 0.0) {
+            *score = undefined(ORVALIS_UNDEFINED_OBS_ZERO_MEAN, m.steps);
+            return ORVALIS_OK;
+        }
+        *score = undefined(0, m.steps);
+        score->value = m.sum_sim / m.sum_obs - 1.0;
+        return ORVALIS_OK;
+    case ORVALIS_NSE:
+        if (!(m.var_obs > 0.0)) {
+            *score = undefined(ORVALIS_UNDEFINED_OBS_CONSTANT, m.steps);
+            return ORVALIS_OK;
+        }
+        *score = undefined(0, m.steps);
+        score->value = 1.0 - m.sq_error / m.var_obs;
+        return ORVALIS_OK;
+    default: break;
+    }
+
+    // KGE and KGE': correlation, spread and bias ratios.
+    if (!(m.var_obs > 0.0)) {
+        *score = undefined(ORVALIS_UNDEFINED_OBS_CONSTANT, m.steps);
+        return ORVALIS_OK;
+    }
+    if (!(m.var_sim > 0.0)) {
+        *score = undefined(ORVALIS_UNDEFINED_SIM_CONSTANT, m.steps);
+        return ORVALIS_OK;
+    }
+    if (m.mean_obs == 0.0) {
+        *score = undefined(ORVALIS_UNDEFINED_OBS_ZERO_MEAN, m.steps);
+        return ORVALIS_OK;
+    }
+    const double sd_sim = std::sqrt(m.var_sim / steps);
+    const double sd_obs = std::sqrt(m.var_obs / steps);
+    const double r = m.cov / std::sqrt(m.var_sim * m.var_obs);
+    const double beta = m.mean_sim / m.mean_obs;
+    orvalis_score s = undefined(0, m.steps);
+    s.r = r;
+    s.beta = beta;
+    if (criterion == ORVALIS_KGE) {
+        const double alpha = sd_sim / sd_obs;
+        s.alpha = alpha;
+        s.value = 1.0 - std::sqrt((r - 1.0) * (r - 1.0) + (alpha - 1.0) * (alpha - 1.0) + (beta - 1.0) * (beta - 1.0));
+    } else {
+        if (m.mean_sim == 0.0) {
+            *score = undefined(ORVALIS_UNDEFINED_SIM_ZERO_MEAN, m.steps);
+            return ORVALIS_OK;
+        }
+        const double gamma = (sd_sim / m.mean_sim) / (sd_obs / m.mean_obs);
+        s.gamma = gamma;
+        s.value = 1.0 - std::sqrt((r - 1.0) * (r - 1.0) + (beta - 1.0) * (beta - 1.0) + (gamma - 1.0) * (gamma - 1.0));
+    }
+    *score = s;
+    return ORVALIS_OK;
+}
+
+} // extern "C"

@@ -1,0 +1,54 @@
+// The time stepping of GR4J shared by c_GR4J and the runs from a state:
+// the clamped parameters and unit hydrograph ordinates of one run, the
+// stores and convolution contents it carries from step to step, and the
+// loop over the steps.
+#ifndef ORVALIS_MODELS_GR4J_STEPS_H
+#define ORVALIS_MODELS_GR4J_STEPS_H
+
+#include "models/sweep.h"
+
+constexpr int kGr4jOrdinates = 495; // first unit hydrograph; the second has twice as many
+
+// Whether the time step (hours) is accepted. Below a day it must split the
+// day into a positive whole number of steps; a step that is not positive or
+// not a number never does.
+bool gr4j_step_divides_day(double hours);
+
+// What one run needs besides its state: the percolation factor, the
+// clamped parameters (X1 >= 1, -50 <= X2 <= 50, X3 >= 1, 0.5 <= X4 <= 495)
+// followed by the two ordinate blocks, and the number of ordinates of each
+// block that may be non-zero.
+struct Gr4jSetup {
+    double c;
+    double work[1500];
+    int n1, n2;
+    double X1() const { return work[0]; }
+    double X2() const { return work[1]; }
+    double X3() const { return work[2]; }
+    double X4() const { return work[3]; }
+    const double* o1() const { return work + 4; }
+    const double* o2() const { return work + 4 + kGr4jOrdinates; }
+};
+
+// Clamps the parameters and builds the ordinates; hours must be accepted.
+void gr4j_setup(double hours, const double* params, Gr4jSetup& setup);
+
+// Stores and unit hydrograph contents. Each content array is one entry
+// longer than its ordinates: the extra entry stays 0 and stands for the
+// contents beyond the last ordinate.
+struct Gr4jStores {
+    double S, R;
+    int missing;
+    double s1[kGr4jOrdinates + 1];
+    double s2[2 * kGr4jOrdinates + 1];
+};
+
+// Runs n steps from stores, leaving in them the state after the last step.
+// Result arrays may be null when not wanted. With the active-ordinates
+// sweep the contents swept are those that can be non-zero for these
+// ordinates or for the incoming contents, so any valid state is drained.
+void gr4j_steps(const Gr4jSetup& setup, UnitHydrographSweep sweep, Gr4jStores& stores, int n,
+                const double* P, const double* E, double* R_out, double* S_out, double* Q_out,
+                double* F_out, double* Pr_out);
+
+#endif

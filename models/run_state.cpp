@@ -1,0 +1,139 @@
+// Runs of GR4J and GR2M that start from a full state and return the state
+// at their end, so that a run split at any step and continued equals the
+// unsplit run to the bit; the state a run from fill fractions starts from.
+#include "models/gr2m_steps.h"
+#include "models/gr4j_steps.h"
+#include "orvalis.h"
+
+#include <cmath>
+
+namespace {
+
+bool all_finite(const double* v, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(v[i])) return false;
+    return true;
+}
+
+// A store level within [0, capacity]; the model keeps its levels below the
+// capacity analytically, rounding may put one a few ulps above it.
+bool level_ok(double level, double capacity)
+{
+    return std::isfinite(level) && level >= 0.0 && level <= capacity + capacity * 1e-12;
+}
+
+bool missing_count_ok(double count)
+{
+    return count >= 0.0 && count <= 5.0 && count == std::floor(count);
+}
+
+} // namespace
+
+extern "C" {
+
+const char* orvalis_status_message(int status)
+{
+    switch (status) {
+    case ORVALIS_OK: return "success";
+    case ORVALIS_E_STEP: return "time step refused: it must be a positive number of hours, dividing the day below 24";
+    case ORVALIS_E_PARAMS: return "a parameter is not a finite number";
+    case ORVALIS_E_STATE: return "a state entry is out of its domain";
+    case ORVALIS_E_ARGUMENT: return "invalid argument";
+    case ORVALIS_E_BOUNDS: return "bounds must be finite numbers with lower <= upper";
+    case ORVALIS_E_PERIOD: return "the evaluation period is empty or outside the series";
+    case ORVALIS_E_MEMORY: return "not enough memory for the scratch space";
+    }
+    return "unknown status";
+}
+
+int orvalis_gr4j_initial_state(const double* params, const double* fill, double* state)
+{
+    if (!params || !fill || !state) return ORVALIS_E_ARGUMENT;
+    if (!all_finite(params, 4)) return ORVALIS_E_PARAMS;
+    if (std::isnan(fill[0]) || std::isnan(fill[1])) return ORVALIS_E_STATE;
+    double X1 = params[0], X3 = params[2];
+    if (X1 < 1.0) X1 = 1.0;
+    if (X3 < 1.0) X3 = 1.0;
+    double f[2] = {fill[0], fill[1]};
+    for (double& v : f) {
+        if (v <= 0.0) v = 0.001;
+        else if (v > 1.0) v = 1.0;
+    }
+    for (int i = 0; i < ORVALIS_GR4J_STATE_LENGTH; ++i) state[i] = 0.0;
+    state[0] = X1 * f[0];
+    state[1] = X3 * f[1];
+    return ORVALIS_OK;
+}
+
+int orvalis_gr4j_run(int n, double step, const double* params, const double* P, const double* E,
+                     double* state, double* Q, double* S, double* R, double* F, double* Pr)
+{
+    if (n < 0 || !params || !state || (n > 0 && (!P || !E))) return ORVALIS_E_ARGUMENT;
+    if (!gr4j_step_divides_day(step)) return ORVALIS_E_STEP;
+    if (!all_finite(params, 4)) return ORVALIS_E_PARAMS;
+    Gr4jSetup setup;
+    gr4j_setup(step, params, setup);
+
+    const double* uh1 = state + 3;
+    const double* uh2 = uh1 + ORVALIS_GR4J_UH1_LENGTH;
+    if (!level_ok(state[0], setup.X1()) || !level_ok(state[1], setup.X3()) || !missing_count_ok(state[2]))
+        return ORVALIS_E_STATE;
+    for (int i = 0; i < ORVALIS_GR4J_UH1_LENGTH + ORVALIS_GR4J_UH2_LENGTH; ++i)
+        if (!(std::isfinite(uh1[i]) && uh1[i] >= 0.0)) return ORVALIS_E_STATE;
+
+    Gr4jStores stores;
+    stores.S = state[0];
+    stores.R = state[1];
+    stores.missing = static_cast<int>(state[2]);
+    for (int i = 0; i < ORVALIS_GR4J_UH1_LENGTH; ++i) stores.s1[i] = uh1[i];
+    stores.s1[ORVALIS_GR4J_UH1_LENGTH] = 0.0;
+    for (int i = 0; i < ORVALIS_GR4J_UH2_LENGTH; ++i) stores.s2[i] = uh2[i];
+    stores.s2[ORVALIS_GR4J_UH2_LENGTH] = 0.0;
+
+    gr4j_steps(setup, UnitHydrographSweep::active_ordinates, stores, n, P, E, R, S, Q, F, Pr);
+
+    state[0] = stores.S;
+    state[1] = stores.R;
+    state[2] = stores.missing;
+    for (int i = 0; i < ORVALIS_GR4J_UH1_LENGTH; ++i) state[3 + i] = stores.s1[i];
+    for (int i = 0; i < ORVALIS_GR4J_UH2_LENGTH; ++i) state[3 + ORVALIS_GR4J_UH1_LENGTH + i] = stores.s2[i];
+    return ORVALIS_OK;
+}
+
+int orvalis_gr2m_initial_state(const double* params, const double* fill, double* state)
+{
+    if (!params || !fill || !state) return ORVALIS_E_ARGUMENT;
+    if (!all_finite(params, 2)) return ORVALIS_E_PARAMS;
+    if (std::isnan(fill[0]) || std::isnan(fill[1])) return ORVALIS_E_STATE;
+    double X1 = params[0];
+    if (X1 < 1.0) X1 = 1.0;
+    double f[2] = {fill[0], fill[1]};
+    for (double& v : f) {
+        if (v < 0.0) v = 0.0;
+        else if (v > 1.0) v = 1.0;
+    }
+    state[0] = X1 * f[0];
+    state[1] = kGr2mRoutingScale * f[1];
+    state[2] = 0.0;
+    return ORVALIS_OK;
+}
+
+int orvalis_gr2m_run(int n, double step, const double* params, const double* P, const double* E,
+                     double* state, double* Q, double* S, double* R, double* F, double* Pr)
+{
+    if (n < 0 || !params || !state || (n > 0 && (!P || !E))) return ORVALIS_E_ARGUMENT;
+    if (!all_finite(params, 2)) return ORVALIS_E_PARAMS;
+    Gr2mSetup setup;
+    gr2m_setup(step, params, setup);
+    if (!level_ok(state[0], setup.X1) || !level_ok(state[1], kGr2mRoutingScale) || !missing_count_ok(state[2]))
+        return ORVALIS_E_STATE;
+    Gr2mStores stores{state[0], state[1], static_cast<int>(state[2])};
+    gr2m_steps(setup, stores, n, P, E, R, S, Q, F, Pr);
+    state[0] = stores.S;
+    state[1] = stores.R;
+    state[2] = stores.missing;
+    return ORVALIS_OK;
+}
+
+} // extern "C"
