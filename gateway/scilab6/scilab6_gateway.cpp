@@ -7,7 +7,9 @@
 // results back in designation order. A template instantiated per function
 // number binds the routine to one description, so the registration table
 // below follows the function list and needs no change when a function is
-// added.
+// added. The functions for fitting and judging the models
+// (fitting_gateway.cpp) are written by hand and registered from the same
+// table, after the catalog's.
 //
 // Choices made here for Scilab users:
 // - inputs are never written: Scilab 6 shares variables, so an input the
@@ -20,6 +22,7 @@
 // - every C++ exception stops at this boundary and becomes a Scilab error.
 #include "catalog/catalog.h"
 #include "catalog/function_list.h"
+#include "gateway/scilab6/fitting_gateway.h"
 
 #include <cmath>
 #include <cstddef>
@@ -306,6 +309,9 @@ const Registration kRegistrations[] = {
 #define ORVALIS_REGISTER(number, NAME) {L"" #NAME, &gateway<number>},
     ORVALIS_FUNCTIONS(ORVALIS_REGISTER)
 #undef ORVALIS_REGISTER
+#define ORVALIS_REGISTER_FITTING(NAME) {L"" #NAME, &orvalis::scilab6::gateway_##NAME},
+    ORVALIS_FITTING_FUNCTIONS(ORVALIS_REGISTER_FITTING)
+#undef ORVALIS_REGISTER_FITTING
 };
 
 } // namespace

@@ -1,0 +1,627 @@
+// Scilab 6 gateway functions for fitting and judging the models:
+//   [v, comp, why] = CRITERIA(Qsim, Qobs, names, transform, warmup)
+//   [X, value, runs, Q] = CALIBRATE(model, step, P, E, Qobs, warmup, criterion, transform, fill)
+//   [Q, S, R, F, Pr, state] = GR4JSTATE(step, X, P, E, start)
+//   [Q, S, R, F, Pr, state] = GR2MSTATE(step, X, P, E, start)
+//
+// Each one is a thin translation: it checks the argument counts, then the
+// types of every input, then their sizes, then their values (reporting in
+// Scilab's own wording, error 999), calls the routine of include/orvalis.h
+// and creates the results. Inputs are never written: a run state given as
+// input is copied before the run advances it.
+//
+// Conventions shared by the four functions:
+// - trailing arguments may be left out, and an optional argument given as
+//   the empty matrix [] takes its default too;
+// - series and parameter vectors may be rows or columns; series results take
+//   the orientation of the main series input (Qsim for CRITERIA, P for the
+//   others), a column when it is a single value; run states are columns;
+// - a refusal is thrown as Refusal inside and becomes one Scierror at the
+//   boundary, where every other C++ exception stops too.
+#include "gateway/scilab6/fitting_gateway.h"
+
+#include "orvalis.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include "api_scilab.h"
+#include "Scierror.h"
+}
+
+namespace orvalis::scilab6 {
+
+namespace {
+
+// A refused call: the whole message, as Scierror will print it.
+struct Refusal {
+    std::string message;
+};
+
+[[noreturn]] __attribute__((format(printf, 1, 2))) void refuse(const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    throw Refusal{text};
+}
+
+// A real matrix input, read in place (never written).
+struct RealInput {
+    int rows = 0;
+    int cols = 0;
+    bool two_dimensional = true;
+    const double* values = nullptr;
+
+    std::size_t count() const { return static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols); }
+    bool scalar() const { return two_dimensional && rows == 1 && cols == 1; }
+    // A row, a column or the empty matrix.
+    bool vector() const { return two_dimensional && (rows == 1 || cols == 1 || count() == 0); }
+    // Results shaped like this series are rows when it is a row of more
+    // than one value.
+    bool row() const { return two_dimensional && rows == 1 && cols > 1; }
+};
+
+// The arguments of one call and the checks made on them.
+class Call {
+public:
+    Call(const char* name, scilabEnv env, int nin, scilabVar* in) : name_(name), env_(env), nin_(nin), in_(in) {}
+
+    const char* name() const { return name_; }
+    scilabEnv env() const { return env_; }
+
+    // Counts: inputs within [min_in, max_in], results within [min_out,
+    // max_out]; a call used as a statement asks for one result (ans).
+    int check_counts(int nopt, int nout, int min_in, int max_in, int min_out, int max_out) const
+    {
+        if (nopt > 0) refuse("%s: Optional arguments are not accepted.\n", name_);
+        if (nout == 0) nout = 1;
+        if (nin_ < min_in || nin_ > max_in) count_refused("input", min_in, max_in);
+        if (nout < min_out || nout > max_out) count_refused("output", min_out, max_out);
+        return nout;
+    }
+
+    // An optional input that was given, and not as the empty matrix [].
+    bool given(int k) const
+    {
+        return k < nin_ && !(is_real(k) && scilab_isEmpty(env_, in_[k]) == 1);
+    }
+
+    // Types.
+    void real_type(int k) const
+    {
+        if (k < nin_ && !is_real(k))
+            refuse("%s: Wrong type for input argument #%d: A real matrix expected.\n", name_, k + 1);
+    }
+    // A string input; [] stands for the default of an optional one.
+    void text_type(int k, bool several) const
+    {
+        if (k < nin_ && scilab_isString(env_, in_[k]) != 1 && !(is_real(k) && scilab_isEmpty(env_, in_[k]) == 1))
+            refuse("%s: Wrong type for input argument #%d: %s\n", name_, k + 1,
+                   several ? "A matrix of strings expected." : "A string expected.");
+    }
+
+    RealInput real(int k) const
+    {
+        RealInput r;
+        if (scilab_getDim(env_, in_[k]) != 2) {
+            r.two_dimensional = false;
+            r.rows = r.cols = 0;
+            return r;
+        }
+        // scilab_getDim2d returns the element count, not a status.
+        scilab_getDim2d(env_, in_[k], &r.rows, &r.cols);
+        if (r.rows < 0 || r.cols < 0) {
+            r.two_dimensional = false;
+            r.rows = r.cols = 0;
+            return r;
+        }
+        if (r.count() > 0) {
+            double* values = nullptr;
+            if (scilab_getDoubleArray(env_, in_[k], &values) != STATUS_OK || values == nullptr)
+                refuse("%s: Wrong type for input argument #%d: A real matrix expected.\n", name_, k + 1);
+            r.values = values;
+        }
+        return r;
+    }
+
+    // The strings of input k in ASCII (any other character becomes a
+    // character no name holds).
+    std::vector<std::string> texts(int k) const
+    {
+        int rows = 0, cols = 0;
+        std::vector<std::string> out;
+        if (scilab_getDim(env_, in_[k]) != 2) return out;
+        scilab_getDim2d(env_, in_[k], &rows, &cols);
+        if (rows <= 0 || cols <= 0) return out;
+        wchar_t** strings = nullptr;
+        if (scilab_getStringArray(env_, in_[k], &strings) != STATUS_OK || strings == nullptr)
+            refuse("%s: Wrong type for input argument #%d: A matrix of strings expected.\n", name_, k + 1);
+        const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string text;
+            for (const wchar_t* c = strings[i]; c != nullptr && *c != L'\0'; ++c)
+                text.push_back(*c > 0 && *c < 128 ? static_cast<char>(*c) : '\x7f');
+            out.push_back(text);
+        }
+        return out;
+    }
+
+    // A single string, after its type was checked.
+    std::string text(int k) const
+    {
+        const std::vector<std::string> all = texts(k);
+        if (all.size() != 1) refuse("%s: Wrong size for input argument #%d: A single string expected.\n", name_, k + 1);
+        return all[0];
+    }
+
+    // Sizes.
+    void scalar(int k, const RealInput& r) const
+    {
+        if (!r.scalar()) refuse("%s: Wrong size for input argument #%d: A 1-by-1 matrix expected.\n", name_, k + 1);
+    }
+    void vector(int k, const RealInput& r) const
+    {
+        if (!r.vector()) refuse("%s: Wrong size for input argument #%d: A vector expected.\n", name_, k + 1);
+    }
+    void vector_of(int k, const RealInput& r, std::size_t count) const
+    {
+        if (!r.vector() || r.count() != count)
+            refuse("%s: Wrong size for input argument #%d: A vector of %zu elements expected.\n", name_, k + 1,
+                   count);
+    }
+
+    // Values: a whole number of steps within [low, high].
+    int whole_count(int k, const RealInput& r, int low, int high) const
+    {
+        const double v = r.values[0];
+        if (!(v == std::floor(v) && v >= low && v <= high))
+            refuse("%s: Wrong value for input argument #%d: An integer from %d to %d expected.\n", name_, k + 1, low,
+                   high);
+        return static_cast<int>(v);
+    }
+
+    // Results.
+    double* create_real(int rows, int cols, scilabVar* slot) const
+    {
+        *slot = scilab_createDoubleMatrix2d(env_, rows, cols, 0);
+        double* values = nullptr;
+        if (*slot == nullptr ||
+            (rows > 0 && cols > 0 && (scilab_getDoubleArray(env_, *slot, &values) != STATUS_OK || values == nullptr)))
+            refuse("%s: Memory allocation error.\n", name_);
+        return values;
+    }
+    double* create_series(const RealInput& shape, std::size_t n, scilabVar* slot) const
+    {
+        const int count = static_cast<int>(n);
+        if (count == 0) return create_real(0, 0, slot);
+        return shape.row() ? create_real(1, count, slot) : create_real(count, 1, slot);
+    }
+    void create_scalar(double value, scilabVar* slot) const
+    {
+        *slot = scilab_createDouble(env_, value);
+        if (*slot == nullptr) refuse("%s: Memory allocation error.\n", name_);
+    }
+    void create_texts(const std::vector<std::string>& texts, bool row, scilabVar* slot) const
+    {
+        const int count = static_cast<int>(texts.size());
+        *slot = row ? scilab_createStringMatrix2d(env_, 1, count) : scilab_createStringMatrix2d(env_, count, 1);
+        if (*slot == nullptr) refuse("%s: Memory allocation error.\n", name_);
+        std::vector<std::wstring> wide;
+        std::vector<const wchar_t*> pointers;
+        for (const std::string& t : texts) wide.emplace_back(t.begin(), t.end());
+        for (const std::wstring& w : wide) pointers.push_back(w.c_str());
+        if (count > 0 && scilab_setStringArray(env_, *slot, pointers.data()) != STATUS_OK)
+            refuse("%s: Memory allocation error.\n", name_);
+    }
+
+private:
+    bool is_real(int k) const { return scilab_isDouble(env_, in_[k]) == 1 && scilab_isComplex(env_, in_[k]) == 0; }
+
+    [[noreturn]] void count_refused(const char* what, int min, int max) const
+    {
+        if (min == max) refuse("%s: Wrong number of %s arguments: %d expected.\n", name_, what, min);
+        refuse("%s: Wrong number of %s arguments: %d to %d expected.\n", name_, what, min, max);
+    }
+
+    const char* name_;
+    scilabEnv env_;
+    int nin_;
+    scilabVar* in_;
+};
+
+std::string upper(std::string s)
+{
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string lower(std::string s)
+{
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// "{"NSE", "KGE"}" for the refusal of a name outside a set.
+std::string set_text(const std::vector<std::string>& names)
+{
+    std::string text = "{";
+    for (std::size_t i = 0; i < names.size(); ++i) text += (i ? ", \"" : "\"") + names[i] + "\"";
+    return text + "}";
+}
+
+std::vector<std::string> criterion_names(int count)
+{
+    std::vector<std::string> names;
+    for (int c = 0; c < count; ++c) names.push_back(orvalis_criterion_name(c));
+    return names;
+}
+
+// The code of a criterion named in any case among the first count codes.
+int criterion_code(const Call& call, int k, const std::string& name, int count)
+{
+    for (int c = 0; c < count; ++c)
+        if (upper(name) == orvalis_criterion_name(c)) return c;
+    refuse("%s: Wrong value for input argument #%d: Must be in the set %s.\n", call.name(), k + 1,
+           set_text(criterion_names(count)).c_str());
+}
+
+int transform_code(const Call& call, int k)
+{
+    if (!call.given(k)) return ORVALIS_TRANSFORM_NONE;
+    const std::string name = lower(call.text(k));
+    std::vector<std::string> names;
+    for (int t = 0; t < ORVALIS_TRANSFORMS; ++t) {
+        if (name == orvalis_transform_name(t)) return t;
+        names.push_back(orvalis_transform_name(t));
+    }
+    refuse("%s: Wrong value for input argument #%d: Must be in the set %s.\n", call.name(), k + 1,
+           set_text(names).c_str());
+}
+
+// The two fill fractions of input k, [0.6 0.7] when left out.
+void fill_fractions(const Call& call, int k, double fill[2])
+{
+    fill[0] = 0.6;
+    fill[1] = 0.7;
+    if (!call.given(k)) return;
+    const RealInput r = call.real(k);
+    call.vector_of(k, r, 2);
+    fill[0] = r.values[0];
+    fill[1] = r.values[1];
+}
+
+// The routines of one model.
+struct Model {
+    int code;
+    const char* name;
+    int parameters;
+    int state_length;
+    int (*initial_state)(const double* params, const double* fill, double* state);
+    int (*run)(int n, double step, const double* params, const double* P, const double* E, double* state,
+               double* Q, double* S, double* R, double* F, double* Pr);
+};
+
+const Model kGR4J = {ORVALIS_MODEL_GR4J, "GR4J", 4, ORVALIS_GR4J_STATE_LENGTH, orvalis_gr4j_initial_state,
+                     orvalis_gr4j_run};
+const Model kGR2M = {ORVALIS_MODEL_GR2M, "GR2M", 2, ORVALIS_GR2M_STATE_LENGTH, orvalis_gr2m_initial_state,
+                     orvalis_gr2m_run};
+
+// Whether GR4J accepts a time step: a run of no step from a valid state
+// checks the step and nothing else.
+bool gr4j_accepts_step(double step)
+{
+    const double params[4] = {350.0, 0.0, 90.0, 1.7};
+    const double fill[2] = {0.5, 0.5};
+    double state[ORVALIS_GR4J_STATE_LENGTH];
+    if (orvalis_gr4j_initial_state(params, fill, state) != ORVALIS_OK) return false;
+    return orvalis_gr4j_run(0, step, params, nullptr, nullptr, state, nullptr, nullptr, nullptr, nullptr,
+                            nullptr) != ORVALIS_E_STEP;
+}
+
+[[noreturn]] void refuse_gr4j_step(const Call& call, int k)
+{
+    refuse("%s: Wrong value for input argument #%d: A positive number of hours expected, "
+           "dividing the day when below 24.\n",
+           call.name(), k + 1);
+}
+
+[[noreturn]] void refuse_parameters(const Call& call)
+{
+    refuse("%s: Wrong value for input argument #2: Finite values expected.\n", call.name());
+}
+
+[[noreturn]] void refuse_status(const Call& call, int status)
+{
+    refuse("%s: Internal error: %s.\n", call.name(), orvalis_status_message(status));
+}
+
+// ---- CRITERIA -------------------------------------------------------------
+
+int criteria(const Call& call, int nopt, int nout, scilabVar* out)
+{
+    nout = call.check_counts(nopt, nout, 2, 5, 1, 3);
+    call.real_type(0);
+    call.real_type(1);
+    call.text_type(2, true);
+    call.text_type(3, false);
+    call.real_type(4);
+
+    const RealInput sim = call.real(0);
+    const RealInput obs = call.real(1);
+    call.vector(0, sim);
+    call.vector_of(1, obs, sim.count());
+    std::vector<std::string> names = criterion_names(ORVALIS_CRITERIA);
+    if (call.given(2)) names = call.texts(2);
+    if (call.given(3)) call.text(3);
+    RealInput warmup_input;
+    if (call.given(4)) {
+        warmup_input = call.real(4);
+        call.scalar(4, warmup_input);
+    }
+
+    std::vector<int> codes;
+    for (const std::string& name : names) codes.push_back(criterion_code(call, 2, name, ORVALIS_CRITERIA));
+    const int transform = transform_code(call, 3);
+    const int n = static_cast<int>(sim.count());
+    const int warmup = call.given(4) ? call.whole_count(4, warmup_input, 0, n) : 0;
+
+    const std::size_t count = codes.size();
+    std::vector<orvalis_score> scores(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int status = orvalis_criterion(codes[i], transform, n - warmup, n > 0 ? sim.values + warmup : nullptr,
+                                             n > 0 ? obs.values + warmup : nullptr, &scores[i]);
+        if (status != ORVALIS_OK) refuse_status(call, status);
+    }
+
+    const int k = static_cast<int>(count);
+    double* values = call.create_real(sim.row() ? 1 : k, sim.row() ? k : 1, &out[0]);
+    for (std::size_t i = 0; i < count; ++i) values[i] = scores[i].value;
+    if (nout >= 2) {
+        // One row per criterion: r, alpha, beta, gamma, steps.
+        double* comp = call.create_real(k, 5, &out[1]);
+        for (std::size_t i = 0; i < count; ++i) {
+            const orvalis_score& s = scores[i];
+            const double row[5] = {s.r, s.alpha, s.beta, s.gamma, static_cast<double>(s.steps)};
+            for (std::size_t j = 0; j < 5; ++j) comp[i + j * count] = row[j];
+        }
+    }
+    if (nout >= 3) {
+        std::vector<std::string> why;
+        for (const orvalis_score& s : scores) why.push_back(orvalis_undefined_reason(s.reason));
+        call.create_texts(why, sim.row(), &out[2]);
+    }
+    return STATUS_OK;
+}
+
+// ---- CALIBRATE ------------------------------------------------------------
+
+int calibrate(const Call& call, int nopt, int nout, scilabVar* out)
+{
+    nout = call.check_counts(nopt, nout, 5, 9, 1, 4);
+    call.text_type(0, false);
+    for (int k = 1; k <= 5; ++k) call.real_type(k);
+    call.text_type(6, false);
+    call.text_type(7, false);
+    call.real_type(8);
+
+    const std::string model_name = upper(call.text(0));
+    const RealInput step_input = call.real(1);
+    call.scalar(1, step_input);
+    const RealInput P = call.real(2);
+    call.vector(2, P);
+    if (P.count() == 0) refuse("%s: Wrong size for input argument #3: A non-empty vector expected.\n", call.name());
+    call.vector_of(3, call.real(3), P.count());
+    const RealInput Qobs = call.real(4);
+    call.vector_of(4, Qobs, P.count());
+    RealInput warmup_input;
+    if (call.given(5)) {
+        warmup_input = call.real(5);
+        call.scalar(5, warmup_input);
+    }
+    if (call.given(6)) call.text(6);
+    if (call.given(7)) call.text(7);
+    double fill[2];
+    fill_fractions(call, 8, fill);
+
+    if (model_name != kGR4J.name && model_name != kGR2M.name)
+        refuse("%s: Wrong value for input argument #1: Must be in the set %s.\n", call.name(),
+               set_text({kGR4J.name, kGR2M.name}).c_str());
+    const Model& model = model_name == kGR4J.name ? kGR4J : kGR2M;
+    const double step = step_input.values[0];
+    if (model.code == ORVALIS_MODEL_GR4J && !gr4j_accepts_step(step)) refuse_gr4j_step(call, 1);
+    const int n = static_cast<int>(P.count());
+    int warmup;
+    if (call.given(5)) {
+        warmup = call.whole_count(5, warmup_input, 0, n - 1);
+    } else {
+        // The first year: round(8760 / step) steps, 12 for a GR2M step that
+        // is not a number (monthly).
+        double steps = 12.0;
+        if (!std::isnan(step)) {
+            if (!(step > 0.0))
+                refuse("%s: Wrong value for input argument #2: A positive time step expected "
+                       "for the default warm-up of one year.\n",
+                       call.name());
+            steps = std::round(8760.0 / step);
+        }
+        if (!(steps < n))
+            refuse("%s: Wrong size for input arguments #3 to #5: More than %.0f steps expected "
+                   "(the default warm-up of one year), or give the warm-up as input argument #6.\n",
+                   call.name(), steps);
+        warmup = static_cast<int>(steps);
+    }
+    const int criterion = call.given(6) ? criterion_code(call, 6, call.text(6), ORVALIS_BIAS) : ORVALIS_NSE;
+    const int transform = transform_code(call, 7);
+    if (std::isnan(fill[0]) || std::isnan(fill[1]))
+        refuse("%s: Wrong value for input argument #9: Fill fractions that are numbers expected.\n", call.name());
+
+    const RealInput E = call.real(3);
+    orvalis_calibration problem{};
+    problem.model = model.code;
+    problem.step = step;
+    problem.n = n;
+    problem.P = P.values;
+    problem.E = E.values;
+    problem.Qobs = Qobs.values;
+    problem.fill[0] = fill[0];
+    problem.fill[1] = fill[1];
+    problem.warmup = warmup;
+    problem.end = n;
+    problem.criterion = criterion;
+    problem.transform = transform;
+    problem.lower = nullptr;
+    problem.upper = nullptr;
+    problem.seed = 0;
+    problem.max_runs = 0;
+    std::vector<double> work(static_cast<std::size_t>(n));
+    orvalis_calibration_result result{};
+    const int status = orvalis_calibrate(&problem, work.data(), &result);
+    if (status == ORVALIS_E_STEP) refuse_gr4j_step(call, 1);
+    if (status != ORVALIS_OK) refuse_status(call, status);
+
+    double* X = call.create_real(P.row() ? 1 : model.parameters, P.row() ? model.parameters : 1, &out[0]);
+    for (int p = 0; p < model.parameters; ++p) X[p] = result.params[p];
+    if (nout >= 2) call.create_scalar(result.score.value, &out[1]);
+    if (nout >= 3) call.create_scalar(static_cast<double>(result.runs), &out[2]);
+    if (nout >= 4) {
+        // The flows of the calibrated run, over the whole series.
+        double* Q = call.create_series(P, P.count(), &out[3]);
+        std::vector<double> state(static_cast<std::size_t>(model.state_length));
+        int run_status = model.initial_state(result.params, fill, state.data());
+        if (run_status == ORVALIS_OK)
+            run_status = model.run(n, step, result.params, P.values, E.values, state.data(), Q, nullptr, nullptr,
+                                   nullptr, nullptr);
+        if (run_status != ORVALIS_OK) refuse_status(call, run_status);
+    }
+    return STATUS_OK;
+}
+
+// ---- GR4JSTATE and GR2MSTATE ------------------------------------------------
+
+int state_run(const Model& model, const Call& call, int nopt, int nout, scilabVar* out)
+{
+    nout = call.check_counts(nopt, nout, 4, 5, 1, 6);
+    for (int k = 0; k < 5; ++k) call.real_type(k);
+
+    const RealInput step = call.real(0);
+    call.scalar(0, step);
+    const RealInput X = call.real(1);
+    call.vector_of(1, X, static_cast<std::size_t>(model.parameters));
+    const RealInput P = call.real(2);
+    call.vector(2, P);
+    const RealInput E = call.real(3);
+    call.vector_of(3, E, P.count());
+    RealInput start;
+    if (call.given(4)) {
+        start = call.real(4);
+        if (!start.vector() || (start.count() != 2 && start.count() != static_cast<std::size_t>(model.state_length)))
+            refuse("%s: Wrong size for input argument #5: A vector of 2 or %d elements expected.\n", call.name(),
+                   model.state_length);
+    }
+
+    // The state the run starts from: a copy of the one given, or the one
+    // the fill fractions give.
+    if (model.code == ORVALIS_MODEL_GR4J && !gr4j_accepts_step(step.values[0])) refuse_gr4j_step(call, 0);
+    const std::size_t length = static_cast<std::size_t>(model.state_length);
+    std::vector<double> state(length);
+    if (call.given(4) && start.count() == length) {
+        state.assign(start.values, start.values + length);
+    } else {
+        double fill[2] = {0.6, 0.7};
+        if (call.given(4)) {
+            fill[0] = start.values[0];
+            fill[1] = start.values[1];
+        }
+        const int status = model.initial_state(X.values, fill, state.data());
+        if (status == ORVALIS_E_PARAMS) refuse_parameters(call);
+        if (status == ORVALIS_E_STATE)
+            refuse("%s: Wrong value for input argument #5: Fill fractions that are numbers expected.\n", call.name());
+        if (status != ORVALIS_OK) refuse_status(call, status);
+    }
+
+    // A run of no step checks the time step, the parameters and the state
+    // (on a copy) before any result is created.
+    std::vector<double> probe = state;
+    const double step_hours = step.values[0];
+    int status = model.run(0, step_hours, X.values, nullptr, nullptr, probe.data(), nullptr, nullptr, nullptr,
+                           nullptr, nullptr);
+    if (status == ORVALIS_OK) {
+        // Results asked for are written in place; the others are not computed.
+        const std::size_t n = P.count();
+        double* series[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+        for (int r = 0; r < nout && r < 5; ++r) series[r] = call.create_series(P, n, &out[r]);
+        status = model.run(static_cast<int>(n), step_hours, X.values, P.values, E.values, state.data(), series[0],
+                           series[1], series[2], series[3], series[4]);
+    }
+    switch (status) {
+    case ORVALIS_OK: break;
+    case ORVALIS_E_STEP: refuse_gr4j_step(call, 0);
+    case ORVALIS_E_PARAMS: refuse_parameters(call);
+    case ORVALIS_E_STATE:
+        refuse("%s: Wrong value for input argument #5: A state within the domain of its layout expected.\n",
+               call.name());
+    default: refuse_status(call, status);
+    }
+    if (nout >= 6) {
+        double* end_state = call.create_real(model.state_length, 1, &out[5]);
+        for (std::size_t i = 0; i < length; ++i) end_state[i] = state[i];
+    }
+    return STATUS_OK;
+}
+
+int gr4j_state(const Call& call, int nopt, int nout, scilabVar* out) { return state_run(kGR4J, call, nopt, nout, out); }
+int gr2m_state(const Call& call, int nopt, int nout, scilabVar* out) { return state_run(kGR2M, call, nopt, nout, out); }
+
+// The boundary: every refusal and every C++ exception becomes a Scilab error.
+int guarded(const char* name, int (*body)(const Call&, int, int, scilabVar*), scilabEnv env, int nin,
+            scilabVar* in, int nopt, int nout, scilabVar* out)
+{
+    try {
+        const Call call(name, env, nin, in);
+        return body(call, nopt, nout, out);
+    } catch (const Refusal& r) {
+        Scierror(999, "%s", r.message.c_str());
+    } catch (const std::bad_alloc&) {
+        Scierror(999, "%s: Memory allocation error.\n", name);
+    } catch (const std::exception& e) {
+        Scierror(999, "%s: Internal error: %s.\n", name, e.what());
+    } catch (...) {
+        Scierror(999, "%s: Internal error.\n", name);
+    }
+    return STATUS_ERROR;
+}
+
+} // namespace
+
+int gateway_CRITERIA(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
+{
+    return guarded("CRITERIA", criteria, env, nin, in, nopt, nout, out);
+}
+
+int gateway_CALIBRATE(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
+{
+    return guarded("CALIBRATE", calibrate, env, nin, in, nopt, nout, out);
+}
+
+int gateway_GR4JSTATE(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
+{
+    return guarded("GR4JSTATE", gr4j_state, env, nin, in, nopt, nout, out);
+}
+
+int gateway_GR2MSTATE(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
+{
+    return guarded("GR2MSTATE", gr2m_state, env, nin, in, nopt, nout, out);
+}
+
+} // namespace orvalis::scilab6

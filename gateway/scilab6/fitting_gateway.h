@@ -1,0 +1,29 @@
+// Scilab 6 functions for fitting and judging the models: efficiency
+// criteria, calibration, and GR4J and GR2M runs that start from and return
+// a run state. Written by hand over the routines of include/orvalis.h (they
+// are not part of the function catalog) and registered by the toolbox's
+// gateway entry beside the catalog's functions.
+#ifndef ORVALIS_GATEWAY_SCILAB6_FITTING_GATEWAY_H
+#define ORVALIS_GATEWAY_SCILAB6_FITTING_GATEWAY_H
+
+extern "C" {
+#include "c_gateway_prototype.h"
+}
+
+// The functions, in the order addinter registers them after the catalog's.
+// The toolbox build reads the names from this list.
+#define ORVALIS_FITTING_FUNCTIONS(X) \
+    X(CRITERIA)                      \
+    X(CALIBRATE)                     \
+    X(GR4JSTATE)                     \
+    X(GR2MSTATE)
+
+namespace orvalis::scilab6 {
+
+#define ORVALIS_DECLARE_FITTING(NAME) C_GATEWAY_PROTOTYPE(gateway_##NAME);
+ORVALIS_FITTING_FUNCTIONS(ORVALIS_DECLARE_FITTING)
+#undef ORVALIS_DECLARE_FITTING
+
+} // namespace orvalis::scilab6
+
+#endif
