@@ -4,8 +4,10 @@
 // simplex method of Nelder and Mead (1965) with the usual coefficients
 // (reflection 1, expansion 2, contraction 1/2, shrink 1/2) and the
 // ordering rules of Lagarias et al. (1998), its trial points projected onto
-// the unit cube, and restarted on a fresh simplex around the best point
-// until a restart brings no improvement.
+// the unit cube, from the best screening point and restarted on a fresh
+// simplex around the best point until a restart brings no improvement;
+// then, with the runs left, from the next best screening points that lie
+// apart from each other.
 #include "calibration/search.h"
 
 #include <cmath>
@@ -67,9 +69,11 @@ public:
         return c;
     }
 
-    // One Nelder-Mead descent from a simplex of edge size around start;
-    // returns the best cost it reached.
-    double descend(const double* start, double start_cost, double size);
+    // One Nelder-Mead descent from a simplex of edge size around start,
+    // until the costs and vertices of the simplex come within the
+    // tolerances; returns the best vertex in end.
+    double descend(const double* start, double start_cost, double size, double cost_tolerance,
+                   double point_tolerance, double* end);
 
     SearchResult result() const { return best_; }
 
@@ -80,7 +84,8 @@ private:
     SearchResult best_;
 };
 
-double Search::descend(const double* start, double start_cost, double size)
+double Search::descend(const double* start, double start_cost, double size, double cost_tolerance,
+                       double point_tolerance, double* end)
 {
     const int d = o_.dimensions;
     double x[kMaxDimensions + 1][kMaxDimensions];
@@ -95,7 +100,10 @@ double Search::descend(const double* start, double start_cost, double size)
         x[v][axis] = clamp01(x[v][axis]);
         f[v] = evaluate(x[v]);
     }
-    if (exhausted()) return best_.cost;
+    if (exhausted()) {
+        for (int i = 0; i < d; ++i) end[i] = best_.u[i];
+        return best_.cost;
+    }
 
     double c[kMaxDimensions], xr[kMaxDimensions], xe[kMaxDimensions], xc[kMaxDimensions];
     while (!exhausted()) {
@@ -117,10 +125,10 @@ double Search::descend(const double* start, double start_cost, double size)
         for (int v = 1; v <= d; ++v)
             for (int i = 0; i < d; ++i) spread = std::fmax(spread, std::fabs(x[v][i] - x[0][i]));
         const double cost_spread = f[d] - f[0];
-        if (std::isfinite(f[d]) && cost_spread <= o_.cost_tolerance * (1.0 + std::fabs(f[0])) &&
-            spread <= o_.point_tolerance)
+        if (std::isfinite(f[d]) && cost_spread <= cost_tolerance * (1.0 + std::fabs(f[0])) &&
+            spread <= point_tolerance)
             break;
-        if (spread <= o_.point_tolerance * 1e-3) break; // collapsed onto a face of the cube
+        if (spread <= point_tolerance * 1e-3) break; // collapsed onto a face of the cube
 
         for (int i = 0; i < d; ++i) {
             double s = 0.0;
@@ -159,7 +167,11 @@ double Search::descend(const double* start, double start_cost, double size)
             f[v] = evaluate(x[v]);
         }
     }
-    return best_.cost;
+    int b = 0;
+    for (int v = 1; v <= d; ++v)
+        if (f[v] < f[b]) b = v;
+    for (int i = 0; i < d; ++i) end[i] = x[b][i];
+    return f[b];
 }
 
 } // namespace
@@ -181,25 +193,67 @@ SearchResult search(CostFunction cost, void* context, const SearchOptions& optio
     const int d = options.dimensions;
     if (d <= 0 || d > kMaxDimensions) return s.result();
 
-    double u[kMaxDimensions];
-    for (int k = 0; k < options.screening_points && !s.exhausted(); ++k) {
-        screening_point(k, d, options.seed, u);
-        s.evaluate(u);
+    // Screening.
+    const int screening = options.screening_points < kMaxScreening ? options.screening_points : kMaxScreening;
+    double points[kMaxScreening][kMaxDimensions];
+    double costs[kMaxScreening];
+    int count = 0;
+    for (int k = 0; k < screening && !s.exhausted(); ++k, ++count) {
+        screening_point(k, d, options.seed, points[k]);
+        costs[k] = s.evaluate(points[k]);
     }
-    if (options.screening_points <= 0) {
-        for (int i = 0; i < d; ++i) u[i] = 0.5;
-        s.evaluate(u);
+    if (count == 0) {
+        for (int i = 0; i < d; ++i) points[0][i] = 0.5;
+        costs[0] = s.evaluate(points[0]);
+        count = 1;
     }
 
-    // Descend from the best point, then restart around where it stopped
-    // until a restart improves the cost by no more than the tolerance.
-    double size = options.initial_size;
-    while (!s.exhausted()) {
-        const SearchResult before = s.result();
-        const double reached = s.descend(before.u, before.cost, size);
-        const double gain = before.cost - reached;
-        if (!(gain > options.cost_tolerance * (1.0 + std::fabs(reached)))) break;
-        size = options.restart_size;
+    // Starts: the best screening points, each at least start_separation
+    // from the starts chosen before it.
+    int order[kMaxScreening];
+    for (int k = 0; k < count; ++k) {
+        int j = k;
+        for (; j > 0 && costs[order[j - 1]] > costs[k]; --j) order[j] = order[j - 1];
+        order[j] = k;
+    }
+    int starts[kMaxScreening];
+    int start_count = 0;
+    for (int k = 0; k < count && start_count < options.starts; ++k) {
+        const double* p = points[order[k]];
+        bool apart = true;
+        for (int m = 0; m < start_count && apart; ++m) {
+            double gap = 0.0;
+            for (int i = 0; i < d; ++i) gap = std::fmax(gap, std::fabs(p[i] - points[starts[m]][i]));
+            apart = gap >= options.start_separation;
+        }
+        if (apart) starts[start_count++] = order[k];
+    }
+
+    // Descend from the best start with the tight tolerances, restarting
+    // around where it stops until a restart gains no more than the
+    // tolerance. Runs left over explore the other starts with loose
+    // tolerances; one that ends better than the best is refined in turn.
+    double end[kMaxDimensions];
+    auto refine = [&](const double* from, double from_cost, double size) {
+        double reached = s.descend(from, from_cost, size, options.cost_tolerance, options.point_tolerance, end);
+        while (!s.exhausted()) {
+            const SearchResult before = s.result();
+            reached = s.descend(before.u, before.cost, options.restart_size, options.cost_tolerance,
+                                options.point_tolerance, end);
+            const double gain = before.cost - reached;
+            if (!(gain > options.cost_tolerance * (1.0 + std::fabs(reached)))) break;
+        }
+    };
+    if (start_count > 0) refine(points[starts[0]], costs[starts[0]], options.initial_size);
+    for (int m = 1; m < start_count && !s.exhausted(); ++m) {
+        const double best = s.result().cost;
+        const double reached = s.descend(points[starts[m]], costs[starts[m]], options.initial_size,
+                                         options.explore_cost_tolerance, options.explore_point_tolerance, end);
+        if (reached < best && !s.exhausted()) {
+            double from[kMaxDimensions];
+            for (int i = 0; i < d; ++i) from[i] = end[i];
+            refine(from, reached, options.restart_size);
+        }
     }
     return s.result();
 }

@@ -10,6 +10,7 @@
 namespace orvalis::calibration {
 
 constexpr int kMaxDimensions = 4;
+constexpr int kMaxScreening = 128;
 
 // Cost of a point u in [0, 1]^d; +infinity (or NaN) for a point without a
 // defined cost. context is passed through.
@@ -18,12 +19,16 @@ using CostFunction = double (*)(const double* u, void* context);
 struct SearchOptions {
     int dimensions = 0;
     int max_evaluations = 500;
-    int screening_points = 0;   // quasi-random points evaluated first
+    int screening_points = 0;   // quasi-random points evaluated first (at most kMaxScreening)
+    int starts = 3;             // distinct screening points explored by a loose descent
     std::uint64_t seed = 0;     // shifts the quasi-random points
     double initial_size = 0.15; // edge of the first simplex, in the unit cube
     double restart_size = 0.05; // edge of a restarted simplex
-    double cost_tolerance = 1e-9; // relative spread of the costs at which a simplex stops
-    double point_tolerance = 1e-5; // spread of its vertices (unit cube)
+    double cost_tolerance = 1e-7;  // relative spread of the costs at which a simplex stops
+    double point_tolerance = 1e-4; // spread of its vertices (unit cube)
+    double explore_cost_tolerance = 1e-4;  // the same for the exploring descents
+    double explore_point_tolerance = 1e-2;
+    double start_separation = 0.2;         // least distance (largest coordinate gap) between starts
 };
 
 struct SearchResult {
