@@ -3,6 +3,8 @@
 #include "cli/commands.h"
 #include "cli/model_run.h"
 #include "cli/pe_source.h"
+#include "cli/state_file.h"
+#include "cli/state_run.h"
 
 #include <CLI/CLI.hpp>
 
@@ -37,12 +39,21 @@ struct Gr2mOptions {
     std::string fill = "0.6,0.7";
     std::string output = "-";
     PeOptions pe;
+    StateOptions state;
+    const CLI::Option* fill_option = nullptr;
 };
 
 void run_command(const Gr2mOptions& o)
 {
     const std::vector<double> params = parse_number_list(o.params, 2, "--params", "X1,X2");
     const std::vector<double> fill = parse_number_list(o.fill, 2, "--fill", "S,R");
+    if (o.state.given()) {
+        // Through the run-state routines, from a state file or to one.
+        check_state_options(o.state, o.fill_option);
+        const DatedSeries series = read_rainfall_and_pe(o.input, o.pe, o.step);
+        write_output(o.output, run_with_state_files(model_info("gr2m"), series, o.step, params, fill, o.fill_option, o.state));
+        return;
+    }
     const DatedSeries series = read_rainfall_and_pe(o.input, o.pe, o.step);
     write_output(o.output, run_model("GR2M", series, o.step, params, fill).csv);
 }
@@ -59,12 +70,13 @@ void add_gr2m_command(CLI::App& app)
         ->required();
     sub->add_option("--step", options->step,
                     "time step length in hours (default 720, a month of 30 days); chooses the percolation scale");
-    sub->add_option("--fill", options->fill,
+    options->fill_option = sub->add_option("--fill", options->fill,
                     "S,R: initial fill fractions of the production store (of X1) and of the routing store "
                     "(of 60) (default 0.6,0.7)");
     sub->add_option("--output", options->output, "output CSV file; '-' or absent writes standard output");
     add_pe_options(sub, options->pe);
-    sub->footer(std::string(kGr2mHelp) + kPeSourceHelp
+    add_state_options(sub, options->state);
+    sub->footer(std::string(kGr2mHelp) + kPeSourceHelp + kStateFileHelp
                 + "Errors: one line on standard error naming the file and line, exit status 2,\n"
                   "nothing on standard output.\n"
                   "Example: orvalis gr2m --params 400,0.9 monthly.csv > flow.csv");

@@ -5,6 +5,8 @@
 #include "cli/function_call.h"
 #include "cli/model_run.h"
 #include "cli/pe_source.h"
+#include "cli/state_file.h"
+#include "cli/state_run.h"
 #include "orvalis.h"
 
 #include <CLI/CLI.hpp>
@@ -38,12 +40,21 @@ struct Gr4jOptions {
     std::string fill = "0.6,0.7";
     std::string output = "-";
     PeOptions pe;
+    StateOptions state;
+    const CLI::Option* fill_option = nullptr;
 };
 
 void run_command(const Gr4jOptions& o)
 {
     const std::vector<double> params = parse_number_list(o.params, 4, "--params", "X1,X2,X3,X4");
     const std::vector<double> fill = parse_number_list(o.fill, 2, "--fill", "S,R");
+    if (o.state.given()) {
+        // Through the run-state routines, from a state file or to one.
+        check_state_options(o.state, o.fill_option);
+        const DatedSeries series = read_rainfall_and_pe(o.input, o.pe, o.step);
+        write_output(o.output, run_with_state_files(model_info("gr4j"), series, o.step, params, fill, o.fill_option, o.state));
+        return;
+    }
     const DatedSeries series = read_rainfall_and_pe(o.input, o.pe, o.step);
     write_output(o.output, run_model("GR4J", series, o.step, params, fill).csv);
 }
@@ -108,11 +119,12 @@ void add_gr4j_command(CLI::App& app)
         ->required();
     sub->add_option("--step", options->step,
                     "time step in hours (default 24); below 24 it must divide the day into whole steps");
-    sub->add_option("--fill", options->fill,
+    options->fill_option = sub->add_option("--fill", options->fill,
                     "S,R: initial fill fractions of the production and routing stores (default 0.6,0.7)");
     sub->add_option("--output", options->output, "output CSV file; '-' or absent writes standard output");
     add_pe_options(sub, options->pe);
-    sub->footer(std::string(kGr4jFormatHelp) + kPeSourceHelp
+    add_state_options(sub, options->state);
+    sub->footer(std::string(kGr4jFormatHelp) + kPeSourceHelp + kStateFileHelp
                 + "Errors: one line on standard error naming the file and line, exit status 2,\n"
                   "nothing on standard output.\n"
                   "Examples: orvalis gr4j --params 350,0,90,1.7 data.csv > flow.csv\n"

@@ -137,22 +137,27 @@ std::vector<double> pe_totals_by_row(const DatedSeries& series, double step_hour
 
 } // namespace
 
-DatedSeries read_rainfall_and_pe(const std::string& input_file, const PeOptions& options, double step_hours)
+namespace {
+
+// PE as the options say for an input read by read(): its rainfall and PE
+// columns, or its rainfall column completed with PE from a file or from ETP.
+template <class ReadInput>
+DatedSeries rainfall_and_pe(bool input_is_stdin, ReadInput read, const PeOptions& options, double step_hours)
 {
     const bool from_file = !options.pe_from.empty();
     const bool from_site = site_given(options.site);
     if (from_file && from_site)
         throw Failure("--pe-from and --lat/--lat-deg/--temps: give PE one way");
-    if (from_file && is_stdin(input_file) && is_stdin(options.pe_from))
+    if (from_file && input_is_stdin && is_stdin(options.pe_from))
         throw Failure("--pe-from: the input and the PE file cannot both be standard input");
 
     if (!from_file && !from_site)
-        return parse_dated_series(read_input(input_file), {"rainfall", "PE"});
+        return parse_dated_series(read(), {"rainfall", "PE"});
 
     if (from_site) {
         const double latitude = site_latitude(options.site);
         const std::vector<double> temperatures = site_temperatures(options.site);
-        DatedSeries series = parse_dated_series(read_input(input_file), {"rainfall"});
+        DatedSeries series = parse_dated_series(read(), {"rainfall"});
         const Instant start = instant_of(series.dates.front());
         const TraceSink sink = options.trace ? TraceSink::standard_error : TraceSink::discard;
         if (step_hours > 24.0) {
@@ -163,7 +168,7 @@ DatedSeries read_rainfall_and_pe(const std::string& input_file, const PeOptions&
         return series;
     }
 
-    const InputText input = read_input(input_file);
+    const InputText input = read();
     const InputText pe_input = read_input(options.pe_from);
     DatedSeries series = parse_dated_series(input, {"rainfall"});
     const DatedSeries pe = parse_dated_series(pe_input, {"pe"});
@@ -178,6 +183,18 @@ DatedSeries read_rainfall_and_pe(const std::string& input_file, const PeOptions&
                       + std::to_string(series.dates.size()) + " rainfall rows of " + series.source);
     series.columns.push_back(pe.columns[0]);
     return series;
+}
+
+} // namespace
+
+DatedSeries read_rainfall_and_pe(const std::string& input_file, const PeOptions& options, double step_hours)
+{
+    return rainfall_and_pe(is_stdin(input_file), [&] { return read_input(input_file); }, options, step_hours);
+}
+
+DatedSeries read_rainfall_and_pe(const InputText& input, const PeOptions& options, double step_hours)
+{
+    return rainfall_and_pe(input.source == "<stdin>", [&] { return input; }, options, step_hours);
 }
 
 } // namespace orvalis::cli

@@ -53,6 +53,10 @@ void add_pe_options(CLI::App* sub, PeOptions& options);
 // as the options say; step_hours is the model's time step.
 DatedSeries read_rainfall_and_pe(const std::string& input_file, const PeOptions& options, double step_hours);
 
+// The same for an input already read (its source "<stdin>" for standard
+// input), such as the forcing columns of a series with observed flows.
+DatedSeries read_rainfall_and_pe(const InputText& input, const PeOptions& options, double step_hours);
+
 // The three ways of giving PE, for help texts.
 extern const char* const kPeSourceHelp;
 

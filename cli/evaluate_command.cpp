@@ -1,0 +1,121 @@
+// orvalis evaluate: every efficiency criterion of a GR4J or GR2M run against
+// observed flows, over an evaluation period after a warm-up.
+#include "cli/commands.h"
+#include "cli/failure.h"
+#include "cli/json_values.h"
+#include "cli/model_codes.h"
+#include "cli/observed_series.h"
+#include "cli/run_window.h"
+#include "cli/state_run.h"
+#include "orvalis.h"
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+
+namespace orvalis::cli {
+
+namespace {
+
+const char* const kEvaluateHelp =
+    "Criteria, on the flows of the period after the transform (--transform: none,\n"
+    "sqrt, log = log(q + eps), inv = 1 / (q + eps), eps a hundredth of the mean\n"
+    "observed flow used): NSE (Nash-Sutcliffe), KGE (Kling-Gupta 2009, with r,\n"
+    "alpha, beta), KGE2 (modified KGE, Kling et al. 2012, with r, beta, gamma),\n"
+    "RMSE (in flow units of the transformed series) and BIAS (sum of simulated /\n"
+    "sum of observed - 1). A step counts when its observation is present and its\n"
+    "simulation finite.\n"
+    "Output: one JSON object on one line:\n"
+    "  {\"file\": FILE, \"model\": \"gr4j\", \"params\": [X1, ...], \"transform\": \"none\",\n"
+    "   \"warmup\": {\"first\": DATE, \"last\": DATE} or null, \"period\": {\"first\": DATE,\n"
+    "   \"last\": DATE}, \"NSE\": {\"value\": v, \"steps\": n}, \"KGE\": {\"value\": v, \"r\": r,\n"
+    "   \"alpha\": a, \"beta\": b, \"steps\": n}, \"KGE2\": {\"value\": v, \"r\": r, \"beta\": b,\n"
+    "   \"gamma\": g, \"steps\": n}, \"RMSE\": {...}, \"BIAS\": {...}}\n"
+    "dates as written in the file, steps the number of steps used. An undefined\n"
+    "criterion (too few steps, constant flows, a zero mean...) has value null and a\n"
+    "\"reason\"; numbers are written so that they read back as the same doubles.\n";
+
+struct EvaluateOptions {
+    std::string model;
+    std::string input = "-";
+    std::string params;
+    double step = 0.0;
+    std::string fill = "0.6,0.7";
+    std::string transform = "none";
+    std::string warmup;
+    std::string period;
+    std::string output = "-";
+    PeOptions pe;
+    const CLI::Option* step_option = nullptr;
+};
+
+void run_command(const EvaluateOptions& o)
+{
+    const ModelInfo& model = model_info(o.model);
+    const double step = o.step_option->count() > 0 ? o.step : model.default_step;
+    const std::vector<double> params =
+        parse_number_list(o.params, static_cast<std::size_t>(model.parameters), "--params", model.param_names);
+    const std::vector<double> fill = parse_number_list(o.fill, 2, "--fill", "S,R");
+    const int transform = transform_code(o.transform);
+    check_window_option(o.warmup, "--warmup", true);
+    check_window_option(o.period, "--period", false);
+    check_model_step(model, step);
+
+    const ObservedSeries s = read_observed_series(o.input, o.pe, step);
+    const RunWindow w = choose_window(s.forcing, o.warmup, o.period, step);
+    std::vector<double> state = initial_state(model, params, fill);
+    const StateRunResults run = run_from_state(model, w.rows(), s.forcing.columns[0].data() + w.first(),
+                                               s.forcing.columns[1].data() + w.first(), step, params, state, "--fill");
+
+    Json j = Json::object();
+    j["file"] = s.forcing.source;
+    j["model"] = model.name;
+    j["params"] = number_array(params);
+    j["transform"] = orvalis_transform_name(transform);
+    j["warmup"] = warmup_json(s.forcing, w);
+    j["period"] = period_json(s.forcing, w);
+    const int evaluated = static_cast<int>(w.rows() - w.excluded());
+    for (int c = 0; c < ORVALIS_CRITERIA; ++c) {
+        orvalis_score score;
+        orvalis_criterion(c, transform, evaluated, run.flow.data() + w.excluded(), s.observed.data() + w.period_first,
+                          &score);
+        j[orvalis_criterion_name(c)] = score_json(c, score);
+    }
+    write_output(o.output, json_line(j));
+}
+
+} // namespace
+
+void add_evaluate_command(CLI::App& app)
+{
+    auto options = std::make_shared<EvaluateOptions>();
+    CLI::App* sub = app.add_subcommand(
+        "evaluate", "Efficiency criteria (NSE, KGE, KGE2, RMSE, BIAS) of a GR4J or GR2M run against observed flows");
+    sub->add_option("MODEL", options->model, "gr4j or gr2m")->required()->check(CLI::IsMember({"gr4j", "gr2m"}));
+    sub->add_option("FILE", options->input, "input CSV; '-' or absent reads standard input");
+    sub->add_option("--params", options->params, "the model's parameters, X1,X2,X3,X4 (gr4j) or X1,X2 (gr2m)")
+        ->required();
+    options->step_option =
+        sub->add_option("--step", options->step, "time step in hours (default 24 for gr4j, 720 for gr2m)");
+    sub->add_option("--fill", options->fill,
+                    "S,R: fill fractions of the two stores on the first row run (default 0.6,0.7)");
+    sub->add_option("--transform", options->transform, "flow transform: none, sqrt, log or inv (default none)")
+        ->check(CLI::IsMember(transform_names()));
+    sub->add_option("--warmup", options->warmup,
+                    "FIRST:LAST rows whose flows the criteria leave out, or none (default: one year)");
+    sub->add_option("--period", options->period,
+                    "FIRST:LAST rows the criteria use (default: every row after the warm-up)");
+    sub->add_option("--output", options->output, "output file; '-' or absent writes standard output");
+    add_pe_options(sub, options->pe);
+    sub->footer(std::string(kObservedFormatHelp) + kPeSourceHelp + kWindowHelp + kEvaluateHelp
+                + "Errors: one line on standard error naming the file and line, exit status 2,\n"
+                  "nothing on standard output.\n"
+                  "Examples: orvalis evaluate gr4j --params 350,0,90,1.7 flows.csv\n"
+                  "  orvalis evaluate gr4j --params 350,0,90,1.7 --transform sqrt --warmup 1990-01-01:1990-12-31 \\\n"
+                  "    --period 1991-01-01:1995-12-31 flows.csv\n"
+                  "  orvalis evaluate gr2m --params 400,0.9 --lat-deg 46.2 --temps 1,2,6,9,14,17,20,19,15,10,5,2 "
+                  "monthly.csv");
+    sub->callback([options] { run_command(*options); });
+}
+
+} // namespace orvalis::cli

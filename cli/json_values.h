@@ -1,0 +1,41 @@
+// Values of the fitting subcommands' JSON output: numbers that read back
+// exactly (NaN as null), criterion scores with their components, and the
+// dates of a run window.
+#ifndef ORVALIS_CLI_JSON_VALUES_H
+#define ORVALIS_CLI_JSON_VALUES_H
+
+#include "cli/run_window.h"
+#include "cli/series_io.h"
+#include "orvalis.h"
+
+#include <nlohmann/json.hpp>
+
+#include <vector>
+
+namespace orvalis::cli {
+
+// Members keep the order they are written in.
+using Json = nlohmann::ordered_json;
+
+// A finite number as itself, anything else as null.
+Json number_or_null(double value);
+
+// An array of numbers.
+Json number_array(const std::vector<double>& values);
+
+// {"value": v, components..., "steps": n} with the components of the
+// criterion (KGE: r, alpha, beta; KGE2: r, beta, gamma; the others none),
+// and "reason" when the value is undefined (null).
+Json score_json(int criterion, const orvalis_score& score);
+
+// {"first": date, "last": date} of the warm-up (null without one) and of
+// the period, dates as written in the file.
+Json warmup_json(const DatedSeries& series, const RunWindow& window);
+Json period_json(const DatedSeries& series, const RunWindow& window);
+
+// One line of JSON text (no spaces), followed by a newline.
+std::string json_line(const Json& value);
+
+} // namespace orvalis::cli
+
+#endif

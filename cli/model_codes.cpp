@@ -1,0 +1,87 @@
+#include "cli/model_codes.h"
+
+#include "cli/failure.h"
+#include "cli/series_io.h"
+#include "orvalis.h"
+
+#include <cctype>
+#include <cmath>
+
+namespace orvalis::cli {
+
+namespace {
+
+const ModelInfo kModels[] = {
+    {"gr4j", "GR4J", ORVALIS_MODEL_GR4J, 4, 24.0, "X1,X2,X3,X4", ORVALIS_GR4J_STATE_LENGTH},
+    {"gr2m", "GR2M", ORVALIS_MODEL_GR2M, 2, 720.0, "X1,X2", ORVALIS_GR2M_STATE_LENGTH},
+};
+
+std::string lower_case(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+} // namespace
+
+const ModelInfo& model_info(const std::string& name)
+{
+    for (const ModelInfo& m : kModels)
+        if (name == m.name)
+            return m;
+    throw Failure("MODEL: expected gr4j or gr2m, got '" + name + "'");
+}
+
+std::vector<std::string> criterion_names(bool calibrated_only)
+{
+    std::vector<std::string> names;
+    for (int c = 0; c < ORVALIS_CRITERIA; ++c)
+        if (!calibrated_only || c != ORVALIS_BIAS)
+            names.push_back(lower_case(orvalis_criterion_name(c)));
+    return names;
+}
+
+std::vector<std::string> transform_names()
+{
+    std::vector<std::string> names;
+    for (int t = 0; t < ORVALIS_TRANSFORMS; ++t)
+        names.emplace_back(orvalis_transform_name(t));
+    return names;
+}
+
+int criterion_code(const std::string& name)
+{
+    for (int c = 0; c < ORVALIS_CRITERIA; ++c)
+        if (lower_case(name) == lower_case(orvalis_criterion_name(c)))
+            return c;
+    throw Failure("--criterion: unknown criterion '" + name + "'");
+}
+
+int transform_code(const std::string& name)
+{
+    for (int t = 0; t < ORVALIS_TRANSFORMS; ++t)
+        if (lower_case(name) == orvalis_transform_name(t))
+            return t;
+    throw Failure("--transform: unknown transform '" + name + "'");
+}
+
+void check_model_step(const ModelInfo& model, double step)
+{
+    if (!std::isfinite(step) || step <= 0.0)
+        throw Failure("--step: the time step must be a positive number of hours, got " + format_number(step));
+    if (model.code != ORVALIS_MODEL_GR4J)
+        return;
+    // The model's own rule, asked through a run of no step.
+    const double params[4] = {350.0, 0.0, 90.0, 1.7};
+    const double fill[2] = {0.6, 0.7};
+    std::vector<double> state(ORVALIS_GR4J_STATE_LENGTH);
+    orvalis_gr4j_initial_state(params, fill, state.data());
+    if (orvalis_gr4j_run(0, step, params, nullptr, nullptr, state.data(), nullptr, nullptr, nullptr, nullptr,
+                         nullptr)
+        == ORVALIS_E_STEP)
+        throw Failure("--step " + format_number(step)
+                      + ": a time step below 24 hours must divide the day into whole steps");
+}
+
+} // namespace orvalis::cli

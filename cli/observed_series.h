@@ -1,0 +1,32 @@
+// Series with observed flows for judging and fitting the models: the
+// forcing (rainfall and PE, PE from any of the three sources) and the
+// observed flow of every row, NaN where it is missing.
+#ifndef ORVALIS_CLI_OBSERVED_SERIES_H
+#define ORVALIS_CLI_OBSERVED_SERIES_H
+
+#include "cli/pe_source.h"
+#include "cli/series_io.h"
+
+#include <string>
+#include <vector>
+
+namespace orvalis::cli {
+
+struct ObservedSeries {
+    DatedSeries forcing;          // columns[0] rainfall, columns[1] PE
+    std::vector<double> observed; // one per row; NaN where missing
+};
+
+// Reads 'date,rainfall,PE,observed', or 'date,rainfall,observed' when PE
+// comes from --pe-from or --lat/--temps. The observed flow is the last
+// field: empty, NA or NaN (any case) or a negative number is missing; any
+// other text must be a finite number. The other fields follow the rules of
+// the simulation subcommands, line numbers in messages included.
+ObservedSeries read_observed_series(const std::string& file, const PeOptions& pe, double step_hours);
+
+// The input format and missing-value rule, for help texts.
+extern const char* const kObservedFormatHelp;
+
+} // namespace orvalis::cli
+
+#endif

@@ -1,0 +1,116 @@
+#include "cli/state_file.h"
+
+#include "cli/failure.h"
+#include "orvalis.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <set>
+
+namespace orvalis::cli {
+
+const char* const kStateFileHelp =
+    "State files: --state-out FILE writes the state at the end of the last row,\n"
+    "--state-in FILE starts the run from such a state instead of --fill (giving\n"
+    "both is an error): a JSON object {\"model\": \"gr4j\", \"production_store\": S,\n"
+    "\"routing_store\": R, \"missing_count\": k, \"uh1\": [495 numbers], \"uh2\": [990\n"
+    "numbers]} (GR2M: model \"gr2m\", no uh1 or uh2). Levels and unit hydrograph\n"
+    "contents are depths in the unit of the rainfall; missing_count is the number\n"
+    "of missing values replaced since the last dry step (0 to 5); uh1[0] and\n"
+    "uh2[0] leave at the next step. Numbers read back exactly, so a run continued\n"
+    "from the state of the run before equals the unsplit run to the bit. The\n"
+    "state must suit the parameters (levels within X1 and X3, or 60 for GR2M's\n"
+    "routing store). Both files are named files, not standard input or output.\n";
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kProduction = "production_store";
+constexpr const char* kRouting = "routing_store";
+constexpr const char* kMissing = "missing_count";
+constexpr const char* kUh1 = "uh1";
+constexpr const char* kUh2 = "uh2";
+
+bool is_gr4j(const std::string& model) { return model == "gr4j"; }
+
+Json numbers(const std::vector<double>& state, std::size_t first, std::size_t count)
+{
+    Json array = Json::array();
+    for (std::size_t i = first; i < first + count; ++i)
+        array.push_back(state[i]);
+    return array;
+}
+
+double number_field(const nlohmann::json& value, const std::string& where, const std::string& name)
+{
+    if (!value.is_number())
+        throw Failure(where + name + " is not a number");
+    return value.get<double>();
+}
+
+void read_array(const nlohmann::json& doc, const char* name, std::size_t count, const std::string& where,
+                std::vector<double>& state, std::size_t first)
+{
+    const nlohmann::json& array = doc.at(name);
+    if (!array.is_array() || array.size() != count)
+        throw Failure(where + name + " must be an array of " + std::to_string(count) + " numbers");
+    for (std::size_t i = 0; i < count; ++i)
+        state[first + i] = number_field(array[i], where, std::string(name) + "[" + std::to_string(i) + "]");
+}
+
+} // namespace
+
+std::string state_text(const std::string& model, const std::vector<double>& state)
+{
+    Json j = Json::object();
+    j["model"] = model;
+    j[kProduction] = state[0];
+    j[kRouting] = state[1];
+    j[kMissing] = static_cast<int>(state[2]);
+    if (is_gr4j(model)) {
+        j[kUh1] = numbers(state, 3, ORVALIS_GR4J_UH1_LENGTH);
+        j[kUh2] = numbers(state, 3 + ORVALIS_GR4J_UH1_LENGTH, ORVALIS_GR4J_UH2_LENGTH);
+    }
+    return j.dump() + "\n";
+}
+
+std::vector<double> read_state(const InputText& input, const std::string& model)
+{
+    const std::string where = input.source + ": ";
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(input.text);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw Failure(where + "not a JSON state file (" + e.what() + ")");
+    }
+    if (!doc.is_object())
+        throw Failure(where + "not a JSON state file (expected an object)");
+
+    std::set<std::string> fields = {"model", kProduction, kRouting, kMissing};
+    if (is_gr4j(model))
+        fields.insert({kUh1, kUh2});
+    for (const auto& item : doc.items())
+        if (!fields.count(item.key()))
+            throw Failure(where + "unknown field '" + item.key() + "' in a " + model + " state");
+    for (const std::string& name : fields)
+        if (!doc.contains(name))
+            throw Failure(where + "no field '" + name + "' in a " + model + " state");
+    if (!doc["model"].is_string() || doc["model"].get<std::string>() != model)
+        throw Failure(where + "a state of model " + doc["model"].dump() + ", not of " + model);
+
+    std::vector<double> state(is_gr4j(model) ? ORVALIS_GR4J_STATE_LENGTH : ORVALIS_GR2M_STATE_LENGTH, 0.0);
+    state[0] = number_field(doc[kProduction], where, kProduction);
+    state[1] = number_field(doc[kRouting], where, kRouting);
+    state[2] = number_field(doc[kMissing], where, kMissing);
+    if (!(state[2] >= 0.0 && state[2] <= 5.0 && state[2] == std::floor(state[2])))
+        throw Failure(where + kMissing + " must be a whole number from 0 to 5");
+    if (is_gr4j(model)) {
+        read_array(doc, kUh1, ORVALIS_GR4J_UH1_LENGTH, where, state, 3);
+        read_array(doc, kUh2, ORVALIS_GR4J_UH2_LENGTH, where, state, 3 + ORVALIS_GR4J_UH1_LENGTH);
+    }
+    return state;
+}
+
+} // namespace orvalis::cli

@@ -1,0 +1,97 @@
+#include "cli/state_run.h"
+
+#include "cli/commands.h"
+#include "cli/failure.h"
+#include "cli/model_run.h"
+#include "cli/state_file.h"
+#include "orvalis.h"
+
+#include <CLI/CLI.hpp>
+
+namespace orvalis::cli {
+
+std::vector<double> initial_state(const ModelInfo& model, const std::vector<double>& params,
+                                  const std::vector<double>& fill)
+{
+    std::vector<double> state(static_cast<std::size_t>(model.state_length));
+    const int status = model.code == ORVALIS_MODEL_GR4J ? orvalis_gr4j_initial_state(params.data(), fill.data(), state.data())
+                                                        : orvalis_gr2m_initial_state(params.data(), fill.data(), state.data());
+    if (status == ORVALIS_E_STATE)
+        throw Failure("--fill: the fill fractions must be numbers");
+    if (status != ORVALIS_OK)
+        throw Failure(std::string("--params: ") + orvalis_status_message(status));
+    return state;
+}
+
+StateRunResults run_from_state(const ModelInfo& model, std::size_t n, const double* P, const double* E, double step,
+                               const std::vector<double>& params, std::vector<double>& state,
+                               const std::string& state_source)
+{
+    check_model_step(model, step);
+    StateRunResults r;
+    for (std::vector<double>* v : {&r.flow, &r.production_store, &r.routing_store, &r.exchange, &r.effective_rainfall})
+        v->resize(n);
+    const auto run = model.code == ORVALIS_MODEL_GR4J ? orvalis_gr4j_run : orvalis_gr2m_run;
+    const int status = run(static_cast<int>(n), step, params.data(), P, E, state.data(), r.flow.data(),
+                           r.production_store.data(), r.routing_store.data(), r.exchange.data(),
+                           r.effective_rainfall.data());
+    if (status == ORVALIS_E_STATE)
+        throw Failure(state_source + ": the state does not suit these parameters (" + orvalis_status_message(status)
+                      + ": levels must lie within the store capacities, contents be numbers >= 0)");
+    if (status != ORVALIS_OK)
+        throw Failure(std::string(model.name) + ": " + orvalis_status_message(status));
+    return r;
+}
+
+void add_state_options(CLI::App* sub, StateOptions& options)
+{
+    sub->add_option("--state-in", options.state_in,
+                    "STATEFILE: start from the run state in this JSON file (written by --state-out) instead of "
+                    "--fill");
+    sub->add_option("--state-out", options.state_out,
+                    "STATEFILE: write the run state at the end of the last row to this JSON file");
+}
+
+void check_state_options(const StateOptions& options, const CLI::Option* fill_option)
+{
+    if (options.state_in == "-" || options.state_out == "-")
+        throw Failure("--state-in and --state-out name files, not standard input or output");
+    if (!options.state_in.empty() && fill_option && fill_option->count() > 0)
+        throw Failure("--state-in and --fill: the run starts from one of them, give one");
+}
+
+std::string run_with_state_files(const ModelInfo& model, const DatedSeries& series, double step,
+                                 const std::vector<double>& params, const std::vector<double>& fill,
+                                 const CLI::Option* fill_option, const StateOptions& options)
+{
+    check_state_options(options, fill_option);
+    std::vector<double> state;
+    std::string state_source = "--fill";
+    if (!options.state_in.empty()) {
+        const InputText text = read_input(options.state_in);
+        state = read_state(text, model.name);
+        state_source = text.source;
+    } else {
+        state = initial_state(model, params, fill);
+    }
+    const std::size_t n = series.dates.size();
+    const StateRunResults r = run_from_state(model, n, series.columns[0].data(), series.columns[1].data(), step,
+                                             params, state, state_source);
+
+    // The columns in the order of the subcommand without state options.
+    std::vector<std::vector<double>> results(5);
+    results[kEffectiveRainfall] = r.effective_rainfall;
+    results[kExchange] = r.exchange;
+    results[kRoutingStore] = r.routing_store;
+    results[kProductionStore] = r.production_store;
+    results[kFlow] = r.flow;
+    ResultColumns columns = designated_columns(required_function(model.function), results);
+    columns.names.insert(columns.names.begin(), "date");
+    const std::string csv = csv_table(columns.names, series.dates, columns.series);
+
+    if (!options.state_out.empty())
+        write_output(options.state_out, state_text(model.name, state));
+    return csv;
+}
+
+} // namespace orvalis::cli

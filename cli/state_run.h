@@ -1,0 +1,64 @@
+// Runs of GR4J and GR2M through the run-state routines of the core
+// (orvalis_gr4j_run, orvalis_gr2m_run): from the fill fractions or from a
+// state read back from a file, handing on the state at the end. Used by
+// 'orvalis gr4j' and 'orvalis gr2m' with --state-in or --state-out, and by
+// the judging and fitting subcommands.
+#ifndef ORVALIS_CLI_STATE_RUN_H
+#define ORVALIS_CLI_STATE_RUN_H
+
+#include "cli/model_codes.h"
+#include "cli/series_io.h"
+
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+class Option;
+} // namespace CLI
+
+namespace orvalis::cli {
+
+// The state a run from the fill fractions starts from. Throws Failure when
+// a parameter or fraction is refused.
+std::vector<double> initial_state(const ModelInfo& model, const std::vector<double>& params,
+                                  const std::vector<double>& fill);
+
+// Results of a run, one value per step each.
+struct StateRunResults {
+    std::vector<double> flow, production_store, routing_store, exchange, effective_rainfall;
+};
+
+// Runs the model over n steps of P and E from state, leaving in state the
+// state at the end. state_source names the state in messages. Throws
+// Failure when the model refuses the step, the parameters or the state.
+StateRunResults run_from_state(const ModelInfo& model, std::size_t n, const double* P, const double* E, double step,
+                               const std::vector<double>& params, std::vector<double>& state,
+                               const std::string& state_source);
+
+// --state-in and --state-out of a simulation subcommand.
+struct StateOptions {
+    std::string state_in;
+    std::string state_out;
+    bool given() const { return !state_in.empty() || !state_out.empty(); }
+};
+
+// Registers --state-in and --state-out.
+void add_state_options(CLI::App* sub, StateOptions& options);
+
+// Throws Failure when the options contradict each other: --state-in with
+// --fill given (fill_option counted), or '-' for either file.
+void check_state_options(const StateOptions& options, const CLI::Option* fill_option);
+
+// The simulation subcommand's run with state options: from the state in
+// --state-in (fill_option must then not have been given) or from fill,
+// over the rainfall and PE of series; writes the final state to
+// --state-out. Returns the CSV the subcommand writes, in the same form as
+// without state options.
+std::string run_with_state_files(const ModelInfo& model, const DatedSeries& series, double step,
+                                 const std::vector<double>& params, const std::vector<double>& fill,
+                                 const CLI::Option* fill_option, const StateOptions& options);
+
+} // namespace orvalis::cli
+
+#endif
