@@ -203,7 +203,12 @@ int orvalis_calibrate(const orvalis_calibration* problem, double* work, orvalis_
     orvalis::calibration::SearchOptions options;
     options.dimensions = o.free_count;
     options.max_evaluations = pb.max_runs > 0 ? pb.max_runs : (pb.model == ORVALIS_MODEL_GR4J ? 500 : 100);
-    options.screening_points = pb.model == ORVALIS_MODEL_GR4J ? 60 : 16;
+    // GR4J: 60 screening points, three explorations of at most 60 runs;
+    // GR2M, two parameters: 16 points, two explorations of at most 15.
+    const bool gr4j = pb.model == ORVALIS_MODEL_GR4J;
+    options.screening_points = gr4j ? 60 : 16;
+    options.starts = gr4j ? 3 : 2;
+    options.explore_runs = gr4j ? 60 : 15;
     options.seed = pb.seed;
 
     double best[kMaxDimensions];

@@ -55,7 +55,9 @@ public:
         for (double& v : best_.u) v = 0.5;
     }
 
-    bool exhausted() const { return best_.evaluations >= o_.max_evaluations; }
+    bool exhausted() const { return best_.evaluations >= o_.max_evaluations || best_.evaluations >= limit_; }
+    // Caps the evaluations of what follows at count more (0: no cap).
+    void cap(int count) { limit_ = count > 0 ? best_.evaluations + count : kNoLimit; }
 
     double evaluate(const double* u)
     {
@@ -82,6 +84,8 @@ private:
     void* context_;
     const SearchOptions& o_;
     SearchResult best_;
+    static constexpr int kNoLimit = 1 << 30;
+    int limit_ = kNoLimit;
 };
 
 double Search::descend(const double* start, double start_cost, double size, double cost_tolerance,
@@ -229,31 +233,24 @@ SearchResult search(CostFunction cost, void* context, const SearchOptions& optio
         if (apart) starts[start_count++] = order[k];
     }
 
-    // Descend from the best start with the tight tolerances, restarting
-    // around where it stops until a restart gains no more than the
-    // tolerance. Runs left over explore the other starts with loose
-    // tolerances; one that ends better than the best is refined in turn.
+    // Explore from each start with loose tolerances and a capped number
+    // of runs, then descend from the best point found with the tight
+    // tolerances, restarting around where it stops until a restart gains
+    // no more than the tolerance.
     double end[kMaxDimensions];
-    auto refine = [&](const double* from, double from_cost, double size) {
-        double reached = s.descend(from, from_cost, size, options.cost_tolerance, options.point_tolerance, end);
-        while (!s.exhausted()) {
-            const SearchResult before = s.result();
-            reached = s.descend(before.u, before.cost, options.restart_size, options.cost_tolerance,
-                                options.point_tolerance, end);
-            const double gain = before.cost - reached;
-            if (!(gain > options.cost_tolerance * (1.0 + std::fabs(reached)))) break;
-        }
-    };
-    if (start_count > 0) refine(points[starts[0]], costs[starts[0]], options.initial_size);
-    for (int m = 1; m < start_count && !s.exhausted(); ++m) {
-        const double best = s.result().cost;
-        const double reached = s.descend(points[starts[m]], costs[starts[m]], options.initial_size,
-                                         options.explore_cost_tolerance, options.explore_point_tolerance, end);
-        if (reached < best && !s.exhausted()) {
-            double from[kMaxDimensions];
-            for (int i = 0; i < d; ++i) from[i] = end[i];
-            refine(from, reached, options.restart_size);
-        }
+    for (int m = 0; m < start_count && !s.exhausted(); ++m) {
+        s.cap(options.explore_runs);
+        s.descend(points[starts[m]], costs[starts[m]], options.initial_size, options.explore_cost_tolerance,
+                  options.explore_point_tolerance, end);
+        s.cap(0);
+    }
+    double size = options.restart_size;
+    while (!s.exhausted()) {
+        const SearchResult before = s.result();
+        const double reached =
+            s.descend(before.u, before.cost, size, options.cost_tolerance, options.point_tolerance, end);
+        const double gain = before.cost - reached;
+        if (!(gain > options.cost_tolerance * (1.0 + std::fabs(reached)))) break;
     }
     return s.result();
 }

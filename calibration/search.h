@@ -1,7 +1,7 @@
 // Global search over the unit cube for the minimum of a cost: screening of
-// quasi-random points, then a bounded Nelder-Mead simplex search from the
-// best of them, restarted where it stops. At most kMaxDimensions
-// dimensions; no allocation.
+// quasi-random points, short bounded Nelder-Mead descents from the best of
+// them that lie apart, then descents from the best point reached, restarted
+// where they stop. At most kMaxDimensions dimensions; no allocation.
 #ifndef ORVALIS_CALIBRATION_SEARCH_H
 #define ORVALIS_CALIBRATION_SEARCH_H
 
@@ -20,7 +20,8 @@ struct SearchOptions {
     int dimensions = 0;
     int max_evaluations = 500;
     int screening_points = 0;   // quasi-random points evaluated first (at most kMaxScreening)
-    int starts = 3;             // distinct screening points explored by a loose descent
+    int starts = 3;             // distinct screening points explored by a short descent
+    int explore_runs = 60;      // evaluations allowed to each exploring descent
     std::uint64_t seed = 0;     // shifts the quasi-random points
     double initial_size = 0.15; // edge of the first simplex, in the unit cube
     double restart_size = 0.05; // edge of a restarted simplex
