@@ -1,6 +1,6 @@
 // Runs every benchmark, then prints each registered candidate/baseline pair
-// as a ratio of CPU time per iteration, or of the per_step counter when both
-// report one.
+// as a ratio of CPU time per iteration (wall-clock time for benchmarks that
+// use real time), or of the per_step counter when both report one.
 #include "ratios.h"
 
 #include <benchmark/benchmark.h>
@@ -29,10 +29,16 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
+            // Keyed by the bare name: options such as min_time and
+            // real_time add suffixes after a '/'. Wall-clock time where the
+            // benchmark asks for it (work spread over threads).
+            const std::string full = r.benchmark_name();
+            const std::string name = full.substr(0, full.find('/'));
+            const bool real = full.find("/real_time") != std::string::npos;
             auto it = r.counters.find("per_step");
-            ns[r.benchmark_name()] = it != r.counters.end() ? it->second.value * 1e9
-                                                            : r.GetAdjustedCPUTime() * 1e9 /
-                                                                  benchmark::GetTimeUnitMultiplier(r.time_unit);
+            const double seconds = real ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime();
+            ns[name] = it != r.counters.end() ? it->second.value * 1e9
+                                              : seconds * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
         }
     }
 };
