@@ -12,6 +12,10 @@
 //   calibration_results.txt case, model, step, warmup, warmup given, criterion,
 //                           transform, fill1, fill2, X1 .. X4 (GR2M: X3, X4 NaN),
 //                           value, runs
+//   cli_series.csv          date, rainfall, PE, observed: the input of the
+//                           command line's calibrate and evaluate subcommands
+//                           (missing observations written -1 and NA)
+//   cli_series.txt          P, E, Qobs: the same series for Scilab (NA as NaN)
 //
 // Codes are those of include/orvalis.h (criterion 0 NSE .. 4 BIAS, transform
 // 0 none .. 3 inv, model 0 GR4J, 1 GR2M). The calibrations use the default
@@ -258,6 +262,37 @@ bool write_calibration(const std::string& dir, Generator& g)
     return ok_series && ok_results;
 }
 
+// Five hundred days of GR4J flows with 10 % noise and missing observations,
+// dated from 1 January 2001, for the command line and Scilab alike.
+bool write_command_line_series(const std::string& dir, Generator& g)
+{
+    const double params[4] = {350.0, -0.5, 90.0, 1.7};
+    std::vector<double> P, E, Q;
+    gr4j_flows(g, 500, params, P, E, Q);
+    std::FILE* csv = std::fopen((dir + "/cli_series.csv").c_str(), "w");
+    if (csv == nullptr) {
+        std::perror((dir + "/cli_series.csv").c_str());
+        return false;
+    }
+    bool ok = std::fprintf(csv, "date,rainfall,PE,observed\n") > 0;
+    Table table(dir + "/cli_series.txt", "P E Qobs");
+    int day = 1, month = 1, year = 2001;
+    for (std::size_t i = 0; i < P.size(); ++i) {
+        double obs = Q[i] * (0.9 + 0.2 * g.uniform());
+        if (i % 31 == 30) obs = -1.0;
+        const bool absent = i % 47 == 20;
+        if (absent)
+            ok = ok && std::fprintf(csv, "%04d-%02d-%02d,%.17g,%.17g,NA\n", year, month, day, P[i], E[i]) > 0;
+        else
+            ok = ok && std::fprintf(csv, "%04d-%02d-%02d,%.17g,%.17g,%.17g\n", year, month, day, P[i], E[i], obs) > 0;
+        table.row({P[i], E[i], absent ? kNaN : obs});
+        DEMAIN(&day, &month, &year);
+    }
+    ok = std::fclose(csv) == 0 && ok;
+    if (!ok) std::fprintf(stderr, "%s/cli_series.csv: write failed\n", dir.c_str());
+    return table.close() && ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -270,5 +305,6 @@ int main(int argc, char** argv)
     Generator g{20240917u};
     bool ok = write_criteria(dir, g);
     ok = write_calibration(dir, g) && ok;
+    ok = write_command_line_series(dir, g) && ok;
     return ok ? 0 : 1;
 }
