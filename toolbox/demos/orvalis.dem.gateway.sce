@@ -2,7 +2,8 @@
 function subdemolist = orvalis_demos()
     demopath = get_absolute_file_path("orvalis.dem.gateway.sce");
     subdemolist = ["GR4J daily simulation on synthetic data", "GR4J.dem.sce"
-                   "All functions: generated rain, PE, GR4J, routing, GR2M, gaps, forecasts", "chain.dem.sce"];
+                   "All functions: generated rain, PE, GR4J, routing, GR2M, gaps, forecasts", "chain.dem.sce"
+                   "GR4J calibration, validation from the run state, efficiency criteria", "calibration.dem.sce"];
     subdemolist(:, 2) = demopath + subdemolist(:, 2);
 endfunction
 

@@ -1,10 +1,11 @@
-// The assembled toolbox: the loader registers the ten functions, the
+// The assembled toolbox: the loader registers the fourteen functions, the
 // unloader removes them and a second load brings them back; the demos run;
 // every help page is well-formed, with its sections.
 // <-- CLI SHELL MODE -->
 root = get_absolute_file_path("toolbox_tree.tst") + "../../";
 exec(root + "loader.sce", -1);
-names = ["AREG", "AVRG", "CONVDATE", "GR4J", "GR2M", "ETP", "PROPAG", "GENEPAR", "GENEPLUIE", "CORRIGE"];
+names = ["AREG", "AVRG", "CONVDATE", "GR4J", "GR2M", "ETP", "PROPAG", "GENEPAR", "GENEPLUIE", "CORRIGE", ..
+         "CRITERIA", "CALIBRATE", "GR4JSTATE", "GR2MSTATE"];
 for name = names
     assert_checkequal(typeof(evstr(name)), "fptr");
 end
@@ -13,6 +14,13 @@ exec(root + "loader.sce", -1);
 exec(root + "demos/GR4J.dem.sce", -1);
 exec(root + "demos/chain.dem.sce", -1);
 assert_checkfalse(isdef("demo_chain"));
+exec(root + "demos/calibration.dem.sce", -1);
+assert_checkfalse(isdef("demo_calibration"));
+// The demo gateway lists every demo file of the tree.
+exec(root + "demos/orvalis.dem.gateway.sce", -1);
+assert_checkequal(gsort(basename(subdemolist(:, 2)), "g", "i"), ..
+                  gsort(basename(findfiles(root + "demos", "*.dem.sce")), "g", "i"));
+clear subdemolist;
 assert_checkequal(typeof(GR4J(24, [350; 0; 90; 1.7], 1, 0, [0.5; 0.5])), "constant");
 
 exec(root + "unloader.sce", -1);
