@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what building and testing ORVALIS needs.
 # Does nothing when every package is already there.
+# ORVALIS_NO_SCILAB=1 leaves out Scilab; ORVALIS_FUZZ=1 adds clang and its
+# libFuzzer and sanitizer runtimes, for the fuzzing harnesses.
 set -euo pipefail
 
 packages=(
@@ -10,6 +12,9 @@ packages=(
 )
 if [ "${ORVALIS_NO_SCILAB:-0}" = 1 ]; then
   packages=("${packages[@]/scilab-*/}")
+fi
+if [ "${ORVALIS_FUZZ:-0}" = 1 ]; then
+  packages+=(clang libclang-rt-14-dev)
 fi
 
 missing=()
