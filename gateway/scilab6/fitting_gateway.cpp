@@ -141,7 +141,8 @@ public:
     {
         int rows = 0, cols = 0;
         std::vector<std::string> out;
-        if (scilab_getDim(env_, in_[k]) != 2) return out;
+        if (scilab_getDim(env_, in_[k]) != 2)
+            refuse("%s: Wrong size for input argument #%d: A matrix of strings expected.\n", name_, k + 1);
         scilab_getDim2d(env_, in_[k], &rows, &cols);
         if (rows <= 0 || cols <= 0) return out;
         wchar_t** strings = nullptr;
