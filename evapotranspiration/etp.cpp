@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kMaxStepsPerDay = 1440; // steps of one minute or longer
+constexpr double kHalfPi = 1.5707963267948966;
 const double kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 // Steps per day of an accepted sub-daily step, 0 for a step of a day or more,
@@ -69,8 +70,10 @@ StampGrid stamp_grid(double npas, double date_dep, int n_per_day)
         g.start = minute * n_per_day;
         g.exact = true;
     } else {
+        // A whole number of minutes small enough that start + i * step
+        // stays within 64 bits for every int i (about 7,600 years).
         const double step_minutes = npas * 60.0;
-        if (step_minutes == std::floor(step_minutes) && step_minutes < 1e12) {
+        if (step_minutes == std::floor(step_minutes) && step_minutes > 0.0 && step_minutes <= 4e9) {
             g.per_day = 1440;
             g.step = static_cast<int64_t>(step_minutes);
             g.start = minute;
@@ -104,15 +107,24 @@ extern "C" void c_ETP(int nval, const double* npas_in, const double* lat_in, con
 {
     const double npas = *npas_in;
     const int n_per_day = steps_per_day(npas);
-    if (n_per_day < 0 && nval > 0) {
+    // Latitude in radians, south negative; beyond a pole (a latitude given
+    // in degrees, say) or not a number it can only be a mistake.
+    const double lat = *lat_in;
+    const bool latitude_refused = !(lat >= -kHalfPi && lat <= kHalfPi);
+    // A start code of 0 or less starts on 1 January 1900; a positive code
+    // must be a date.
+    double date_dep = 1.0;
+    bool start_refused = false;
+    if (*start_code > 0.0) {
+        // A date of the calendar, with a day number (from 1900 on).
+        CalendarDate date;
+        start_refused = !start_date(*start_code, &date) || DATE2DOUBLE(date.year, date.month, date.day) == -999.0;
+    }
+    if ((n_per_day < 0 || latitude_refused || start_refused) && nval > 0) {
         out[0] = -9.999;
         return;
     }
-    // Any latitude is used as given, south negative.
-    const double lat = *lat_in;
-
-    double date_dep = 1.0;
-    if (*start_code > 0.0) {
+    if (*start_code > 0.0 && !start_refused) {
         const int mode0 = 0;
         double day = 0.0;
         c_CONVDATE(1, &mode0, start_code, &day);

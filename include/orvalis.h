@@ -5,10 +5,12 @@
  * column-major arrays of doubles; counts are 32-bit signed integers passed by
  * value; a 1-by-1 argument is a pointer to its single value.
  *
- * Computation routines never allocate, never call the host and never fail:
- * they clamp out-of-range parameters, treat negative inputs as missing where
- * documented, and write markers into their results:
- *   -9.999  a sub-daily time step that does not divide the day (first value);
+ * Computation routines never allocate and never call the host: they clamp
+ * out-of-range parameters, treat negative inputs (and inputs that are not
+ * numbers or infinite) as missing where documented, and write markers into
+ * their results:
+ *   -9.999  a time step, parameter, latitude or start date refused (first
+ *           value only; nothing else is written);
  *   -999.0  a date that cannot be converted.
  */
 #ifndef ORVALIS_H
@@ -93,7 +95,8 @@ ORVALIS_API double SS2(double t, double d);
 
 /* Ordinate blocks: values[index .. index+count-1] is the first block,
  * values[index+count .. index+3*count-1] the second. Each routine writes its
- * whole block and nothing else; count <= 0 writes nothing. */
+ * whole block and nothing else; count <= 0, or a block whose last position
+ * lies beyond the int range, writes nothing. */
 
 /* First block: values[index+i] = SS1(i+1, d) - SS1(i, d). */
 ORVALIS_API void UH1(int index, int count, double* values, double d);
@@ -108,9 +111,11 @@ ORVALIS_API void UHDEC(int index, int count, double* values, double x);
 /* ---- GR4J rainfall-runoff model --------------------------------------- */
 
 /* Runs GR4J over n steps of rainfall P and potential evapotranspiration E
- * (same depth unit per step; a negative value is missing).
+ * (same depth unit per step; a negative value, a value that is not a number
+ * or an infinite one is missing).
  *   step    time step in hours; below 24 it must divide the day into whole
- *           steps, otherwise Q[0] = -9.999 and nothing else is written;
+ *           steps, otherwise Q[0] = -9.999 and nothing else is written (the
+ *           same for a parameter that is not a number);
  *   params  X1 production store capacity, X2 exchange coefficient,
  *           X3 routing store reference capacity, X4 unit hydrograph time base
  *           in steps; read only, clamped copies are used
@@ -128,11 +133,14 @@ ORVALIS_API void c_GR4J(int n, const double* step, const double* params,
 
 /* ---- GR2M rainfall-runoff model --------------------------------------- */
 
-/* Runs GR2M over n steps of rainfall P and PE E (negative = missing, same
- * rule as GR4J: the step on which the count passes five runs dry).
+/* Runs GR2M over n steps of rainfall P and PE E (negative, not a number or
+ * infinite = missing, same rule as GR4J: the step on which the count passes
+ * five runs dry).
  *   step    time step length in hours, choosing the percolation factor:
  *           below 12 h 4.0, from 12 h to below 240 h 2.25, 240 h and more
  *           1.0 (monthly); a length that is not a number counts as monthly;
+ *           a length of 0 or less gives Q[0] = -9.999 and nothing else (as
+ *           does a parameter that is not a number);
  *   params  X1 production store capacity (raised to 1), X2 groundwater
  *           exchange multiplier (clamped to 0..10); read only;
  *   fill    initial fill fractions of the production store (of X1) and of
@@ -152,7 +160,8 @@ ORVALIS_API void c_GR2M(int n, const double* step, const double* params,
  * base 2L, other: nothing passes), units digit the store (1 linear, outflow
  * V/K with K raised to 1; 2 quadratic, outflow V^2/(V+K) with K raised to 0;
  * other: no outflow). params: L (negative counts as 0; L = 0 with shape 2
- * passes the inflow through, as the lag does) and K. At most 330 ordinates:
+ * passes the inflow through, as the lag does) and K; an L or K that is not
+ * a number gives outflow[0] = -9.999 and nothing else. At most 330 ordinates:
  * a longer unit hydrograph loses its tail. Results: outflow and store level
  * at the end of each step. Changes none of its inputs. */
 ORVALIS_API void c_PROPAG(int n, const double* mode, const double* params,
@@ -176,9 +185,9 @@ ORVALIS_API void FOUR(const double* lengths, const double* values, double* coeff
 ORVALIS_API double RAYONEXT(double J, double phi);
 
 /* Potential evapotranspiration series of nval values at a step of *npas
- * hours from latitude *lat (radians, north positive; southern latitudes are
- * used as given), twelve monthly mean temperatures (January first) and the
- * start date code *start (YYYYMMDDhhmm; 0 or less, or an invalid date,
+ * hours from latitude *lat (radians, north positive, -pi/2 to pi/2;
+ * southern latitudes are used as given), twelve monthly mean temperatures
+ * (January first) and the start date code *start (YYYYMMDDhhmm; 0 or less
  * starts on 1 January 1900 00:00). The daily value of a date is
  * (RAYONEXT x (T + 5)) x 0.01 of that day's fitted temperature T, 0 when
  * T <= -5; 29 February takes the mean of its neighbours. Below 24 h each
@@ -186,8 +195,10 @@ ORVALIS_API double RAYONEXT(double J, double phi);
  * peaking at noon; from 24 h each value is the daily value of the day of the
  * last stamp at 00:00 (stamps before any 00:00 stamp take their own day and,
  * below 24 h, the share of their own step). A step that is not a number, not
- * positive, shorter than a minute or not dividing the day (below 24 h)
- * gives out[0] = -9.999 and nothing else when nval > 0.
+ * positive, shorter than a minute or not dividing the day (below 24 h), a
+ * latitude outside [-pi/2, pi/2] or not a number (a latitude in degrees),
+ * or a positive start code that is not a date from 1900 on gives
+ * out[0] = -9.999 and nothing else (no trace line) when nval > 0.
  * Prints trace lines on standard output: "\nnval=%5d npas=%5.2f lat=%5.2f
  * dateDep=%5.2f\n", twelve "TEMPinteg[%2d]=%8.2f\n", and those of each
  * date conversion (the start, and every stamp at 00:00). */
@@ -211,16 +222,20 @@ ORVALIS_API void COMP(double* table);
 
 /* Shape k of the truncated exponential law on [0, 1] (density ~ e^(k t))
  * whose mean is x, 0 <= x <= 1: a start value and one Newton step. Within
- * 2.5e-9 of 0.5 it returns 12 (x - 0.5). For a mean within about 1/700 of 0
- * or 1 (0 and 1 included) the shape is held at -700 or +700, where e^k is
- * finite, so generated amounts stay finite. A mean outside [0, 1] (as
- * rounding can give for a quotient of sums) is taken at the nearest end. */
+ * 2.5e-9 of 0.5 it returns 12 (x - 0.5). Near 0 and 1 the Newton step is
+ * returned as computed wherever it and e^|k| are finite (about 1/710 from
+ * either end); closer, where it overflows or gives no number (0 and 1
+ * included), the shape is held at -700 or +700, where e^k is finite, so
+ * generated amounts stay finite. A mean outside [0, 1] (as rounding can give
+ * for a quotient of sums) is taken at the nearest end; -0 is 0; NaN gives
+ * NaN. */
 ORVALIS_API double TRONC(double x);
 
 /* Estimates the parameter table from n daily amounts starting on the date
  * code *start (YYYYMMDDhhmm, only the date is used). Pairs of days are filed
- * under the two-month group of their second day; a pair with a negative or
- * non-numeric amount is skipped. A class with 5 days or fewer in a group is
+ * under the two-month group of their second day; a pair with a negative,
+ * non-numeric or infinite amount is skipped, and amounts that are not
+ * numbers or infinite take no part in the mean and the threshold. A class with 5 days or fewer in a group is
  * marked -9.999, then the table is completed (COMP). A start code that is
  * not positive or not a valid date gives a table of -9.999 everywhere. */
 ORVALIS_API void c_GENEPAR(int n, const double* start, const double* values, double* table);
@@ -237,7 +252,8 @@ ORVALIS_API void c_GENEPLUIE(int m, const double* start, const double* U, const 
 
 /* ---- Series utilities -------------------------------------------------- */
 
-/* Fills the gaps (negative values) of n values x into y; x is not changed.
+/* Fills the gaps (negative values, values that are not numbers, infinities)
+ * of n values x into y; x is not changed.
  * *mode exactly 1.0: carry the last valid value forward (a leading gap
  * becomes 0). Exactly 2.0: linear interpolation across each gap (a leading
  * gap ramps from 0); a trailing gap has no closing value and is copied as
@@ -245,7 +261,8 @@ ORVALIS_API void c_GENEPLUIE(int m, const double* start, const double* U, const 
 ORVALIS_API void c_CORRIGE(int n, const double* x, const double* mode, double* y);
 
 /* Mean and root mean square about zero of each row of the m x n
- * column-major matrix, skipping entries equal to *code (0 and -0 alike).
+ * column-major matrix, skipping entries equal to *code (0 and -0 alike)
+ * and entries that are not numbers.
  * A row with no other entry gives *code in both results. */
 ORVALIS_API void c_AVRG(int m, int n, const double* code, const double* matrix, double* mean,
                         double* rms);

@@ -92,6 +92,12 @@ extern "C" void c_GR2M(int n, const double* step, const double* params,
                        double* S_out, double* Q_out, double* fill,
                        double* F_out, double* Pr_out)
 {
+    // A time step that is not positive, or a parameter that is not a
+    // number: the failure marker in the first flow value, nothing else.
+    if (n > 0 && (*step <= 0.0 || std::isnan(params[0]) || std::isnan(params[1]))) {
+        Q_out[0] = -9.999;
+        return;
+    }
     Gr2mSetup setup;
     gr2m_setup(*step, params, setup);
 

@@ -138,7 +138,11 @@ void gr4j_simulate(int n, const double* step, const double* params,
                    double* Pr_out, UnitHydrographSweep sweep)
 {
     const double hours = *step;
-    if (n > 0 && !gr4j_step_divides_day(hours)) {
+    // A refused time step or a parameter that is not a number (which would
+    // pass the clamps and empty the unit hydrographs): the failure marker.
+    const bool nan_parameter = std::isnan(params[0]) || std::isnan(params[1]) || std::isnan(params[2]) ||
+                               std::isnan(params[3]);
+    if (n > 0 && (!gr4j_step_divides_day(hours) || nan_parameter)) {
         Q_out[0] = -9.999;
         return;
     }

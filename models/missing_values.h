@@ -1,20 +1,27 @@
-// The missing-value rule of the GR models: a negative rainfall or PE is
-// replaced by 0 and counted; the step on which the count passes five runs
-// with rainfall and PE both 0, and the count starts again from 0.
+// The missing-value rule of the GR models: a negative rainfall or PE, or
+// one that is not a number or infinite (as gaps arrive from files read into
+// Scilab), is replaced by 0 and counted; the step on which the count passes
+// five runs with rainfall and PE both 0, and the count starts again from 0.
 #ifndef ORVALIS_MODELS_MISSING_VALUES_H
 #define ORVALIS_MODELS_MISSING_VALUES_H
 
 constexpr int kMissingTolerated = 5; // replaced values allowed before a dry step
 
+// Whether a depth is a value: a finite number >= 0 (-0 included).
+inline bool is_depth(double v)
+{
+    return v >= 0.0 && v <= 1.7976931348623157e308;
+}
+
 // Applies the rule to the rainfall p and PE e of one step, in place;
 // count is the number of values replaced since the last dry step.
 inline void replace_missing(double& p, double& e, int& count)
 {
-    if (p < 0.0 && count <= kMissingTolerated) {
+    if (!is_depth(p) && count <= kMissingTolerated) {
         p = 0.0;
         ++count;
     }
-    if (e < 0.0 && count <= kMissingTolerated) {
+    if (!is_depth(e) && count <= kMissingTolerated) {
         e = 0.0;
         ++count;
     }

@@ -20,6 +20,12 @@ void propag_simulate(int n, const double* mode, const double* params,
     const double uh_kind = std::trunc(code * 0.1);
     const double store_kind = std::trunc(code) - 10.0 * uh_kind;
 
+    // A lag or store constant that is not a number would pass the clamps
+    // and route nothing: the failure marker in the first outflow value.
+    if (n > 0 && (std::isnan(params[0]) || std::isnan(params[1]))) {
+        outflow[0] = -9.999;
+        return;
+    }
     double L = params[0];
     if (L < 0.0) L = 0.0;
     double K = params[1];

@@ -5,6 +5,19 @@
 #include "models/sweep.h"
 
 #include <cmath>
+#include <climits>
+
+namespace {
+
+// Whether positions index .. index + span * count - 1 are int positions:
+// a block beyond the int range is refused (nothing is written) rather than
+// computed with overflowing positions.
+bool block_fits(int index, int count, int span)
+{
+    return count > 0 && static_cast<long long>(index) + static_cast<long long>(span) * count - 1 <= INT_MAX;
+}
+
+} // namespace
 
 extern "C" {
 
@@ -28,18 +41,21 @@ double SS2(double t, double d)
 
 void UH1(int index, int count, double* values, double d)
 {
+    if (!block_fits(index, count, 1)) return;
     for (int i = 0; i < count; ++i)
         values[index + i] = SS1(i + 1, d) - SS1(i, d);
 }
 
 void UH2(int index, int count, double* values, double d)
 {
+    if (!block_fits(index, count, 3)) return;
     for (int i = 0; i < 2 * count; ++i)
         values[index + count + i] = SS2(i + 1, d) - SS2(i, d);
 }
 
 void UHDEC(int index, int count, double* values, double x)
 {
+    if (!block_fits(index, count, 3)) return;
     // Whole part of the lag (toward zero) and its floor; only steps j and
     // j + 1 receive weight. A lag beyond the int range cannot fall in the
     // block, so it is mapped to a step no i reaches.

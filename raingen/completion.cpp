@@ -26,8 +26,9 @@ extern "C" double TRONC(double x)
 {
     // The mean of a law on [0, 1] lies in [0, 1]; a quotient of sums that
     // rounding put just outside is taken at the nearest end.
+    if (std::isnan(x)) return x;
     if (x > 1.0) x = 1.0;
-    else if (x < 0.0) x = 0.0;
+    else if (!(x > 0.0)) x = 0.0; // below 0, and -0 as +0
     const double b = (x - 0.5) * 12.0;
     if (std::fabs(b) < 3e-8) return b;
     double sign = 1.0;
@@ -36,13 +37,15 @@ extern "C" double TRONC(double x)
         x = 1.0 - x;
     }
     const double w = ((3.0 * x - 1.0) - std::pow(1.0 + 3.0 * x * (2.0 - 5.0 * x), 0.5)) / x * 0.5;
-    // A mean within 1/700 of either end (0 and 1 included, where the start
-    // value is infinite): the law is all but concentrated at that end. The
-    // shape is held at 700 in size, where e^k is still finite, so that the
-    // generator's amounts stay finite.
-    if (w < -700.0) return sign * -700.0;
     const double f = std::exp(-w);
     const double F = 1.0 / (1.0 - f) - 1.0 / w - x;
     const double dF = (1.0 / w) * (1.0 / w) - f / std::pow(1.0 - f, 2.0);
-    return sign * (w - F / dF);
+    const double k = sign * (w - F / dF);
+    // A mean so close to either end (0 and 1 included, where the start
+    // value is infinite) that the Newton step overflows or gives no number,
+    // or a shape whose e^k overflows: the law is all but concentrated at
+    // that end, and the shape is held at 700 in size, where e^k is still
+    // finite, so that the generator's amounts stay finite.
+    if (!std::isfinite(k) || !std::isfinite(std::exp(std::fabs(k)))) return sign * -700.0;
+    return k;
 }

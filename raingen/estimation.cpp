@@ -22,6 +22,10 @@ extern "C" void c_GENEPAR(int n, const double* start, const double* x, double* t
     double total = 0.0, positive_total = 0.0;
     int count = 0, positives = 0;
     for (int i = 0; i < n - 1; ++i) {
+        // An amount that is not a number or infinite is missing: it takes
+        // no part in the mean or the threshold (negative amounts do, as
+        // they always have).
+        if (!std::isfinite(x[i])) continue;
         total += x[i];
         ++count;
         if (x[i] > 0.0) {
@@ -39,7 +43,7 @@ extern "C" void c_GENEPAR(int n, const double* start, const double* x, double* t
         DEMAIN(&date.day, &date.month, &date.year);
         const int g = two_month_group(date.month);
         const int row = g + 1;
-        if (!(x0 >= 0.0) || !(x1 >= 0.0)) continue;
+        if (!(x0 >= 0.0) || !(x1 >= 0.0) || !std::isfinite(x0) || !std::isfinite(x1)) continue;
         if (x0 == 0.0) {
             ++dry[g];
             if (x1 == 0.0) table[cell(row, 2)] += 1.0;

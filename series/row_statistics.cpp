@@ -1,5 +1,5 @@
 // Mean and root mean square (about zero) of every row of a matrix, skipping
-// the entries equal to a missing-value code.
+// the entries equal to a missing-value code and those that are not numbers.
 #include "orvalis.h"
 
 #include <cmath>
@@ -12,7 +12,7 @@ extern "C" void c_AVRG(int m, int n, const double* code, const double* matrix, d
         int count = 0;
         for (int j = 0; j < n; ++j) {
             const double v = matrix[i + static_cast<long long>(j) * m];
-            if (v != missing) {
+            if (v != missing && v == v) {
                 sum += v;
                 squares += v * v;
                 ++count;

@@ -238,9 +238,22 @@ TEST(EtpSeries, StampsBeforeTheFirstMidnight)
 
 TEST(EtpSeries, StartDateAndLatitude)
 {
-    // Month 13 is no date: the series starts on 1 January 1900.
-    const Series bad = etp(3, 24, 0.8, 200013010000.0);
-    EXPECT_EQ(bad.values, etp(3, 24, 0.8, 190001010000.0).values);
+    // A start that is no date, or has no day number, and a latitude beyond a
+    // pole (47.5 is in degrees) are refused with the failure marker, and
+    // nothing is printed; a start of 0 or less is 1 January 1900.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Refused { double lat, start; };
+    for (const Refused& r : {Refused{0.8, 200013010000.0}, Refused{0.8, 200102290000.0}, Refused{0.8, 185006010000.0},
+                             Refused{47.5, 200001010000.0}, Refused{-1.5708, 200001010000.0}, Refused{nan, 200001010000.0}}) {
+        const Series bad = etp(3, 24, r.lat, r.start);
+        EXPECT_EQ(bad.values[0], -9.999) << r.lat << " " << r.start;
+        EXPECT_EQ(bad.values[1], -777.0) << r.lat << " " << r.start;
+        EXPECT_EQ(bad.trace, "") << r.lat << " " << r.start;
+    }
+    EXPECT_EQ(etp(3, 24, 0.8, 0.0).values, etp(3, 24, 0.8, 190001010000.0).values);
+    EXPECT_EQ(etp(3, 24, 0.8, -5.0).values, etp(3, 24, 0.8, 190001010000.0).values);
+    for (double pole : {1.5707963267948966, -1.5707963267948966})
+        for (double v : etp(3, 24, pole, 200006210000.0).values) EXPECT_TRUE(std::isfinite(v)) << pole;
     // Southern latitudes are used as given.
     const Series south = etp(1, 24, -0.8, 200001010000.0);
     EXPECT_NEAR(south.values[0] / daily2000()[0], RAYONEXT(1, -0.8) / RAYONEXT(1, 0.8), 1e-12);

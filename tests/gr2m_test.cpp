@@ -60,7 +60,7 @@ TEST(Gr2m, TimeStepSelectsThePercolationBand)
     ASSERT_FALSE(same(k4, k225));
     ASSERT_FALSE(same(k225, k1));
     struct Case { double step; const Gr2mRun* band; };
-    const Case cases[] = {{11.9, &k4}, {0.5, &k4}, {-3, &k4}, {12, &k225}, {24, &k225}, {239.99, &k225},
+    const Case cases[] = {{11.9, &k4}, {0.5, &k4}, {12, &k225}, {24, &k225}, {239.99, &k225},
                           {240, &k1}, {720, &k1}, {std::numeric_limits<double>::quiet_NaN(), &k1}};
     for (const Case& c : cases) EXPECT_TRUE(same(run_gr2m(c.step, {300, 1.1}, kP, kE), *c.band)) << c.step;
 }

@@ -1,0 +1,217 @@
+// Missing values as users bring them (NaN and infinities read from files)
+// and parameters that are not numbers: NaN counts as the routine's missing
+// value everywhere it has one, values that are not missing give the results
+// they always gave, and a parameter that is not a number is refused with
+// the routine's failure marker instead of making water vanish.
+#include "models/sweep.h"
+#include "orvalis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using Values = std::vector<double>;
+const double nan = std::numeric_limits<double>::quiet_NaN();
+const double inf = std::numeric_limits<double>::infinity();
+constexpr double kUnwritten = -777.0;
+
+bool same_bits(const Values& a, const Values& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+struct Gr {
+    Values Q, S, R, F, Pr;
+};
+
+Gr run(void (*model)(int, const double*, const double*, const double*, const double*, double*, double*, double*,
+                     double*, double*, double*),
+       double step, const Values& params, const Values& P, const Values& E)
+{
+    const int n = static_cast<int>(P.size());
+    Gr r{Values(n, kUnwritten), Values(n, kUnwritten), Values(n, kUnwritten), Values(n, kUnwritten),
+         Values(n, kUnwritten)};
+    double fill[2] = {0.6, 0.7};
+    model(n, &step, params.data(), P.data(), E.data(), r.R.data(), r.S.data(), r.Q.data(), fill, r.F.data(),
+          r.Pr.data());
+    return r;
+}
+
+bool same_run(const Gr& a, const Gr& b)
+{
+    return same_bits(a.Q, b.Q) && same_bits(a.S, b.S) && same_bits(a.R, b.R) && same_bits(a.F, b.F) &&
+           same_bits(a.Pr, b.Pr);
+}
+
+Values forcing(int n, double scale, unsigned seed)
+{
+    Values v;
+    unsigned x = seed;
+    for (int t = 0; t < n; ++t) {
+        x = x * 1664525u + 1013904223u;
+        const double u = (x >> 8) / 16777216.0;
+        v.push_back(u < 0.5 ? 0.0 : scale * u);
+    }
+    return v;
+}
+
+TEST(MissingValues, NaNAndInfinitiesCountAsMissingInTheGrModels)
+{
+    const Values P = forcing(3000, 20.0, 1u), E = forcing(3000, 4.0, 2u);
+    struct Model {
+        void (*fn)(int, const double*, const double*, const double*, const double*, double*, double*, double*,
+                   double*, double*, double*);
+        double step;
+        Values params;
+    };
+    const Model models[] = {{c_GR4J, 24.0, {350.0, 0.5, 90.0, 1.7}}, {c_GR2M, 720.0, {400.0, 0.9}}};
+    for (const Model& m : models) {
+        // The same gaps written as -1 and as NaN or an infinity.
+        Values P_code = P, E_code = E, P_nan = P, E_nan = E;
+        const int gaps[] = {2000, 2001, 2002, 2500, 2503, 2999};
+        const double spellings[] = {nan, inf, -inf, -nan, nan, inf};
+        for (int k = 0; k < 6; ++k) {
+            P_code[gaps[k]] = -1.0;
+            P_nan[gaps[k]] = spellings[k];
+            E_code[gaps[k] - 7] = -9.999;
+            E_nan[gaps[k] - 7] = spellings[5 - k];
+        }
+        const Gr coded = run(m.fn, m.step, m.params, P_code, E_code);
+        const Gr nans = run(m.fn, m.step, m.params, P_nan, E_nan);
+        EXPECT_TRUE(same_run(coded, nans)) << m.step;
+        for (double q : nans.Q) ASSERT_TRUE(std::isfinite(q)) << m.step;
+        // Steps before the first gap are those of the series without gaps.
+        const Gr clean = run(m.fn, m.step, m.params, P, E);
+        EXPECT_EQ(std::memcmp(clean.Q.data(), nans.Q.data(), 1993 * sizeof(double)), 0) << m.step;
+    }
+}
+
+TEST(MissingValues, GapFillingTakesNaNAndInfinitiesAsGapsInEveryMode)
+{
+    struct Case { Values x; double mode; Values y; };
+    const Case cases[] = {
+        {{3, nan, -1, 5, inf}, 1, {3, 3, 3, 5, 5}},
+        {{nan, -inf, 4}, 1, {0, 0, 4}},
+        {{nan, -1, 4, inf, nan, 10}, 2, {0, 2, 4, 6, 8, 10}},
+        {{2, nan, 5}, 2, {2, 3.5, 5}},
+    };
+    for (const Case& c : cases) {
+        Values y(c.x.size(), 12345.0);
+        c_CORRIGE(static_cast<int>(c.x.size()), c.x.data(), &c.mode, y.data());
+        EXPECT_EQ(y, c.y) << "mode " << c.mode;
+    }
+    // A trailing gap keeps what it was; without a method NaN comes back.
+    const Values x = {4, nan, 6, nan, -3};
+    Values y(5);
+    const double two = 2.0, none = 3.0;
+    c_CORRIGE(5, x.data(), &two, y.data());
+    EXPECT_EQ(y[1], 5.0);
+    EXPECT_TRUE(std::isnan(y[3]));
+    EXPECT_EQ(y[4], -3.0);
+    c_CORRIGE(5, x.data(), &none, y.data());
+    EXPECT_TRUE(same_bits(y, x));
+}
+
+TEST(MissingValues, RowStatisticsLeaveNaNOut)
+{
+    // 2 x 4, column-major; code -99.
+    const Values m = {1.0, nan, nan, nan, 3.0, -99.0, nan, -99.0};
+    Values mean(2), rms(2);
+    const double code = -99.0;
+    c_AVRG(2, 4, &code, m.data(), mean.data(), rms.data());
+    EXPECT_EQ(mean[0], 2.0);
+    EXPECT_EQ(rms[0], std::sqrt(0.5 * 10.0));
+    EXPECT_EQ(mean[1], -99.0); // nothing left: the code
+    EXPECT_EQ(rms[1], -99.0);
+}
+
+TEST(MissingValues, RainEstimationSkipsAmountsThatAreNotFinite)
+{
+    // The same series with its gaps written -1 (a pair skipped, the value
+    // in the mean) and NaN or infinite (left out of the mean as well).
+    Values coded = forcing(2000, 15.0, 9u);
+    for (int i = 100; i < 2000; i += 97) coded[i] = -1.0;
+    Values nans = coded;
+    for (int i = 100, k = 0; i < 2000; i += 97, ++k) nans[i] = k % 3 == 0 ? nan : (k % 3 == 1 ? inf : -inf);
+    Values t_coded(56), t_nan(56);
+    const double start = 200001010000.0;
+    c_GENEPAR(2000, &start, coded.data(), t_coded.data());
+    c_GENEPAR(2000, &start, nans.data(), t_nan.data());
+    for (int i = 0; i < 56; ++i) {
+        EXPECT_TRUE(std::isfinite(t_nan[i])) << i;
+        if (i == 13) continue; // the series mean, row 7 column 2
+        EXPECT_EQ(t_nan[i], t_coded[i]) << i;
+    }
+    double total = 0.0;
+    int count = 0;
+    for (int i = 0; i < 1999; ++i)
+        if (std::isfinite(nans[i])) total += nans[i], ++count;
+    EXPECT_EQ(t_nan[13], total / count);
+}
+
+TEST(RefusedParameters, NaNParametersGiveTheFailureMarker)
+{
+    const Values P = forcing(50, 20.0, 3u), E = forcing(50, 4.0, 4u);
+    for (int k = 0; k < 4; ++k) {
+        Values params = {350.0, 0.5, 90.0, 1.7};
+        params[k] = nan;
+        const Gr r = run(c_GR4J, 24.0, params, P, E);
+        EXPECT_EQ(r.Q[0], -9.999) << "X" << k + 1;
+        for (int t = 1; t < 50; ++t) ASSERT_EQ(r.Q[t], kUnwritten);
+        EXPECT_EQ(r.S[0], kUnwritten);
+    }
+    for (int k = 0; k < 2; ++k) {
+        Values params = {400.0, 0.9};
+        params[k] = nan;
+        const Gr r = run(c_GR2M, 720.0, params, P, E);
+        EXPECT_EQ(r.Q[0], -9.999) << "X" << k + 1;
+        EXPECT_EQ(r.Q[1], kUnwritten);
+    }
+    // GR2M: a time step that is not positive is refused; one that is not a
+    // number still counts as monthly.
+    for (double step : {0.0, -3.0, -inf}) EXPECT_EQ(run(c_GR2M, step, {400.0, 0.9}, P, E).Q[0], -9.999) << step;
+    EXPECT_TRUE(same_run(run(c_GR2M, nan, {400.0, 0.9}, P, E), run(c_GR2M, 720.0, {400.0, 0.9}, P, E)));
+
+    // Routing: a lag or store constant that is not a number.
+    for (const double* mode_params : {(const double[]){nan, 2.0}, (const double[]){1.5, nan}}) {
+        for (double mode : {11.0, 21.0, 12.0}) {
+            Values out(50, kUnwritten), level(50, kUnwritten);
+            c_PROPAG(50, &mode, mode_params, P.data(), out.data(), level.data());
+            EXPECT_EQ(out[0], -9.999) << mode;
+            EXPECT_EQ(out[1], kUnwritten);
+            EXPECT_EQ(level[0], kUnwritten);
+        }
+    }
+    // Parameters that are numbers: no marker, water conserved by the lag.
+    const double mode = 11.0, params[2] = {2.25, 3.0};
+    Values out(50), level(50);
+    c_PROPAG(50, &mode, params, P.data(), out.data(), level.data());
+    double in_sum = 0.0, out_sum = 0.0;
+    for (int t = 0; t < 50; ++t) in_sum += P[t], out_sum += out[t];
+    EXPECT_NEAR(out_sum + level[49], in_sum, 20.0 * 3.25 + 1e-9); // at most the lagged tail is still travelling
+}
+
+TEST(ShapeInversion, NegativeZeroAndTheLiteralResultNearTheEnds)
+{
+    EXPECT_EQ(TRONC(-0.0), TRONC(0.0));
+    EXPECT_EQ(TRONC(-0.0), -700.0);
+    // Within 1/700 of the ends the Newton step is still finite: it is
+    // returned as computed, on both sides alike.
+    const double near_one = TRONC(0.99858);
+    EXPECT_GT(near_one, 700.0);
+    EXPECT_LT(near_one, 709.0);
+    EXPECT_EQ(TRONC(1.0 - 0.99858), -near_one);
+    // Where the literal form overflows: held at 700.
+    for (double x : {1e-4, 1e-9, 1e-300}) {
+        EXPECT_EQ(TRONC(x), -700.0) << x;
+        EXPECT_EQ(TRONC(1.0 - x), 700.0) << x;
+    }
+    EXPECT_TRUE(std::isnan(TRONC(nan)));
+}
+
+} // namespace
