@@ -31,7 +31,8 @@ const char* const kCalibrateHelp =
     "lo = hi holds a parameter fixed. Default bounds: GR4J X1 10:5000 mm,\n"
     "X2 -20:20 mm per step, X3 1:2000 mm, X4 0.5:(20 days in steps, at most 495);\n"
     "GR2M X1 10:5000 mm, X2 0.05:5.\n"
-    "Output: JSON Lines, one object per file in the order given:\n"
+    "Output: JSON Lines, one object per file in the order given (written without\n"
+    "blanks):\n"
     "  {\"file\": FILE, \"model\": \"gr4j\", \"params\": [X1, X2, X3, X4], \"criterion\": \"NSE\",\n"
     "   \"transform\": \"none\", \"value\": v, \"steps\": n, \"runs\": k, \"warmup\": {\"first\":\n"
     "   DATE, \"last\": DATE} or null, \"period\": {\"first\": DATE, \"last\": DATE}}\n"
@@ -230,7 +231,8 @@ void add_calibrate_command(CLI::App& app)
         sub->add_option("--step", options->step, "time step in hours (default 24 for gr4j, 720 for gr2m)");
     sub->add_option("--bounds", options->bounds,
                     "lo:hi,lo:hi,...: search bounds, one pair per parameter in model order (default: see below)");
-    sub->add_option("--seed", options->seed, "seed of the screening points (default 0)");
+    sub->add_option("--seed", options->seed, "seed of the screening points, a whole number >= 0 (default 0)")
+        ->check(CLI::NonNegativeNumber);
     sub->add_option("--threads", options->threads, "threads calibrating files at once (default 0: every core)")
         ->check(CLI::NonNegativeNumber);
     sub->add_option("--max-runs", options->max_runs,

@@ -25,7 +25,7 @@ const char* const kEvaluateHelp =
     "RMSE (in flow units of the transformed series) and BIAS (sum of simulated /\n"
     "sum of observed - 1). A step counts when its observation is present and its\n"
     "simulation finite.\n"
-    "Output: one JSON object on one line:\n"
+    "Output: one JSON object on one line (written without blanks):\n"
     "  {\"file\": FILE, \"model\": \"gr4j\", \"params\": [X1, ...], \"transform\": \"none\",\n"
     "   \"warmup\": {\"first\": DATE, \"last\": DATE} or null, \"period\": {\"first\": DATE,\n"
     "   \"last\": DATE}, \"NSE\": {\"value\": v, \"steps\": n}, \"KGE\": {\"value\": v, \"r\": r,\n"

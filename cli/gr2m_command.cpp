@@ -79,7 +79,8 @@ void add_gr2m_command(CLI::App& app)
     sub->footer(std::string(kGr2mHelp) + kPeSourceHelp + kStateFileHelp
                 + "Errors: one line on standard error naming the file and line, exit status 2,\n"
                   "nothing on standard output.\n"
-                  "Example: orvalis gr2m --params 400,0.9 monthly.csv > flow.csv");
+                  "Examples: orvalis gr2m --params 400,0.9 monthly.csv > flow.csv\n"
+                  "  orvalis gr2m --params 400,0.9 --state-in end-of-2001.json 2002.csv > flow2002.csv");
     sub->callback([options] { run_command(*options); });
 }
 

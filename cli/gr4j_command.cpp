@@ -130,7 +130,9 @@ void add_gr4j_command(CLI::App& app)
                   "Examples: orvalis gr4j --params 350,0,90,1.7 data.csv > flow.csv\n"
                   "  orvalis gr4j --params 350,0,90,1.7 --lat-deg 46.2 --temps 1,2,6,9,14,17,20,19,15,10,5,2 rain.csv\n"
                   "  orvalis etp --values 365 --start 2001-01-01 --lat-deg 46.2 --temps ... |\n"
-                  "    orvalis gr4j --params 350,0,90,1.7 --pe-from - rain.csv");
+                  "    orvalis gr4j --params 350,0,90,1.7 --pe-from - rain.csv\n"
+                  "  orvalis gr4j --params 350,0,90,1.7 --state-out s.json 2001.csv > flow2001.csv\n"
+                  "  orvalis gr4j --params 350,0,90,1.7 --state-in s.json 2002.csv > flow2002.csv");
     sub->callback([options] { run_command(*options); });
 }
 

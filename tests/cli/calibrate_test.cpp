@@ -95,6 +95,66 @@ TEST_F(CliTest, CalibrateWritesOneLinePerFileThatEvaluateConfirms)
     }
 }
 
+TEST_F(CliTest, CalibrateEqualsTheRoutineOnTheRowsRunAndTheOptionsGiven)
+{
+    const Series s = example_series(700, 0.15, 2.0);
+    write_file(dir / "in.csv", csv(s));
+    const struct {
+        const char* label;
+        std::vector<std::string> options;
+        std::size_t first, period_first, last; // rows run, evaluated from period_first
+        unsigned long long seed;
+        int max_runs;
+        std::vector<double> fill, lower, upper;
+        int criterion;
+    } cases[] = {
+        {"defaults", {}, 0, 365, 699, 0, 0, {0.6, 0.7}, {}, {}, ORVALIS_NSE},
+        {"seed, runs and fill", {"--seed", "12345", "--max-runs", "120", "--fill", "0.3,0.9"}, 0, 365, 699, 12345, 120,
+         {0.3, 0.9}, {}, {}, ORVALIS_NSE},
+        {"bounds and a gap after the warm-up",
+         {"--bounds", "50:900,-3:1,10:300,1:4", "--warmup", s.dates[40] + ":" + s.dates[199], "--period",
+          s.dates[260] + ":" + s.dates[650], "--criterion", "kge2"},
+         40, 260, 650, 0, 0, {0.6, 0.7}, {50, -3, 10, 1}, {900, 1, 300, 4}, ORVALIS_KGE2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> args = {"calibrate", "gr4j", "in.csv"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Outcome o = orvalis(args);
+        ASSERT_EQ(o.status, 0) << o.err;
+        const nlohmann::ordered_json j = nlohmann::ordered_json::parse(o.out);
+
+        const std::vector<double> P(s.P.begin() + c.first, s.P.begin() + c.last + 1);
+        const std::vector<double> E(s.E.begin() + c.first, s.E.begin() + c.last + 1);
+        const std::vector<double> Q(s.Q.begin() + c.first, s.Q.begin() + c.last + 1);
+        orvalis_calibration pb{};
+        pb.model = ORVALIS_MODEL_GR4J;
+        pb.step = 24.0;
+        pb.n = static_cast<int>(P.size());
+        pb.P = P.data();
+        pb.E = E.data();
+        pb.Qobs = Q.data();
+        pb.fill[0] = c.fill[0];
+        pb.fill[1] = c.fill[1];
+        pb.warmup = static_cast<int>(c.period_first - c.first);
+        pb.end = pb.n;
+        pb.criterion = c.criterion;
+        pb.transform = ORVALIS_TRANSFORM_NONE;
+        pb.lower = c.lower.empty() ? nullptr : c.lower.data();
+        pb.upper = c.upper.empty() ? nullptr : c.upper.data();
+        pb.seed = c.seed;
+        pb.max_runs = c.max_runs;
+        std::vector<double> work(P.size());
+        orvalis_calibration_result r;
+        ASSERT_EQ(orvalis_calibrate(&pb, work.data(), &r), ORVALIS_OK);
+        for (int p = 0; p < 4; ++p)
+            EXPECT_EQ(bits(j.at("params")[p].get<double>()), bits(r.params[p])) << p;
+        EXPECT_EQ(bits(j.at("value").get<double>()), bits(r.score.value));
+        EXPECT_EQ(j.at("runs").get<int>(), r.runs);
+        EXPECT_EQ(j.at("steps").get<int>(), r.score.steps);
+    }
+}
+
 TEST_F(CliTest, CalibrationResultsDoNotDependOnTheThreadCount)
 {
     std::vector<std::string> files;
@@ -261,6 +321,7 @@ TEST_F(CliTest, BadFittingInputGivesOneLineNamingTheFileStatusTwoAndNoOutput)
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"calibrate", "gr5j", "good.csv"}, {"calibrate", "gr4j", "good.csv", "--criterion", "bias"},
           {"calibrate", "gr4j", "good.csv", "--transform", "cube"}, {"calibrate", "gr4j", "good.csv", "--threads", "-1"},
+          {"calibrate", "gr4j", "good.csv", "--seed", "-1"},
           {"calibrate", "gr4j", "good.csv", "--max-runs", "0"}, {"calibrate", "gr4j"},
           {"evaluate", "gr4j", "good.csv"}}) {
         const Outcome o = orvalis(args);
