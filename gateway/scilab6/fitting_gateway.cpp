@@ -318,10 +318,13 @@ const Model kGR4J = {ORVALIS_MODEL_GR4J, "GR4J", 4, ORVALIS_GR4J_STATE_LENGTH, o
 const Model kGR2M = {ORVALIS_MODEL_GR2M, "GR2M", 2, ORVALIS_GR2M_STATE_LENGTH, orvalis_gr2m_initial_state,
                      orvalis_gr2m_run};
 
-// Whether GR4J accepts a time step: a run of no step from a valid state
-// checks the step and nothing else.
-bool gr4j_accepts_step(double step)
+// Whether a model takes a time step, as GR4J and GR2M do: GR4J a positive
+// number of hours dividing the day below 24 (a run of no step from a valid
+// state checks the step and nothing else), GR2M a positive number of hours
+// or a step that is not a number (monthly).
+bool accepts_step(const Model& model, double step)
 {
+    if (model.code == ORVALIS_MODEL_GR2M) return std::isnan(step) || step > 0.0;
     const double params[4] = {350.0, 0.0, 90.0, 1.7};
     const double fill[2] = {0.5, 0.5};
     double state[ORVALIS_GR4J_STATE_LENGTH];
@@ -330,8 +333,10 @@ bool gr4j_accepts_step(double step)
                             nullptr) != ORVALIS_E_STEP;
 }
 
-[[noreturn]] void refuse_gr4j_step(const Call& call, int k)
+[[noreturn]] void refuse_step(const Model& model, const Call& call, int k)
 {
+    if (model.code == ORVALIS_MODEL_GR2M)
+        refuse("%s: Wrong value for input argument #%d: A positive number of hours expected.\n", call.name(), k + 1);
     refuse("%s: Wrong value for input argument #%d: A positive number of hours expected, "
            "dividing the day when below 24.\n",
            call.name(), k + 1);
@@ -440,7 +445,7 @@ int calibrate(const Call& call, int nopt, int nout, scilabVar* out)
                set_text({kGR4J.name, kGR2M.name}).c_str());
     const Model& model = model_name == kGR4J.name ? kGR4J : kGR2M;
     const double step = step_input.values[0];
-    if (model.code == ORVALIS_MODEL_GR4J && !gr4j_accepts_step(step)) refuse_gr4j_step(call, 1);
+    if (!accepts_step(model, step)) refuse_step(model, call, 1);
     const int n = static_cast<int>(P.count());
     int warmup;
     if (call.given(5)) {
@@ -448,14 +453,7 @@ int calibrate(const Call& call, int nopt, int nout, scilabVar* out)
     } else {
         // The first year: round(8760 / step) steps, 12 for a GR2M step that
         // is not a number (monthly).
-        double steps = 12.0;
-        if (!std::isnan(step)) {
-            if (!(step > 0.0))
-                refuse("%s: Wrong value for input argument #2: A positive time step expected "
-                       "for the default warm-up of one year.\n",
-                       call.name());
-            steps = std::round(8760.0 / step);
-        }
+        const double steps = std::isnan(step) ? 12.0 : std::round(8760.0 / step);
         if (!(steps < n))
             refuse("%s: Wrong size for input arguments #3 to #5: More than %.0f steps expected "
                    "(the default warm-up of one year), or give the warm-up as input argument #6.\n",
@@ -488,7 +486,7 @@ int calibrate(const Call& call, int nopt, int nout, scilabVar* out)
     std::vector<double> work(static_cast<std::size_t>(n));
     orvalis_calibration_result result{};
     const int status = orvalis_calibrate(&problem, work.data(), &result);
-    if (status == ORVALIS_E_STEP) refuse_gr4j_step(call, 1);
+    if (status == ORVALIS_E_STEP) refuse_step(model, call, 1);
     if (status != ORVALIS_OK) refuse_status(call, status);
 
     double* X = call.create_real(P.row() ? 1 : model.parameters, P.row() ? model.parameters : 1, &out[0]);
@@ -533,7 +531,7 @@ int state_run(const Model& model, const Call& call, int nopt, int nout, scilabVa
 
     // The state the run starts from: a copy of the one given, or the one
     // the fill fractions give.
-    if (model.code == ORVALIS_MODEL_GR4J && !gr4j_accepts_step(step.values[0])) refuse_gr4j_step(call, 0);
+    if (!accepts_step(model, step.values[0])) refuse_step(model, call, 0);
     const std::size_t length = static_cast<std::size_t>(model.state_length);
     std::vector<double> state(length);
     if (call.given(4) && start.count() == length) {
@@ -567,7 +565,7 @@ int state_run(const Model& model, const Call& call, int nopt, int nout, scilabVa
     }
     switch (status) {
     case ORVALIS_OK: break;
-    case ORVALIS_E_STEP: refuse_gr4j_step(call, 0);
+    case ORVALIS_E_STEP: refuse_step(model, call, 0);
     case ORVALIS_E_PARAMS: refuse_parameters(call);
     case ORVALIS_E_STATE:
         refuse("%s: Wrong value for input argument #5: A state within the domain of its layout expected.\n",

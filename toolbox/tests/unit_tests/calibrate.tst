@@ -140,7 +140,8 @@ cases = [
     orvalis_call("CALIBRATE", [args(1:5), "2.5", args(7:$)]),      value_msg + "6: An integer from 0 to 399 expected."
     orvalis_call("CALIBRATE", [args(1:8), "[%nan 0.7]"]),          value_msg + "9: Fill fractions that are numbers expected."
     "CALIBRATE(""GR4J"", 24, P(1:365), E(1:365), Qobs(1:365))",    "CALIBRATE: Wrong size for input arguments #3 to #5: More than 365 steps expected (the default warm-up of one year), or give the warm-up as input argument #6."
-    "CALIBRATE(""GR2M"", 0, P, E, Qobs)",                          value_msg + "2: A positive time step expected for the default warm-up of one year."
+    "CALIBRATE(""GR2M"", 0, P, E, Qobs)",                          value_msg + "2: A positive number of hours expected."
+    "CALIBRATE(""GR2M"", -720, P, E, Qobs, 12)",                   value_msg + "2: A positive number of hours expected."
 ];
 step_msg = value_msg + "2: A positive number of hours expected, dividing the day when below 24.";
 for step = ["5", "0", "-24", "%nan"]

@@ -17,6 +17,8 @@ E = 3 + 2.5 * sin(2 * %pi * ((1:n)' - 80) / 365.25);
 P([50 51 52 53]) = -1;
 E([54 55 56 300]) = -9.99;
 P(301:303) = -1;
+P(400) = %nan;                        // not a number and infinite: missing too
+E(401) = -%inf;
 
 // Model, step, parameters, fill fractions.
 runs = list( ..
@@ -49,7 +51,7 @@ for c = runs
     assert_checkequal([q, s], whole(:, 1:2));
 
     // Split at the start, inside and after the missing runs, before the end.
-    for k = [1, 52, 55, 302, 365, n - 1]
+    for k = [1, 52, 55, 302, 365, 400, n - 1]
         execstr("[q1, s1, r1, f1, p1, st] = " + model + "STATE(step, X, P(1:k), E(1:k), fill);");
         st0 = st;
         execstr("[q2, s2, r2, f2, p2, st2] = " + model + "STATE(step, X, P(k + 1:$), E(k + 1:$), st);");
@@ -175,11 +177,16 @@ for change = list(list(1, 381), list(1, -1), list(2, 60.5), list(3, 7), list(3, 
     st(change(1)) = change(2);
     assert_checkerror("GR2MSTATE(720, [380; 0.9], P, E, st)", "GR2MSTATE: " + state_msg, 999);
 end
-// GR4J's time step must divide the day below 24 hours; GR2M takes any.
+// GR4J's time step must divide the day below 24 hours.
 step_msg = "GR4JSTATE: Wrong value for input argument #1: A positive number of hours expected, dividing the day when below 24.";
 for step = [5, 7, 0, -24, %nan]
     assert_checkerror("GR4JSTATE(step, [350; -0.5; 90; 1.7], P, E)", step_msg, 999);
     assert_checkerror("GR4JSTATE(step, [350; -0.5; 90; 1.7], P, E, state4)", step_msg, 999);
+end
+// GR2M's must be positive, or not a number (monthly).
+for step = [0, -720]
+    assert_checkerror("GR2MSTATE(step, [380; 0.9], P, E)", ..
+        "GR2MSTATE: Wrong value for input argument #1: A positive number of hours expected.", 999);
 end
 // The time step is reported before the parameters.
 assert_checkerror("GR4JSTATE(5, [%nan; -0.5; 90; 1.7], P, E)", step_msg, 999);
