@@ -1,11 +1,11 @@
 // Conversion between date codes YYYYMMDDhhmm and day numbers with the time
-// of day as a fraction, each element followed by a trace line on standard
-// output.
+// of day as a fraction, each element followed by a trace line (on standard
+// output unless the trace switch says otherwise).
 #include "calendar/date_code.h"
 #include "orvalis.h"
+#include "trace/trace_lines.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -114,7 +114,7 @@ extern "C" void c_CONVDATE(int count, const int* mode, const double* input, doub
     for (int i = 0; i < count; ++i) {
         Fields f;
         output[i] = m == 0 ? code_to_day_number(input[i], f) : day_number_to_code(input[i], f);
-        std::printf("i=%3d DATES[i]=%17.6f CONV[i]=%17.3f remday=%17.6f year=%4d mon=%2d mday=%2d hour=%2d min=%2d\n",
-                    i, input[i], output[i], f.remday, f.year, f.month, f.day, f.hour, f.minute);
+        trace_printf("i=%3d DATES[i]=%17.6f CONV[i]=%17.3f remday=%17.6f year=%4d mon=%2d mday=%2d hour=%2d min=%2d\n",
+                     i, input[i], output[i], f.remday, f.year, f.month, f.day, f.hour, f.minute);
     }
 }

@@ -6,10 +6,10 @@
 #include "calendar/date_code.h"
 #include "evapotranspiration/harmonics.h"
 #include "orvalis.h"
+#include "trace/trace_lines.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 
 namespace {
@@ -135,8 +135,10 @@ extern "C" void c_ETP(int nval, const double* npas_in, const double* lat_in, con
     double temp_integ[12];
     for (int k = 0; k < 12; ++k) temp_integ[k] = kMonthLength[k] * temps[k];
 
-    std::printf("\nnval=%5d npas=%5.2f lat=%5.2f dateDep=%5.2f\n", nval, npas, lat, date_dep);
-    for (int k = 0; k < 12; ++k) std::printf("TEMPinteg[%2d]=%8.2f\n", k, temp_integ[k]);
+    if (trace_wanted()) {
+        trace_printf("\nnval=%5d npas=%5.2f lat=%5.2f dateDep=%5.2f\n", nval, npas, lat, date_dep);
+        for (int k = 0; k < 12; ++k) trace_printf("TEMPinteg[%2d]=%8.2f\n", k, temp_integ[k]);
+    }
 
     double share[kMaxStepsPerDay + 1] = {};
     if (n_per_day > 0) {

@@ -297,6 +297,28 @@ ORVALIS_API void c_AREG(int n, const double* coefficients, const double* leads, 
 /* A short English text for a status code (never NULL). */
 ORVALIS_API const char* orvalis_status_message(int status);
 
+/* ---- Trace lines --------------------------------------------------------- */
+
+/* Where the trace lines of c_CONVDATE and c_ETP go, for the whole process:
+ *   ORVALIS_TRACE_PRINT     standard output, as documented with each
+ *                           routine (the default);
+ *   ORVALIS_TRACE_OFF       nowhere: nothing is formatted;
+ *   ORVALIS_TRACE_RECEIVER  each text, formatted as printf would print it
+ *                           (one line, or for ETP's first text a newline and
+ *                           a line), is handed whole to receiver(text,
+ *                           context); calls to the receiver never overlap.
+ * Texts of concurrent calls never split or interleave. Returns
+ * ORVALIS_E_ARGUMENT for an unknown mode or a missing receiver (the switch
+ * is then unchanged). */
+#define ORVALIS_TRACE_PRINT 0
+#define ORVALIS_TRACE_OFF 1
+#define ORVALIS_TRACE_RECEIVER 2
+typedef void (*orvalis_trace_receiver)(const char* text, void* context);
+ORVALIS_API int orvalis_set_trace(int mode, orvalis_trace_receiver receiver, void* context);
+
+/* The current mode of the switch. */
+ORVALIS_API int orvalis_trace_mode(void);
+
 /* ---- Run states -------------------------------------------------------- */
 
 /* GR4J state: ORVALIS_GR4J_STATE_LENGTH doubles,

@@ -80,6 +80,8 @@ TEST(ToolboxExports, DynamicSymbolTableDefinesExactlyTheToolboxRoutines)
         "orvalis_gr2m_initial_state", "orvalis_gr2m_run", "orvalis_undefined_reason", "orvalis_criterion",
         "orvalis_criterion_name", "orvalis_transform_name", "orvalis_default_bounds",
         "orvalis_model_parameters", "orvalis_calibrate", "orvalis_calibrate_many",
+        // The trace switch.
+        "orvalis_set_trace", "orvalis_trace_mode",
     };
     EXPECT_EQ(defined_dynamic_symbols(classichost::toolbox_path()), expected);
 }
