@@ -50,7 +50,8 @@ struct Objective {
     Scale scale[kMaxDimensions];
     double g_low[kMaxDimensions], g_high[kMaxDimensions];
     double fixed[kMaxDimensions];    // parameters with equal bounds, and the others' storage
-    orvalis_score last;
+    double best_cost;                // the best run so far and its score
+    orvalis_score best_score;
 
     void parameters_at(const double* u, double* x) const
     {
@@ -102,7 +103,13 @@ double cost(const double* u, void* context)
     o.parameters_at(u, x);
     orvalis_score s;
     if (score_run(*o.problem, x, o.flows, &s) != ORVALIS_OK) return kInf;
-    return cost_of(s, o.problem->criterion);
+    const double c = cost_of(s, o.problem->criterion);
+    // The search keeps the first of equal costs; so does this.
+    if (c < o.best_cost) {
+        o.best_cost = c;
+        o.best_score = s;
+    }
+    return c;
 }
 
 int check(const orvalis_calibration* pb, const double* work, const orvalis_calibration_result* result)
@@ -117,6 +124,8 @@ int check(const orvalis_calibration* pb, const double* work, const orvalis_calib
     if (pb->n <= 0 || pb->warmup < 0 || pb->end <= pb->warmup || pb->end > pb->n) return ORVALIS_E_PERIOD;
     if (pb->model == ORVALIS_MODEL_GR4J) {
         if (!gr4j_step_divides_day(pb->step)) return ORVALIS_E_STEP;
+    } else if (pb->step <= 0.0) {
+        return ORVALIS_E_STEP;
     }
     return ORVALIS_OK;
 }
@@ -187,6 +196,7 @@ int orvalis_calibrate(const orvalis_calibration* problem, double* work, orvalis_
 
     Objective o{};
     o.problem = &pb;
+    o.best_cost = kInf;
     o.flows = work;
     o.parameters = parameters;
     for (int p = 0; p < parameters; ++p) {
@@ -212,18 +222,25 @@ int orvalis_calibrate(const orvalis_calibration* problem, double* work, orvalis_
     options.seed = pb.seed;
 
     double best[kMaxDimensions];
-    int runs = 0;
+    orvalis_score score;
+    int runs;
     if (o.free_count == 0) {
         for (int p = 0; p < parameters; ++p) best[p] = lower[p];
+        status = score_run(pb, best, work, &score);
+        runs = 1;
     } else {
         const orvalis::calibration::SearchResult found = orvalis::calibration::search(cost, &o, options);
         o.parameters_at(found.u, best);
         runs = found.evaluations;
+        // The score of the best run, with its components; when no run gave
+        // a defined criterion, the score of the last one (NaN and why).
+        if (o.best_cost < kInf) {
+            score = o.best_score;
+        } else {
+            status = score_run(pb, best, work, &score);
+            ++runs;
+        }
     }
-    // The score at the best parameters, with its components.
-    orvalis_score score;
-    status = score_run(pb, best, work, &score);
-    ++runs;
     for (int p = 0; p < parameters; ++p) result->params[p] = best[p];
     result->score = score;
     result->runs = runs;

@@ -326,10 +326,14 @@ ORVALIS_API int orvalis_trace_mode(void);
  *   [1]            R, routing store level (0 <= R <= X3)
  *                  (the upper limits hold within 1e-12 of X1 and X3)
  *   [2]            missing values replaced since the last dry step (0..5)
- *   [3 .. 497]     contents of the first unit hydrograph (495 entries, the
- *                  first leaves at the next step), >= 0
- *   [498 .. 1487]  contents of the second unit hydrograph (990 entries), >= 0
- * Store levels and contents are depths in the unit of the rainfall series.
+ *   [3 .. 497]     the first unit hydrograph (495 entries): [3] is what left
+ *                  it on the last step (not read by a continued run), [4]
+ *                  what leaves it on the next step, [5] the step after, ...
+ *   [498 .. 1487]  the second unit hydrograph (990 entries), laid out alike
+ * Store levels and contents are depths in the unit of the rainfall series,
+ * of effective rainfall before its split between the two unit hydrographs
+ * (0.9 to the first, 0.1 to the second): the water still travelling is
+ * 0.9 x sum of [4 .. 497] + 0.1 x sum of [499 .. 1487]. Every entry >= 0.
  * A run continued from the state returned by the run before equals the
  * unsplit run to the bit. */
 #define ORVALIS_GR4J_STATE_LENGTH 1488
@@ -371,7 +375,8 @@ ORVALIS_API int orvalis_gr2m_initial_state(const double* params, const double* f
 
 /* Runs GR2M over n steps from state (see orvalis_gr4j_run; step in hours
  * as for c_GR2M, a step that is not a number counting as monthly). Returns
- * ORVALIS_E_PARAMS or ORVALIS_E_STATE without writing anything. */
+ * ORVALIS_E_STEP (a step of 0 or less), ORVALIS_E_PARAMS or ORVALIS_E_STATE
+ * without writing anything. */
 ORVALIS_API int orvalis_gr2m_run(int n, double step, const double* params, const double* P,
                                  const double* E, double* state, double* Q, double* S, double* R,
                                  double* F, double* Pr);
@@ -478,7 +483,8 @@ ORVALIS_API int orvalis_model_parameters(int model);
  * Nelder-Mead simplex search (Nelder and Mead, 1965) from the best points,
  * restarted where it stops. Deterministic for a given seed. work holds n
  * doubles of scratch space (simulated flows). An undefined criterion
- * counts as the worst value. Returns ORVALIS_E_ARGUMENT, ORVALIS_E_STEP,
+ * counts as the worst value. At most max_runs model runs are made; the
+ * score reported is that of the best run. Returns ORVALIS_E_ARGUMENT, ORVALIS_E_STEP,
  * ORVALIS_E_BOUNDS or ORVALIS_E_PERIOD before any run, else ORVALIS_OK
  * (the score may still be NaN when no parameter set gives a defined
  * criterion). */

@@ -123,6 +123,7 @@ int orvalis_gr2m_run(int n, double step, const double* params, const double* P, 
                      double* state, double* Q, double* S, double* R, double* F, double* Pr)
 {
     if (n < 0 || !params || !state || (n > 0 && (!P || !E))) return ORVALIS_E_ARGUMENT;
+    if (step <= 0.0) return ORVALIS_E_STEP;
     if (!all_finite(params, 2)) return ORVALIS_E_PARAMS;
     Gr2mSetup setup;
     gr2m_setup(step, params, setup);

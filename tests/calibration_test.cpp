@@ -98,7 +98,7 @@ TEST(Calibration, RecoversTheParametersThatMadeTheFlows)
                 << "model " << k.model << " parameter " << p + 1;
         if (k.criterion == ORVALIS_RMSE) EXPECT_LT(r.score.value, 1e-3);
         else EXPECT_GT(r.score.value, 1.0 - 1e-5);
-        EXPECT_LE(r.runs, k.model == ORVALIS_MODEL_GR4J ? 501 : 101);
+        EXPECT_LE(r.runs, k.model == ORVALIS_MODEL_GR4J ? 500 : 100);
         EXPECT_GT(r.runs, 20);
     }
 }
@@ -114,7 +114,7 @@ TEST(Calibration, ReachesTheBestOfAThoroughMultiStartSearchOnObservedFlows)
     for (int criterion : {ORVALIS_NSE, ORVALIS_KGE}) {
         const orvalis_calibration pb = problem(ORVALIS_MODEL_GR4J, 24.0, c, 365, criterion);
         const orvalis_calibration_result r = calibrate(pb);
-        EXPECT_LE(r.runs, 501);
+        EXPECT_LE(r.runs, 500);
 
         // The thorough search: eight seeds with four times the runs each.
         double best = -std::numeric_limits<double>::infinity();
@@ -172,7 +172,7 @@ TEST(Calibration, BoundsFixedParametersAndRefusedProblems)
     pb.upper = upper;
     pb.max_runs = 150;
     const orvalis_calibration_result r = calibrate(pb);
-    EXPECT_LE(r.runs, 151);
+    EXPECT_LE(r.runs, 150);
     EXPECT_EQ(r.params[2], 80.0);
     for (int p = 0; p < 4; ++p) {
         EXPECT_GE(r.params[p], lower[p]) << p;
