@@ -1,0 +1,125 @@
+// The command line's reading of CSV: dated series and rows of numbers from
+// any text. A Failure is the only way to refuse; a table read has one entry
+// per row in every column, rows on increasing lines, valid dates, finite
+// values, and reads back to the same bits once written in the program's
+// shortest number form.
+#include "cli/failure.h"
+#include "cli/series_io.h"
+#include "fuzz/fuzz_support.h"
+
+#include <string>
+
+namespace {
+
+using orvalis::cli::Failure;
+using orvalis::cli::InputText;
+
+const std::string kSource = "input.csv";
+
+// Number of lines a text counts: one per line end, plus a last line
+// without one.
+int line_count(const std::string& text)
+{
+    int lines = 0;
+    for (char c : text) lines += c == '\n';
+    return lines + (!text.empty() && text.back() != '\n');
+}
+
+void refusal_names_the_source(const Failure& e)
+{
+    FUZZ_CHECK(std::string(e.what()).rfind(kSource + ":", 0) == 0);
+    FUZZ_CHECK(e.status == orvalis::cli::kExitBadInput);
+}
+
+void check_lines(const std::vector<int>& lines, const std::string& text)
+{
+    const int count = line_count(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        FUZZ_CHECK(lines[i] >= 1 && lines[i] <= count);
+        if (i > 0) FUZZ_CHECK(lines[i] > lines[i - 1]);
+    }
+}
+
+void dated(const InputText& input, std::size_t columns)
+{
+    static const char* const names[] = {"rainfall", "PE", "flow", "temperature"};
+    const std::vector<std::string> value_names(names, names + columns);
+    orvalis::cli::DatedSeries s;
+    try {
+        s = orvalis::cli::parse_dated_series(input, value_names);
+    } catch (const Failure& e) {
+        refusal_names_the_source(e);
+        return;
+    }
+    FUZZ_CHECK(s.source == kSource);
+    FUZZ_CHECK(!s.dates.empty());
+    FUZZ_CHECK(s.lines.size() == s.dates.size());
+    FUZZ_CHECK(s.columns.size() == columns);
+    for (const std::vector<double>& c : s.columns) {
+        FUZZ_CHECK(c.size() == s.dates.size());
+        for (double v : c) FUZZ_CHECK(std::isfinite(v));
+    }
+    for (const std::string& d : s.dates) FUZZ_CHECK(orvalis::cli::valid_date(d));
+    check_lines(s.lines, input.text);
+
+    // Written as the program writes a table, it reads back to the same bits.
+    std::vector<const std::vector<double>*> pointers;
+    for (const std::vector<double>& c : s.columns) pointers.push_back(&c);
+    std::vector<std::string> header = {"date"};
+    header.insert(header.end(), value_names.begin(), value_names.end());
+    const InputText again{kSource, orvalis::cli::csv_table(header, s.dates, pointers)};
+    const orvalis::cli::DatedSeries t = orvalis::cli::parse_dated_series(again, value_names);
+    FUZZ_CHECK(t.dates == s.dates);
+    for (std::size_t c = 0; c < columns; ++c)
+        FUZZ_CHECK(fuzz::same_bits(t.columns[c].data(), s.columns[c].data(), static_cast<long>(s.columns[c].size())));
+}
+
+void rows(const InputText& input, std::size_t columns)
+{
+    orvalis::cli::NumberRows r;
+    try {
+        r = orvalis::cli::parse_number_rows(input, columns, "value");
+    } catch (const Failure& e) {
+        refusal_names_the_source(e);
+        return;
+    }
+    FUZZ_CHECK(r.source == kSource);
+    FUZZ_CHECK(!r.rows.empty());
+    FUZZ_CHECK(r.lines.size() == r.rows.size());
+    const std::size_t width = r.rows.front().size();
+    FUZZ_CHECK(width >= 1);
+    if (columns != 0) FUZZ_CHECK(width == columns);
+    std::string text;
+    for (const std::vector<double>& row : r.rows) {
+        FUZZ_CHECK(row.size() == width);
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            FUZZ_CHECK(std::isfinite(row[c]));
+            text += (c ? "," : "") + orvalis::cli::format_number(row[c]);
+        }
+        text += '\n';
+    }
+    check_lines(r.lines, input.text);
+
+    const orvalis::cli::NumberRows again = orvalis::cli::parse_number_rows(InputText{kSource, text}, columns, "value");
+    FUZZ_CHECK(again.rows.size() == r.rows.size());
+    for (std::size_t i = 0; i < r.rows.size(); ++i)
+        FUZZ_CHECK(fuzz::same_bits(again.rows[i].data(), r.rows[i].data(), static_cast<long>(width)));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    // First byte: the reader and its number of columns; the rest is the text.
+    if (size == 0) return 0;
+    const unsigned choice = data[0];
+    const InputText input{kSource, std::string(reinterpret_cast<const char*>(data) + 1, size - 1)};
+    try {
+        if (choice & 1u) dated(input, 1 + (choice >> 1) % 4);
+        else rows(input, (choice >> 1) % 5);
+    } catch (const Failure& e) {
+        // Only the read-back of a table already read may not fail.
+        fuzz::fail(e.what(), __FILE__, __LINE__);
+    }
+    return 0;
+}
