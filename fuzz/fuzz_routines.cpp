@@ -65,8 +65,11 @@ void calendar(FuzzedDataProvider& in)
     if (month < 1 || month > 12) {
         FUZZ_CHECK(dd == day && mm == month && yy == year);
     } else if (valid && !(year == INT_MAX && month == 12 && day == 31)) {
-        // The next day of a date is a date, one day number later.
-        FUZZ_CHECK(DATE2DOUBLE(yy, mm, dd) == d + 1.0);
+        // The next day of a date is a date, one day number later; two after
+        // 28 February of a year divisible by 4 that is no Gregorian leap
+        // year (1900, 2100 ...), which counts a 29 February day number.
+        const bool skipped = month == 2 && day == 28 && year % 4 == 0 && !gregorian_date(year, 2, 29);
+        FUZZ_CHECK(DATE2DOUBLE(yy, mm, dd) == d + (skipped ? 2.0 : 1.0));
     }
 
     const double x = fuzz::number(in, -1e4, 1e4);
@@ -372,7 +375,8 @@ void row_statistics(FuzzedDataProvider& in)
             nan = nan || std::isnan(v);
             if (v == code || std::isnan(v)) continue;
             none = false;
-            bounded = bounded && std::fabs(v) <= 1e150;
+            // Squares neither overflow nor underflow.
+            bounded = bounded && std::fabs(v) <= 1e150 && (v == 0.0 || std::fabs(v) >= 1e-150);
             lo = std::min(lo, v);
             hi = std::max(hi, v);
         }

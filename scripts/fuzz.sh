@@ -3,6 +3,8 @@
 # UndefinedBehaviorSanitizer, and runs each for a bounded time on a copy of
 # its committed seed corpus (the corpus in the tree does not grow).
 # Usage: scripts/fuzz.sh [build-dir] [seconds per harness]
+# ORVALIS_FUZZ_SEED sets libFuzzer's random seed (default 1, so that a run
+# repeats its mutations; 0 lets libFuzzer pick one).
 # A harness that finds a fault stops, prints the report and leaves the input
 # that shows it (crash-..., leak-..., timeout-...) in the work directory
 # named at the end; the script then fails.
@@ -10,6 +12,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build-fuzz}
 seconds=${2:-10}
+seed=${ORVALIS_FUZZ_SEED:-1}
 ORVALIS_FUZZ=1 ORVALIS_NO_SCILAB=1 bash "$here/scripts/install-deps.sh"
 
 cmake -S "$here" -B "$build" -DORVALIS_FUZZ=ON -DORVALIS_TESTS=OFF -DORVALIS_BENCH=OFF -DORVALIS_SCILAB=OFF \
@@ -23,7 +26,7 @@ for harness in routines models fitting gateway csv; do
   cp "$here/fuzz/corpus/$harness/"* "$work/$harness/corpus/"
   echo "fuzz_$harness: ${seconds}s"
   if ! (cd "$work/$harness" &&
-        "$build/fuzz/fuzz_$harness" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 \
+        "$build/fuzz/fuzz_$harness" -max_total_time="$seconds" -seed="$seed" -rss_limit_mb=2048 -timeout=20 \
           -print_final_stats=1 corpus >log 2>&1); then
     tail -n 60 "$work/$harness/log"
     echo "fuzz_$harness failed: reproducer and log in $work/$harness"
