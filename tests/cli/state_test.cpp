@@ -222,6 +222,8 @@ TEST_F(CliTest, BadStateFilesAndStateOptionsAreRefused)
         {"negative unit hydrograph content", edited([](nlohmann::ordered_json& j) { j["uh1"][3] = -1e-9; }), {},
          gr4j + "bad.json: the state does not suit these parameters (a state entry is out of its domain: levels must "
                 "lie within the store capacities, contents be numbers >= 0)"},
+        {"time step not dividing the day", good.dump(), {"--step", "5"},
+         gr4j + "--step 5: a time step below 24 hours must divide the day into whole steps"},
         {"state and fill both", good.dump(), {"--fill", "0.5,0.5"},
          gr4j + "--state-in and --fill: the run starts from one of them, give one"},
         {"a gr4j state for gr2m", good.dump(), {"--model-gr2m"}, "orvalis gr2m: bad.json: unknown field 'uh1' in a gr2m state"},
