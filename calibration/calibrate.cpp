@@ -171,7 +171,8 @@ int orvalis_calibrate(const orvalis_calibration* problem, double* work, orvalis_
     if (result) {
         for (double& p : result->params) p = std::numeric_limits<double>::quiet_NaN();
         result->runs = 0;
-        result->score = orvalis_score{std::numeric_limits<double>::quiet_NaN(), 0, 0, 0, 0, 0, 0};
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        result->score = orvalis_score{nan, nan, nan, nan, nan, 0, 0};
     }
     int status = check(problem, work, result);
     if (status != ORVALIS_OK) {

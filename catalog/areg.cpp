@@ -61,6 +61,8 @@ const FunctionSpec AREG_function = {
     Creation::after_shape_check, check_values, size_from_values,
     kDesignations,
     run,
+    nullptr,
+    2,
 };
 
 } // namespace orvalis

@@ -36,6 +36,8 @@ const FunctionSpec AVRG_function = {
     Creation::before_shape_check, nullptr, nullptr,
     kDesignations,
     run,
+    nullptr,
+    0,
 };
 
 } // namespace orvalis

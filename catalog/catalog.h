@@ -73,6 +73,15 @@ struct FunctionSpec {
     bool (*size_from_values)(const Arg* in, int result, int* rows, int* cols);
     const int* designations;        // n_results entries: result returned k-th
     void (*run)(const Arg* in, const Arg* out);
+    // Checks that the Scilab 6 gateway and the command line make on top of
+    // check_values (null: none), same contract: values the plain routine
+    // answers without computing (an unknown mode), which the classic
+    // gateway passes through as the routine's description says.
+    int (*check_strict)(const Arg* in, const char** expected);
+    // The 1-based input whose value sets the size of the results created
+    // after the shape check (for messages about sizes that cannot be
+    // served); 0 when sizes come from input shapes.
+    int size_input;
 };
 
 // The description of function number 1..10, or nullptr when this build has

@@ -37,6 +37,8 @@ const FunctionSpec CONVDATE_function = {
     Creation::before_shape_check, nullptr, nullptr,
     kDesignations,
     run,
+    nullptr,
+    0,
 };
 
 } // namespace orvalis

@@ -1,4 +1,4 @@
-// CORRIGE: a series with missing values (negative) and a mode in; the
+// CORRIGE: a series with missing values (negative, NaN, infinite) and a mode in; the
 // corrected series out.
 #include "catalog/catalog.h"
 #include "orvalis.h"
@@ -18,6 +18,14 @@ const ResultSpec kResults[] = {
 
 const int kDesignations[] = {0};
 
+int check_strict(const Arg* in, const char** expected)
+{
+    const double m = in[1].real()[0];
+    if (m == 1.0 || m == 2.0) return 0;
+    *expected = "A mode of 1 (carry forward) or 2 (linear interpolation) expected.";
+    return 2;
+}
+
 void run(const Arg* in, const Arg* out)
 {
     c_CORRIGE(in[0].rows, in[0].real(), in[1].real(), out[0].real());
@@ -34,6 +42,8 @@ const FunctionSpec CORRIGE_function = {
     Creation::before_shape_check, nullptr, nullptr,
     kDesignations,
     run,
+    check_strict,
+    0,
 };
 
 } // namespace orvalis

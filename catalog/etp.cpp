@@ -1,6 +1,7 @@
 // ETP: number of values, time step, latitude, monthly temperatures and start
 // date in; the PE series out, created after the shape check with as many
 // rows as values asked.
+#include "calendar/date_code.h"
 #include "catalog/catalog.h"
 #include "orvalis.h"
 
@@ -36,9 +37,25 @@ bool count_ok(const Arg* in)
 
 int check_values(const Arg* in, const char** expected)
 {
-    if (count_ok(in)) return 0;
-    *expected = "A non-negative number of values below 2^31 expected.";
-    return 1;
+    if (!count_ok(in)) {
+        *expected = "A non-negative number of values below 2^31 expected.";
+        return 1;
+    }
+    // Radians: a latitude in degrees lies beyond a pole.
+    const double lat = in[2].real()[0];
+    if (!(lat >= -1.5707963267948966 && lat <= 1.5707963267948966)) {
+        *expected = "A latitude in radians from -%pi/2 to %pi/2 expected (degrees times %pi/180).";
+        return 3;
+    }
+    // 0 or less starts on 1 January 1900; a positive code must be a date
+    // with a day number.
+    const double start = in[4].real()[0];
+    CalendarDate date;
+    if (start > 0.0 && (!start_date(start, &date) || DATE2DOUBLE(date.year, date.month, date.day) == -999.0)) {
+        *expected = "A date code YYYYMMDDhhmm of a date from 1900 on, or 0, expected.";
+        return 5;
+    }
+    return 0;
 }
 
 bool size_from_values(const Arg* in, int, int* rows, int* cols)
@@ -65,6 +82,8 @@ const FunctionSpec ETP_function = {
     Creation::after_shape_check, check_values, size_from_values,
     kDesignations,
     run,
+    nullptr,
+    1,
 };
 
 } // namespace orvalis

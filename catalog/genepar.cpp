@@ -35,6 +35,8 @@ const FunctionSpec GENEPAR_function = {
     Creation::before_shape_check, check_start_date, nullptr,
     kDesignations,
     run,
+    nullptr,
+    0,
 };
 
 } // namespace orvalis

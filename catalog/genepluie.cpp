@@ -39,6 +39,8 @@ const FunctionSpec GENEPLUIE_function = {
     Creation::before_shape_check, check_start_date, nullptr,
     kDesignations,
     run,
+    nullptr,
+    0,
 };
 
 } // namespace orvalis

@@ -17,6 +17,21 @@ const InputSpec kInputs[] = {
      {DimRule::fixed, 2}, {DimRule::fixed, 1}, true},
 };
 
+// A step length of 0 or less has no percolation scale; a parameter that is
+// not a number gives no flow.
+int check_values(const Arg* in, const char** expected)
+{
+    if (in[0].real()[0] <= 0.0) {
+        *expected = "A time step of more than 0 hours expected.";
+        return 1;
+    }
+    if (!no_nan(in[1].real(), 2)) {
+        *expected = "Parameters that are numbers expected (no NaN).";
+        return 2;
+    }
+    return 0;
+}
+
 } // namespace
 
 extern const FunctionSpec GR2M_function;
@@ -25,9 +40,11 @@ const FunctionSpec GR2M_function = {
     5, 5, 1, 5,
     5, kInputs,
     5, kRainfallRunoffResults,
-    Creation::before_shape_check, nullptr, nullptr,
+    Creation::before_shape_check, check_values, nullptr,
     kRainfallRunoffDesignations,
     run_rainfall_runoff<c_GR2M>,
+    nullptr,
+    0,
 };
 
 } // namespace orvalis

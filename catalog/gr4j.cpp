@@ -17,6 +17,15 @@ const InputSpec kInputs[] = {
      {DimRule::fixed, 2}, {DimRule::fixed, 1}, true},
 };
 
+// A parameter that is not a number passes every clamp and would empty the
+// unit hydrographs.
+int check_values(const Arg* in, const char** expected)
+{
+    if (no_nan(in[1].real(), 4)) return 0;
+    *expected = "Parameters that are numbers expected (no NaN).";
+    return 2;
+}
+
 } // namespace
 
 extern const FunctionSpec GR4J_function;
@@ -25,9 +34,11 @@ const FunctionSpec GR4J_function = {
     5, 5, 1, 5,
     5, kInputs,
     5, kRainfallRunoffResults,
-    Creation::before_shape_check, nullptr, nullptr,
+    Creation::before_shape_check, check_values, nullptr,
     kRainfallRunoffDesignations,
     run_rainfall_runoff<c_GR4J>,
+    nullptr,
+    0,
 };
 
 } // namespace orvalis

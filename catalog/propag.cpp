@@ -1,6 +1,7 @@
 // PROPAG: mode code, lag and store constant, inflow in; outflow and store
 // level out.
 #include "catalog/catalog.h"
+#include "catalog/shared.h"
 #include "orvalis.h"
 
 namespace orvalis {
@@ -23,6 +24,24 @@ const ResultSpec kResults[] = {
 
 const int kDesignations[] = {1, 0};
 
+// A lag or store constant that is not a number would route nothing.
+int check_values(const Arg* in, const char** expected)
+{
+    if (no_nan(in[1].real(), 2)) return 0;
+    *expected = "A lag and a store constant that are numbers expected (no NaN).";
+    return 2;
+}
+
+// The documented modes: a lag (1) or the GR4J shape (2), then a linear (1)
+// or quadratic (2) store.
+int check_strict(const Arg* in, const char** expected)
+{
+    const double m = in[0].real()[0];
+    if (m == 11.0 || m == 12.0 || m == 21.0 || m == 22.0) return 0;
+    *expected = "A mode code of 11, 12, 21 or 22 expected.";
+    return 1;
+}
+
 void run(const Arg* in, const Arg* out)
 {
     c_PROPAG(in[2].rows, in[0].real(), in[1].real(), in[2].real(), out[1].real(), out[0].real());
@@ -36,9 +55,11 @@ const FunctionSpec PROPAG_function = {
     3, 3, 1, 2,
     3, kInputs,
     2, kResults,
-    Creation::before_shape_check, nullptr, nullptr,
+    Creation::before_shape_check, check_values, nullptr,
     kDesignations,
     run,
+    check_strict,
+    0,
 };
 
 } // namespace orvalis

@@ -19,6 +19,13 @@ const ResultSpec kRainfallRunoffResults[5] = {
 
 const int kRainfallRunoffDesignations[5] = {4, 3, 2, 1, 0};
 
+bool no_nan(const double* values, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (values[i] != values[i]) return false;
+    return true;
+}
+
 int check_start_date(const Arg* in, const char** expected)
 {
     CalendarDate date;

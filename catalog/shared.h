@@ -29,6 +29,9 @@ void run_rainfall_runoff(const Arg* in, const Arg* out)
 // valid date.
 int check_start_date(const Arg* in, const char** expected);
 
+// Whether none of the count values is NaN.
+bool no_nan(const double* values, int count);
+
 } // namespace orvalis
 
 #endif

@@ -93,6 +93,21 @@ std::string expected_shape(const FunctionSpec& f, int k, const int* rows)
     return text;
 }
 
+// A result that cannot be created: the function, the input that asked for
+// its size, the size and why.
+int refuse_size(const FunctionSpec& f, int r, int rows, int cols, const char* why)
+{
+    int input = f.size_input;
+    if (input == 0 && f.results[r].rows.kind != orvalis::SizeRule::fixed) input = f.results[r].rows.value + 1;
+    const double gigabytes = static_cast<double>(rows) * cols * sizeof(double) / 1073741824.0;
+    if (input > 0)
+        Scierror(999, "%s: Wrong value for input argument #%d: a result of %d-by-%d (%.1f GB) cannot be created, %s.\n",
+                 f.name, input, rows, cols, gigabytes, why);
+    else
+        Scierror(999, "%s: A result of %d-by-%d (%.1f GB) cannot be created, %s.\n", f.name, rows, cols, gigabytes, why);
+    return STATUS_ERROR;
+}
+
 // An input fetched from Scilab: its shape and where the computation reads it.
 struct Input {
     int rows = 0;
@@ -216,9 +231,12 @@ int call(const FunctionSpec& f, scilabEnv env, int nin, scilabVar* in, int nopt,
     for (int k = 0; k < f.n_inputs; ++k)
         args[k] = Arg{inputs[k].data ? inputs[k].data : no_data, rows[k], cols[k]};
 
-    if (f.check_values != nullptr) {
+    // The description's checks, then those for values the plain routine
+    // answers without computing (an unknown mode).
+    for (auto check : {f.check_values, f.check_strict}) {
+        if (check == nullptr) continue;
         const char* expected = "";
-        const int refused = f.check_values(args, &expected);
+        const int refused = check(args, &expected);
         if (refused != 0) {
             Scierror(999, "%s: Wrong value for input argument #%d: %s\n", f.name, refused, expected);
             return STATUS_ERROR;
@@ -247,10 +265,20 @@ int call(const FunctionSpec& f, scilabEnv env, int nin, scilabVar* in, int nopt,
     for (int r = 0; r < f.n_results; ++r) returned_at[r] = -1;
     for (int p = 0; p < nout && p < f.n_results; ++p) returned_at[f.designations[p]] = p;
 
-    std::vector<double> scratch[kMaxArguments];
+    // A Scilab matrix holds fewer than 2^31 elements.
     for (int r = 0; r < f.n_results; ++r)
-        if (returned_at[r] < 0)
+        if (static_cast<double>(result_rows[r]) * result_cols[r] > 2147483647.0)
+            return refuse_size(f, r, result_rows[r], result_cols[r], "more elements than a Scilab matrix holds");
+
+    std::vector<double> scratch[kMaxArguments];
+    for (int r = 0; r < f.n_results; ++r) {
+        if (returned_at[r] >= 0) continue;
+        try {
             scratch[r].resize(static_cast<std::size_t>(result_rows[r]) * static_cast<std::size_t>(result_cols[r]));
+        } catch (const std::bad_alloc&) {
+            return refuse_size(f, r, result_rows[r], result_cols[r], "not enough memory");
+        }
+    }
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     scilabVar created[kMaxArguments] = {};
@@ -259,7 +287,14 @@ int call(const FunctionSpec& f, scilabEnv env, int nin, scilabVar* in, int nopt,
         const std::size_t count = static_cast<std::size_t>(result_rows[r]) * static_cast<std::size_t>(result_cols[r]);
         double* values = scratch[r].data();
         if (returned_at[r] >= 0) {
-            created[r] = scilab_createDoubleMatrix2d(env, result_rows[r], result_cols[r], 0);
+            // Scilab reports a matrix it cannot allocate by an exception.
+            try {
+                created[r] = scilab_createDoubleMatrix2d(env, result_rows[r], result_cols[r], 0);
+            } catch (...) {
+                created[r] = nullptr;
+            }
+            if (created[r] == nullptr && count > 0)
+                return refuse_size(f, r, result_rows[r], result_cols[r], "not enough memory");
             if (created[r] == nullptr ||
                 (count > 0 && (scilab_getDoubleArray(env, created[r], &values) != STATUS_OK || values == nullptr))) {
                 Scierror(999, "%s: Memory allocation error.\n", f.name);

@@ -55,7 +55,6 @@ TEST(EtpThroughHost, EqualsTheDirectCallWithTheSameTraceLines)
         {"step 0", 10.0, 0.0, 0.8, 200601010000.0, 10},
         {"step not a number", 10.0, std::nan(""), 0.8, 200601010000.0, 10},
         {"start code 0", 20.0, 12.0, 0.8, 0.0, 20},
-        {"start in month 13", 20.0, 12.0, 0.8, 200613010000.0, 20},
         {"no start conversion possible", 20.0, 12.0, 0.8, -kInf, 20},
     };
     for (const Case& c : cases) {
@@ -98,6 +97,19 @@ TEST(EtpThroughHost, CountTheHostCannotHoldIsRefusedWithoutAnyVariable)
     for (double nval : {std::nan(""), kInf, -kInf, -1.0, -2147483648.0, 2147483648.0, 1e300}) {
         SCOPED_TRACE(nval);
         const Traced host = through_host(etp(nval));
+        expect_wrong_inputs(host.call, "c_ETP", 6, {});
+        EXPECT_EQ(host.trace, "") << "no computation ran";
+    }
+}
+
+TEST(EtpThroughHost, LatitudesBeyondAPoleAndStartsThatAreNoDateAreRefused)
+{
+    struct Case { double lat, start; };
+    const Case cases[] = {{47.5, 200601010000.0}, {-1.6, 200601010000.0}, {std::nan(""), 200601010000.0},
+                          {0.8, 200613010000.0}, {0.8, 200702290000.0}, {0.8, 189912310000.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lat) + " " + std::to_string(c.start));
+        const Traced host = through_host(etp(20.0, 12.0, c.lat, c.start));
         expect_wrong_inputs(host.call, "c_ETP", 6, {});
         EXPECT_EQ(host.trace, "") << "no computation ran";
     }

@@ -101,6 +101,19 @@ TEST(Gr4jThroughHost, RejectedTimeStepMarksTheFirstFlowValue)
     EXPECT_EQ(r.inputs[kFill].real, (std::vector<double>{0.0, 1.5}));
 }
 
+TEST(Gr4jThroughHost, ParameterThatIsNotANumberTakesTheWrongInputsPath)
+{
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        std::vector<HostMatrix> in = inputs(24.0, forcing(12), {0.6, 0.7});
+        in[kParams].real[k] = std::nan("");
+        const HostCall r = call(kFunctionNumber, in, 5);
+        EXPECT_EQ(r.console, "c_GR4J: Wrong inputs \r\n");
+        EXPECT_EQ(r.error, 999);
+        EXPECT_EQ(r.inputs[kFill].real, (std::vector<double>{0.6, 0.7})) << "no computation ran";
+    }
+}
+
 TEST(Gr4jThroughHost, EmptySeriesGivesEmptyResults)
 {
     const HostCall r = call(kFunctionNumber, inputs(24.0, Forcing{}, {0.0, 1.5}), 5);

@@ -116,6 +116,11 @@ TEST(Gr2mThroughHost, EveryWrongShapeTakesTheWrongInputsPath)
         {"fill 1x2", [](Inputs& in) { in[kFill] = HostMatrix::reals(1, 2, {1.5, -0.2}); }},
         {"fill 3x1", [](Inputs& in) { in[kFill] = HostMatrix::column({1.5, -0.2, 0.5}); }},
         {"fill 1x1", [](Inputs& in) { in[kFill] = HostMatrix::scalar(1.5); }},
+        // Values refused: a step of 0 or less, a parameter that is not a number.
+        {"time step 0", [](Inputs& in) { in[kStep] = HostMatrix::scalar(0.0); }},
+        {"time step -720", [](Inputs& in) { in[kStep] = HostMatrix::scalar(-720.0); }},
+        {"X1 not a number", [](Inputs& in) { in[kParams].real[0] = std::nan(""); }},
+        {"X2 not a number", [](Inputs& in) { in[kParams].real[1] = std::nan(""); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -174,6 +179,9 @@ TEST(PropagThroughHost, EveryWrongShapeTakesTheWrongInputsPath)
         {"inflow 6x2", [](Inputs& in) { in[kInflow] = HostMatrix::reals(6, 2, std::vector<double>(12, 1.0)); }},
         {"inflow as a row", [](Inputs& in) { std::swap(in[kInflow].rows, in[kInflow].cols); }},
         {"inflow 0x0", [](Inputs& in) { in[kInflow] = HostMatrix::reals(0, 0, {}); }},
+        // A lag or store constant that is not a number would route nothing.
+        {"L not a number", [](Inputs& in) { in[kLagAndStore].real[0] = std::nan(""); }},
+        {"K not a number", [](Inputs& in) { in[kLagAndStore].real[1] = std::nan(""); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

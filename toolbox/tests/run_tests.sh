@@ -18,8 +18,10 @@ for test in "$toolbox"/tests/unit_tests/*.tst; do
     name=$(basename "$test" .tst)
     mkdir -p "$work/$name/home"
     log="$work/$name/output.txt"
-    if HOME="$work/$name/home" timeout 120 "$scilab" -nb -quit -nouserstartup -noatomsautoload \
-            -f "$test" </dev/null >"$log" 2>&1; then
+    # An address-space limit of 4 GB: results beyond it are refused the same
+    # way on any machine, whatever its memory.
+    if (ulimit -v 4194304; HOME="$work/$name/home" exec timeout 120 "$scilab" -nb -quit -nouserstartup -noatomsautoload \
+            -f "$test" </dev/null >"$log" 2>&1); then
         echo "PASS $name"
         passed=$((passed + 1))
     else

@@ -65,3 +65,18 @@ orvalis_check_messages([
     "ETP(-1, 24, 0.8, temps, 200401010000)",          value_msg
     "ETP(2^31, 24, 0.8, temps, 200401010000)",        value_msg
 ]);
+// A latitude in degrees lies beyond a pole; a positive start code must be a
+// date from 1900 on.
+lat_msg = "ETP: Wrong value for input argument #3: A latitude in radians from -%pi/2 to %pi/2 expected (degrees times %pi/180).";
+start_msg = "ETP: Wrong value for input argument #5: A date code YYYYMMDDhhmm of a date from 1900 on, or 0, expected.";
+orvalis_check_messages([
+    "ETP(24, 24, 47.5, temps, 200401010000)",         lat_msg
+    "ETP(24, 24, %nan, temps, 200401010000)",         lat_msg
+    "ETP(24, 24, 0.8, temps, 200413010000)",          start_msg
+    "ETP(24, 24, 0.8, temps, 200102290000)",          start_msg
+    "ETP(24, 24, 0.8, temps, 185001010000)",          start_msg
+]);
+assert_checkequal(ETP(3, 24, 0.8, temps, 0), ETP(3, 24, 0.8, temps, 190001010000));
+// A result larger than memory: a clear refusal naming the argument.
+assert_checkerror("ETP(2^31-1, 24, 0.8, temps, 200401010000)", ..
+    "ETP: Wrong value for input argument #1: a result of 2147483647-by-1 (16.0 GB) cannot be created, not enough memory.", 999);

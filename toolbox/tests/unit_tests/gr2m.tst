@@ -72,3 +72,9 @@ orvalis_check_messages([
     "GR2M(720, X, P, E, 0.5)",          size_msg + "5: A 2-by-1 matrix expected."
     "GR2M(720, X, P, E, [fill; 1])",    size_msg + "5: A 2-by-1 matrix expected."
 ]);
+value_msg = "GR2M: Wrong value for input argument #";
+orvalis_check_messages([
+    "GR2M(0, X, P, E, fill)",           value_msg + "1: A time step of more than 0 hours expected."
+    "GR2M(-720, X, P, E, fill)",        value_msg + "1: A time step of more than 0 hours expected."
+    "GR2M(720, [%nan; 1], P, E, fill)", value_msg + "2: Parameters that are numbers expected (no NaN)."
+]);

@@ -47,9 +47,21 @@ cases = [cases
     "GR4J(24, X, P, E, fill'')",                 size_msg + "5: A 2-by-1 matrix expected."
 ];
 
+// Parameters that are not numbers would empty the unit hydrographs.
+nan_msg = "GR4J: Wrong value for input argument #2: Parameters that are numbers expected (no NaN).";
+cases = [cases
+    "GR4J(24, [%nan; 0; 90; 1.7], P, E, fill)",  nan_msg
+    "GR4J(24, [350; 0; 90; %nan], P, E, fill)",  nan_msg
+];
+
 for i = 1:size(cases, 1)
     assert_checkerror(cases(i, 1), cases(i, 2), 999);
 end
+
+// Gaps read as NaN (csvRead turns NA into NaN) are missing values, as -1 is.
+Pg = P; Pg(50) = -1; Pn = P; Pn(50) = %nan;
+Eg = E; Eg(60) = -1; En = E; En(60) = %inf;
+assert_checkequal(GR4J(24, X, Pn, En, fill), GR4J(24, X, Pg, Eg, fill));
 
 // Types are checked for every input before any shape: with a wrong shape
 // in #2 and a wrong type in #3, the type is reported.

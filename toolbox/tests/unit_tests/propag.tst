@@ -15,6 +15,13 @@ for c = cases
     mode = run(1, 2);
     LK = run(1, 3:4)';
     inflow = run(:, 5);
+    if and(mode <> [11 12 21 22]) then
+        // The plain routine answers an undocumented mode without routing;
+        // the toolbox refuses it.
+        assert_checkerror("PROPAG(mode, LK, inflow)", ..
+            "PROPAG: Wrong value for input argument #1: A mode code of 11, 12, 21 or 22 expected.");
+        continue
+    end
     [outflow, level] = PROPAG(mode, LK, inflow);
     assert_checkequal([outflow, level], run(:, 6:7));
     assert_checkequal(PROPAG(mode, LK, inflow), run(:, 6));
@@ -29,9 +36,6 @@ assert_checkequal([outflow, level], [0 0; 0 0; 0.75 0; 0.25 0; 0 0]);
 inflow = [3; 0; -1; 5; 2];
 assert_checkequal(PROPAG(21, [0; 1], inflow), [3; 0; 0; 5; 2]);
 assert_checkequal(PROPAG(11, [0; 1], inflow), [3; 0; 0; 5; 2]);
-// An unknown unit hydrograph kind passes nothing.
-[outflow, level] = PROPAG(30, [1; 1], inflow);
-assert_checkequal([outflow, level], zeros(5, 2));
 assert_checkequal(PROPAG(11, [1; 1], []), []);
 
 n = 30;
@@ -47,4 +51,13 @@ orvalis_check_messages([
     "PROPAG(11, 2, q)",             size_msg + "2: A 2-by-1 matrix expected."
     "PROPAG(11, [2; 3], q'')",      size_msg + "3: A column vector expected."
     "PROPAG(11, [2; 3], [q q])",    size_msg + "3: A column vector expected."
+]);
+// Modes the plain routine answers without routing, and a lag or store
+// constant that is not a number (which would route nothing).
+value_msg = "PROPAG: Wrong value for input argument #";
+orvalis_check_messages([
+    "PROPAG(30, [1; 1], q)",        value_msg + "1: A mode code of 11, 12, 21 or 22 expected."
+    "PROPAG(%nan, [1; 1], q)",      value_msg + "1: A mode code of 11, 12, 21 or 22 expected."
+    "PROPAG(11, [%nan; 1], q)",     value_msg + "2: A lag and a store constant that are numbers expected (no NaN)."
+    "PROPAG(21, [2; %nan], q)",     value_msg + "2: A lag and a store constant that are numbers expected (no NaN)."
 ]);

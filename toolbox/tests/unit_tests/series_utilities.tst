@@ -14,16 +14,27 @@ for c = 1:4
     run = ref(ref(:, 1) == c, :);
     mode = run(1, 2);
     x = run(:, 3);
+    if and(mode <> [1 2]) then
+        // The plain routine copies the series for an unknown mode; the
+        // toolbox refuses it.
+        assert_checkerror("CORRIGE(x, mode)", ..
+            "CORRIGE: Wrong value for input argument #2: A mode of 1 (carry forward) or 2 (linear interpolation) expected.");
+        continue
+    end
     assert_checkequal(CORRIGE(x, mode), run(:, 4));
     assert_checkequal(list(x, mode), list(run(:, 3), run(1, 2)));
 end
 // A leading gap ramps from 0 at the first value (interpolation) or becomes
 // 0 (carry forward);
-// a trailing gap stays missing; other modes copy the input.
+// a trailing gap stays missing; NaN and infinities are gaps too; other
+// modes are refused.
 x = [-1; -1; 3; 0; -2; -2; 6; -5];
 assert_checkequal(CORRIGE(x, 2), [0; 1.5; 3; 0; 2; 4; 6; -5]);
 assert_checkequal(CORRIGE(x, 1), [0; 0; 3; 0; 0; 0; 6; 6]);
-assert_checkequal(CORRIGE(x, 1.5), x);
+assert_checkequal(CORRIGE([%nan; -1; 3; %inf; %nan; 6], 2), [0; 1.5; 3; 4; 5; 6]);
+assert_checkequal(CORRIGE([2; %nan; -%inf; 5], 1), [2; 2; 2; 5]);
+assert_checkerror("CORRIGE(x, 1.5)", ..
+    "CORRIGE: Wrong value for input argument #2: A mode of 1 (carry forward) or 2 (linear interpolation) expected.", 999);
 assert_checkequal(CORRIGE([], 1), []);
 
 // Row statistics: columns code, six entries, mean, rms.
@@ -62,6 +73,12 @@ O = AREG([0.5; 0; 0], 3, [5; 7; 10; 12; 13; 9]);
 assert_checkequal(O, [0 0 0 0; 0 0 0 0; 10 15 17.5 18.75; 12 13 13.5 13.75; 13 13.5 13.75 13.875; 0 0 0 0]);
 assert_checkequal(AREG([0.5; 0.2; 0.1], 3, 4), [-9.99 0 0 0]);
 assert_checkequal(AREG([0.5; 0.2; 0.1], 0, []), zeros(0, 2));
+// A table larger than memory: a clear refusal naming the argument.
+assert_checkerror("AREG([0.5; 0; 0], 2e4, ones(1e5, 1))", ..
+    "AREG: Wrong value for input argument #2: a result of 100000-by-20001 (14.9 GB) cannot be created, not enough memory.", 999);
+// Row statistics leave NaN out.
+[m, r] = AVRG(-999, [1 %nan 3; %nan -999 %nan]);
+assert_checkequal([m, r], [2 sqrt(5); -999 -999]);
 
 x = (1:20)';
 orvalis_check_counts("CORRIGE", ["x", "1"], 1);
