@@ -42,6 +42,7 @@ struct Moments {
     double var_sim = 0.0, var_obs = 0.0, cov = 0.0; // sums of centred products
     double sq_error = 0.0;                          // sum of (s - o)^2
     bool sim_domain = true;                         // every transformed simulation finite
+    bool obs_domain = true;                         // every transformed observation finite
 };
 
 Moments moments(int transform, int n, const double* sim, const double* obs, double eps)
@@ -53,6 +54,11 @@ Moments moments(int transform, int n, const double* sim, const double* obs, doub
         const double o = transformed(transform, obs[i], eps);
         if (!std::isfinite(s)) {
             m.sim_domain = false;
+            return m;
+        }
+        if (!std::isfinite(o)) {
+            // An inverse of a zero flow when eps underflows.
+            m.obs_domain = false;
             return m;
         }
         ++m.steps;
@@ -135,6 +141,10 @@ int orvalis_criterion(int criterion, int transform, int n, const double* sim, co
     }
 
     const Moments m = moments(transform, n, sim, obs, eps);
+    if (!m.obs_domain) {
+        *score = undefined(ORVALIS_UNDEFINED_OBS_ZERO_MEAN, 0);
+        return ORVALIS_OK;
+    }
     if (!m.sim_domain) {
         *score = undefined(ORVALIS_UNDEFINED_SIM_DOMAIN, 0);
         return ORVALIS_OK;

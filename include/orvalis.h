@@ -154,7 +154,8 @@ ORVALIS_API void c_GR2M(int n, const double* step, const double* params,
 
 /* ---- Flow routing ------------------------------------------------------ */
 
-/* Routes n inflow values (negative counts as 0) through a unit hydrograph
+/* Routes n inflow values (negative, not a number or infinite counts as 0)
+ * through a unit hydrograph
  * and a store. *mode: tens digit the unit hydrograph (1 a lag of L steps
  * split between floor(L) and floor(L)+1, 2 the symmetric GR4J shape of time
  * base 2L, other: nothing passes), units digit the store (1 linear, outflow
@@ -400,7 +401,7 @@ ORVALIS_API int orvalis_gr2m_run(int n, double step, const double* params, const
 #define ORVALIS_UNDEFINED_FEW_STEPS 1     /* fewer than 2 usable steps */
 #define ORVALIS_UNDEFINED_OBS_CONSTANT 2  /* observed (transformed) flows without variance */
 #define ORVALIS_UNDEFINED_SIM_CONSTANT 3  /* simulated flows without variance (r undefined) */
-#define ORVALIS_UNDEFINED_OBS_ZERO_MEAN 4 /* observed mean or sum 0 (beta, gamma, bias, eps) */
+#define ORVALIS_UNDEFINED_OBS_ZERO_MEAN 4 /* observed mean or sum 0 (beta, gamma, bias, eps), or so small that eps underflows */
 #define ORVALIS_UNDEFINED_SIM_ZERO_MEAN 5 /* simulated mean 0 (gamma) */
 #define ORVALIS_UNDEFINED_SIM_DOMAIN 6    /* a simulated flow outside the transform's domain */
 

@@ -46,8 +46,10 @@ void propag_simulate(int n, const double* mode, const double* params,
     const int active = active_ordinates(o, kOrdinates);
 
     for (int t = 0; t < n; ++t) {
+        // A negative inflow, one that is not a number or an infinite one is
+        // missing and counts as 0.
         double q = inflow[t];
-        if (q < 0.0) q = 0.0;
+        if (!(q >= 0.0 && q <= 1.7976931348623157e308)) q = 0.0;
         if (full) {
             for (int j = 0; j < kOrdinates - 1; ++j) s[j] = s[j + 1] + o[j] * q;
             s[kOrdinates - 1] = o[kOrdinates - 1] * q;

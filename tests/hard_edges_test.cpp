@@ -187,6 +187,19 @@ TEST(RefusedParameters, NaNParametersGiveTheFailureMarker)
             EXPECT_EQ(level[0], kUnwritten);
         }
     }
+    // Inflows that are not numbers or infinite count as 0, as negative ones
+    // do, in both sweeps alike.
+    Values gappy = P, zeroed = P;
+    for (int t : {3, 17, 30}) gappy[t] = t == 17 ? inf : nan, zeroed[t] = -1.0;
+    for (double m : {11.0, 22.0}) {
+        const double lk[2] = {4.5, 3.0};
+        Values a(50), al(50), b(50), bl(50), c(50), cl(50);
+        c_PROPAG(50, &m, lk, gappy.data(), a.data(), al.data());
+        c_PROPAG(50, &m, lk, zeroed.data(), b.data(), bl.data());
+        propag_simulate(50, &m, lk, gappy.data(), c.data(), cl.data(), UnitHydrographSweep::full_length);
+        EXPECT_TRUE(same_bits(a, b) && same_bits(al, bl)) << m;
+        EXPECT_TRUE(same_bits(a, c) && same_bits(al, cl)) << m;
+    }
     // Parameters that are numbers: no marker, water conserved by the lag.
     const double mode = 11.0, params[2] = {2.25, 3.0};
     Values out(50), level(50);
