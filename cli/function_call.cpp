@@ -2,15 +2,10 @@
 
 #include "catalog/catalog.h"
 #include "cli/failure.h"
+#include "orvalis.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <iostream>
 #include <string>
 
 namespace orvalis::cli {
@@ -22,29 +17,28 @@ Matrix column(const std::vector<double>& values)
     return Matrix{values, static_cast<int>(values.size()), 1};
 }
 
+namespace {
+
+void to_standard_error(const char* text, void*)
+{
+    std::fputs(text, stderr);
+}
+
+} // namespace
+
 TraceRedirect::TraceRedirect(TraceSink sink)
 {
-    std::cout.flush();
-    std::fflush(stdout);
-    saved_ = dup(STDOUT_FILENO);
-    if (saved_ < 0)
-        throw Failure(std::string("cannot set standard output aside: ") + std::strerror(errno), kExitOutputFailed);
-    const int target = sink == TraceSink::standard_error ? dup(STDERR_FILENO) : open("/dev/null", O_WRONLY);
-    if (target < 0 || dup2(target, STDOUT_FILENO) < 0) {
-        const int error = errno;
-        if (target >= 0)
-            close(target);
-        close(saved_);
-        throw Failure(std::string("cannot redirect the trace lines: ") + std::strerror(error), kExitOutputFailed);
-    }
-    close(target);
+    saved_ = orvalis_trace_mode();
+    if (sink == TraceSink::standard_error)
+        orvalis_set_trace(ORVALIS_TRACE_RECEIVER, to_standard_error, nullptr);
+    else
+        orvalis_set_trace(ORVALIS_TRACE_OFF, nullptr, nullptr);
 }
 
 TraceRedirect::~TraceRedirect()
 {
-    std::fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
+    // The command line never sets a receiver of its own around a call.
+    orvalis_set_trace(saved_ == ORVALIS_TRACE_OFF ? ORVALIS_TRACE_OFF : ORVALIS_TRACE_PRINT, nullptr, nullptr);
 }
 
 CallResult call_function(const FunctionSpec& f, std::vector<Matrix> inputs, TraceSink sink)
@@ -72,9 +66,10 @@ CallResult call_function(const FunctionSpec& f, std::vector<Matrix> inputs, Trac
             in[k] = Arg{inputs[k].values.data(), rows[k], cols[k]};
         }
     }
-    if (f.check_values) {
+    for (auto check : {f.check_values, f.check_strict}) {
+        if (!check) continue;
         const char* expected = "";
-        const int refused = f.check_values(in.data(), &expected);
+        const int refused = check(in.data(), &expected);
         if (refused)
             throw Failure(std::string(f.name) + ": " + f.inputs[refused - 1].name + ": " + expected);
     }

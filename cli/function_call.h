@@ -27,10 +27,9 @@ Matrix column(const std::vector<double>& values);
 // Where the trace lines that some routines print on standard output go.
 enum class TraceSink { discard, standard_error };
 
-// Standard output (file descriptor 1) goes to /dev/null or to standard error
-// while an object lives; the previous standard output comes back when it
-// is destroyed. Both ends flush the C stream first, so no byte written
-// before or after changes sides.
+// The routines' trace lines are discarded (nothing is formatted) or sent to
+// standard error while an object lives, through the library's trace
+// switch; standard output is left alone.
 class TraceRedirect {
 public:
     explicit TraceRedirect(TraceSink sink);

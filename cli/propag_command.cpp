@@ -25,8 +25,8 @@ struct PropagOptions {
 
 void run_command(const PropagOptions& o)
 {
-    if (!std::isfinite(o.mode) || o.mode != std::trunc(o.mode) || o.mode < 0.0 || o.mode > 99.0)
-        throw Failure("--mode: expected a code of two digits such as 11, 12, 21 or 22, got " + format_number(o.mode));
+    if (o.mode != 11.0 && o.mode != 12.0 && o.mode != 21.0 && o.mode != 22.0)
+        throw Failure("--mode: expected 11, 12, 21 or 22, got " + format_number(o.mode));
     if (!std::isfinite(o.lag))
         throw Failure("--lag: expected a number of time steps, got " + format_number(o.lag));
     if (!std::isfinite(o.store))

@@ -182,7 +182,7 @@ TEST_F(CliTest, PropagEqualsTheRoutineForEveryKindOfHydrographAndStore)
         csv += stamp_after(2001, 1, 1, 0, 0, static_cast<long long>(i) * 1440) + "," + format_number(inflow[i]) + "\n";
     const struct {
         double mode, lag, store;
-    } cases[] = {{11, 2.25, 3}, {12, 2.25, 30}, {21, 1.5, 3}, {22, 0, 12.7}, {21, 0, -3}, {12, 400, 5}, {31, 2, 3}};
+    } cases[] = {{11, 2.25, 3}, {12, 2.25, 30}, {21, 1.5, 3}, {22, 0, 12.7}, {21, 0, -3}, {12, 400, 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(format_number(c.mode) + " " + format_number(c.lag) + " " + format_number(c.store));
         const Outcome o = orvalis({"propag", "--mode", format_number(c.mode), "--lag", format_number(c.lag), "--store",
@@ -516,7 +516,8 @@ std::vector<BadRun> bad_runs()
         {"gr2m three parameters", {"gr2m", "--params", "1,2,3"}, "2001-01-01,1,1\n", "orvalis gr2m: --params: expected 2 numbers X1,X2, got 3"},
         {"gr2m missing PE", {"gr2m", "--params", "400,1", "in.csv"}, "2001-01-01,1\n", "orvalis gr2m: in.csv:1: missing PE column (expected 3 columns, found 2)"},
         {"gr2m step of zero", {"gr2m", "--params", "400,1", "--step", "0"}, "2001-01-01,1,1\n", "orvalis gr2m: --step: the time step must be a positive number of hours, got 0"},
-        {"propag mode not whole", {"propag", "--mode", "1.5", "--lag", "1", "--store", "2"}, days, "orvalis propag: --mode: expected a code of two digits such as 11, 12, 21 or 22, got 1.5"},
+        {"propag mode not whole", {"propag", "--mode", "1.5", "--lag", "1", "--store", "2"}, days, "orvalis propag: --mode: expected 11, 12, 21 or 22, got 1.5"},
+        {"propag undocumented mode", {"propag", "--mode", "31", "--lag", "1", "--store", "2"}, days, "orvalis propag: --mode: expected 11, 12, 21 or 22, got 31"},
         {"propag no lag", {"propag", "--mode", "11", "--store", "2"}, days, "orvalis propag: --lag is required"},
         {"propag extra column", {"propag", "--mode", "11", "--lag", "1", "--store", "2"}, "2001-01-01,1,2\n", "orvalis propag: <stdin>:1: expected 2 columns, found 3"},
         {"etp days and values", with_site({"etp", "--days", "2", "--values", "2", "--start", "2001-01-01"}), "", "orvalis etp: give the length of the series once: --days N or --values N"},
