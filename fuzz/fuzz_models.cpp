@@ -314,10 +314,15 @@ void gr2m(FuzzedDataProvider& in)
     }
     FUZZ_CHECK(init == ORVALIS_OK);
     if (n < 0) return;
-    // Known mismatch, left to the owner of the models: c_GR2M refuses a
-    // time step of 0 or less with its marker, orvalis_gr2m_run runs it, so
-    // the run from the initial state does not give c_GR2M's results there.
-    if (step_refused) return;
+    if (step_refused) {
+        // Refused as c_GR2M refuses it, without writing anything.
+        Guarded state(initial.values());
+        Results r(n);
+        FUZZ_CHECK(run(orvalis_gr2m_run, n, step, X, P.data(), E.data(), state, r, 31u) == ORVALIS_E_STEP);
+        FUZZ_CHECK(untouched(r) && state.guards_intact());
+        FUZZ_CHECK(fuzz::same_bits(state.data(), initial.data(), ORVALIS_GR2M_STATE_LENGTH));
+        return;
+    }
     const double X1 = params[0] < 1.0 ? 1.0 : params[0];
     state_runs(in, orvalis_gr2m_run, ORVALIS_GR2M_STATE_LENGTH, n, step, X, f, initial, plain,
                [&](const std::vector<double>& s) {

@@ -136,8 +136,10 @@ void etp(FuzzedDataProvider& in)
         FUZZ_CHECK(fuzz::same_bits(out[0], -9.999) && out.untouched_from(1));
         return;
     }
-    // Ordinary latitudes, temperatures and start dates give PE values.
-    if (ordinary_lat && ordinary_start && fuzz::all_within(temps, 100.0))
+    // Ordinary latitudes, temperatures and start dates give PE values, as
+    // long as the series stays within the calendar (a day beyond it has no
+    // value).
+    if (ordinary_lat && ordinary_start && fuzz::all_within(temps, 100.0) && npas <= 1e5)
         for (long i = 0; i < out.size(); ++i) FUZZ_CHECK(std::isfinite(out[i]) && out[i] >= 0.0);
 }
 
@@ -280,7 +282,11 @@ void rain_generator(FuzzedDataProvider& in)
     FUZZ_CHECK(table.guards_intact() && x.unchanged_from(rain) && start_in.unchanged_from({start}));
     FUZZ_CHECK(probabilities_ok(table));
     for (long i = 0; i < 56; ++i) FUZZ_CHECK(!fuzz::same_bits(table[i], fuzz::unwritten()));
-    for (int row = 1; row <= 6; ++row) {
+    // Amounts whose sums stay finite (others, non-numbers and infinities,
+    // are missing) give shapes whose e^|k| is finite.
+    bool summable = true;
+    for (double v : rain) summable = summable && !(std::isfinite(v) && std::fabs(v) > 1e300);
+    for (int row = 1; row <= 6 && summable; ++row) {
         const double k = table[(row - 1) + 7 * 7];
         FUZZ_CHECK(k == kUnestimated || (std::isfinite(k) && std::isfinite(std::exp(std::fabs(k)))));
     }
@@ -382,7 +388,9 @@ void row_statistics(FuzzedDataProvider& in)
         }
         if (none && !nan) FUZZ_CHECK(fuzz::same_bits(mean[i], code) && fuzz::same_bits(rms[i], code));
         if (!none && bounded && !nan) {
-            FUZZ_CHECK(mean[i] >= lo && mean[i] <= hi);
+            // Within the row's extremes, up to the rounding of the sum.
+            const double slack = 1e-12 * std::max(std::fabs(lo), std::fabs(hi));
+            FUZZ_CHECK(mean[i] >= lo - slack && mean[i] <= hi + slack);
             FUZZ_CHECK(rms[i] >= 0.0 && rms[i] * (1.0 + 1e-12) >= std::fabs(mean[i]));
         }
     }

@@ -13,6 +13,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build-fuzz}
 seconds=${2:-10}
 seed=${ORVALIS_FUZZ_SEED:-1}
+mkdir -p "$build"
+build=$(cd "$build" && pwd) # the harnesses run from their work directories
 ORVALIS_FUZZ=1 ORVALIS_NO_SCILAB=1 bash "$here/scripts/install-deps.sh"
 
 cmake -S "$here" -B "$build" -DORVALIS_FUZZ=ON -DORVALIS_TESTS=OFF -DORVALIS_BENCH=OFF -DORVALIS_SCILAB=OFF \
