@@ -344,16 +344,6 @@ void propag(FuzzedDataProvider& in)
     FUZZ_CHECK(out.guards_intact() && level.guards_intact());
     FUZZ_CHECK(mode_in.unchanged_from({mode}) && LK.unchanged_from(params) && q.unchanged_from(inflow));
 
-    // Known disagreement, left to the owner of the routing: an inflow that
-    // is infinite or not a number (which "negative counts as 0" lets
-    // through) meets the zero ordinates past the active ones in the
-    // full-length sweep, where 0 x inf and 0 x NaN give NaN, while the
-    // active sweep never multiplies by them. The comparison skips such
-    // series.
-    bool non_finite_inflow = false;
-    for (double v : inflow) non_finite_inflow = non_finite_inflow || !std::isfinite(v);
-    if (non_finite_inflow) return;
-
     Guarded out_full(n), level_full(n);
     propag_simulate(n, mode_in.data(), LK.data(), q.data(), out_full.data(), level_full.data(),
                     UnitHydrographSweep::full_length);
