@@ -9,7 +9,6 @@
 #include <memory>
 #include <new>
 #include <thread>
-#include <vector>
 
 extern "C" int orvalis_calibrate_many(int count, const orvalis_calibration* problems,
                                       orvalis_calibration_result* results, int threads)
@@ -40,13 +39,19 @@ extern "C" int orvalis_calibrate_many(int count, const orvalis_calibration* prob
     };
     // Threads that cannot be started leave their share to the others; the
     // calling thread works too.
-    std::vector<std::thread> pool;
-    try {
-        pool.reserve(static_cast<std::size_t>(threads - 1));
-        for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
-    } catch (const std::exception&) {
+    // (A plain array: container instantiations would be exported with the
+    // library's routines.)
+    std::unique_ptr<std::thread[]> pool(new (std::nothrow) std::thread[threads - 1]);
+    int started = 0;
+    for (int t = 0; pool && t < threads - 1; ++t) {
+        try {
+            pool[t] = std::thread(worker);
+            started = t + 1;
+        } catch (const std::exception&) {
+            break;
+        }
     }
     worker();
-    for (std::thread& t : pool) t.join();
+    for (int t = 0; t < started; ++t) pool[t].join();
     return ORVALIS_OK;
 }
