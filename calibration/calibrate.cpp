@@ -52,6 +52,7 @@ struct Objective {
     double fixed[kMaxDimensions];    // parameters with equal bounds, and the others' storage
     double best_cost;                // the best run so far and its score
     orvalis_score best_score;
+    bool scored;                     // a run has been scored
 
     void parameters_at(const double* u, double* x) const
     {
@@ -104,10 +105,12 @@ double cost(const double* u, void* context)
     orvalis_score s;
     if (score_run(*o.problem, x, o.flows, &s) != ORVALIS_OK) return kInf;
     const double c = cost_of(s, o.problem->criterion);
-    // The search keeps the first of equal costs; so does this.
-    if (c < o.best_cost) {
+    // The search keeps the first of equal costs, and the first run when
+    // none has a finite cost; so does this.
+    if (c < o.best_cost || !o.scored) {
         o.best_cost = c;
         o.best_score = s;
+        o.scored = true;
     }
     return c;
 }
@@ -234,13 +237,8 @@ int orvalis_calibrate(const orvalis_calibration* problem, double* work, orvalis_
         o.parameters_at(found.u, best);
         runs = found.evaluations;
         // The score of the best run, with its components; when no run gave
-        // a defined criterion, the score of the last one (NaN and why).
-        if (o.best_cost < kInf) {
-            score = o.best_score;
-        } else {
-            status = score_run(pb, best, work, &score);
-            ++runs;
-        }
+        // a defined criterion, that of the first (NaN and why).
+        score = o.best_score;
     }
     for (int p = 0; p < parameters; ++p) result->params[p] = best[p];
     result->score = score;

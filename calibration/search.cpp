@@ -64,7 +64,9 @@ public:
         double c = cost_(u, context_);
         if (std::isnan(c)) c = kInf;
         ++best_.evaluations;
-        if (c < best_.cost) {
+        // The first point stands as the best until one costs less, so that
+        // a search without any finite cost still returns a point it ran.
+        if (c < best_.cost || best_.evaluations == 1) {
             best_.cost = c;
             for (int i = 0; i < o_.dimensions; ++i) best_.u[i] = u[i];
         }

@@ -95,6 +95,7 @@ const char* orvalis_undefined_reason(int reason)
     case ORVALIS_UNDEFINED_OBS_ZERO_MEAN: return "observed flows of mean zero";
     case ORVALIS_UNDEFINED_SIM_ZERO_MEAN: return "simulated flows of mean zero";
     case ORVALIS_UNDEFINED_SIM_DOMAIN: return "a simulated flow outside the domain of the transform";
+    case ORVALIS_UNDEFINED_OVERFLOW: return "sums beyond the range of doubles";
     }
     return "unknown reason";
 }
@@ -111,8 +112,11 @@ const char* orvalis_transform_name(int transform)
     return transform >= 0 && transform < ORVALIS_TRANSFORMS ? names[transform] : nullptr;
 }
 
-int orvalis_criterion(int criterion, int transform, int n, const double* sim, const double* obs,
-                      orvalis_score* score)
+} // extern "C"
+
+namespace {
+
+int compute(int criterion, int transform, int n, const double* sim, const double* obs, orvalis_score* score)
 {
     if (!score || criterion < 0 || criterion >= ORVALIS_CRITERIA || transform < 0 ||
         transform >= ORVALIS_TRANSFORMS || n < 0 || (n > 0 && (!sim || !obs)))
@@ -216,4 +220,21 @@ int orvalis_criterion(int criterion, int transform, int n, const double* sim, co
     return ORVALIS_OK;
 }
 
-} // extern "C"
+} // namespace
+
+extern "C" int orvalis_criterion(int criterion, int transform, int n, const double* sim, const double* obs,
+                                 orvalis_score* score)
+{
+    const int status = compute(criterion, transform, n, sim, obs, score);
+    // A value or component that is not finite without a reason: sums that
+    // overflowed (or their quotients), never passed off as a number.
+    if (status == ORVALIS_OK && score->reason == 0) {
+        const orvalis_score& s = *score;
+        const bool finite = std::isfinite(s.value) && (std::isnan(s.r) || std::isfinite(s.r)) &&
+                            (std::isnan(s.alpha) || std::isfinite(s.alpha)) &&
+                            (std::isnan(s.beta) || std::isfinite(s.beta)) &&
+                            (std::isnan(s.gamma) || std::isfinite(s.gamma));
+        if (!finite) *score = undefined(ORVALIS_UNDEFINED_OVERFLOW, s.steps);
+    }
+    return status;
+}

@@ -41,33 +41,20 @@ void criterion(FuzzedDataProvider& in)
 
     int count = 0;
     for (int i = 0; i < n; ++i) count += usable(sim[static_cast<size_t>(i)], obs[static_cast<size_t>(i)]);
-    FUZZ_CHECK(score.reason >= 0 && score.reason <= ORVALIS_UNDEFINED_SIM_DOMAIN);
+    FUZZ_CHECK(score.reason >= 0 && score.reason <= ORVALIS_UNDEFINED_OVERFLOW);
     // A series refused for the domain of its transformed flows may report
     // 0 steps.
     const bool domain = score.reason == ORVALIS_UNDEFINED_SIM_DOMAIN || score.reason == ORVALIS_UNDEFINED_OBS_ZERO_MEAN;
     FUZZ_CHECK(score.steps == count || (domain && score.steps == 0));
     if (count < 2) FUZZ_CHECK(score.reason != 0);
-    // Flows of any size that a model gives or a gauge records: sums of
-    // squares cannot overflow, so the value is NaN exactly when a reason
-    // is given, and finite otherwise. (Near the largest doubles sums
-    // overflow and the value may be infinite, or NaN with no reason.)
+    // Whatever the flows: the value is NaN exactly when a reason is given
+    // (sums beyond the range of doubles have one), and finite otherwise.
+    FUZZ_CHECK(std::isnan(score.value) == (score.reason != 0));
+    FUZZ_CHECK(std::isnan(score.value) || std::isfinite(score.value));
     bool flows = true;
-    double used_obs = 0.0;
     for (int i = 0; i < n; ++i) {
         const double si = sim[static_cast<size_t>(i)], oi = obs[static_cast<size_t>(i)];
-        if (!usable(si, oi)) continue;
-        flows = flows && std::fabs(si) <= 1e100 && oi <= 1e100;
-        used_obs += oi;
-    }
-    // Known case, left to the owner of the criteria: on inverse flows an eps
-    // below 1e-150 (observed flows averaging below 1e-148) makes
-    // 1 / (q + eps) so large that its squares overflow; the criterion then
-    // comes out NaN (or infinite) with no reason. Such series are skipped.
-    if (transform == ORVALIS_TRANSFORM_INV && count >= 2 && used_obs > 0.0 && used_obs / count / 100.0 < 1e-150)
-        flows = false;
-    if (flows) {
-        FUZZ_CHECK(std::isnan(score.value) == (score.reason != 0));
-        FUZZ_CHECK(std::isnan(score.value) || std::isfinite(score.value));
+        if (usable(si, oi)) flows = flows && std::fabs(si) <= 1e100 && oi <= 1e100;
     }
     if (score.reason != 0 || std::isnan(score.value)) return;
     if (code == ORVALIS_RMSE) FUZZ_CHECK(score.value >= 0.0);
@@ -164,28 +151,15 @@ void calibration(FuzzedDataProvider& in)
         return;
     }
     FUZZ_CHECK(parameters > 0 && pb.warmup >= 0 && pb.warmup < pb.end && pb.end <= pb.n);
-    // Known case, left to the owner of the calibration: when no run of the
-    // search gave a finite cost, the score is taken from one more run at
-    // the point the search returns, max_runs + 1 in all (and that run's
-    // criterion may then be defined). One extra run is allowed.
-    FUZZ_CHECK(r.runs >= 1 && r.runs <= pb.max_runs + 1);
+    // Every run counts against the allowance, the scoring of the result
+    // included.
+    FUZZ_CHECK(r.runs >= 1 && r.runs <= pb.max_runs);
     for (int p = 0; p < parameters; ++p) {
         const double lo = pb.lower ? pb.lower[p] : default_lower[p], hi = pb.upper ? pb.upper[p] : default_upper[p];
         FUZZ_CHECK(r.params[p] >= lo && r.params[p] <= hi);
     }
-    // Forcing and flows of physical size give a criterion that is NaN or
-    // finite (inverse flows on a vanishing eps aside, the known case above).
-    double obs_sum = 0.0;
-    int obs_count = 0;
-    for (int i = pb.warmup; i < pb.end; ++i)
-        if (std::isfinite(Q[static_cast<size_t>(i)]) && Q[static_cast<size_t>(i)] >= 0.0) {
-            obs_sum += Q[static_cast<size_t>(i)];
-            ++obs_count;
-        }
-    const bool vanishing_eps = pb.transform == ORVALIS_TRANSFORM_INV && obs_count > 0 && obs_sum > 0.0 &&
-                               obs_sum / obs_count / 100.0 < 1e-140;
-    if (fuzz::all_within(P, 1e6) && fuzz::all_within(E, 1e6) && fuzz::all_within(Q, 1e6) && !vanishing_eps)
-        FUZZ_CHECK(std::isnan(r.score.value) || std::isfinite(r.score.value));
+    // The criterion is NaN or finite, whatever the flows.
+    FUZZ_CHECK(std::isnan(r.score.value) || std::isfinite(r.score.value));
     const orvalis_score s = score_at(pb, r.params);
     FUZZ_CHECK(std::memcmp(&s, &r.score, sizeof s) == 0);
 

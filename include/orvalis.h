@@ -404,6 +404,8 @@ ORVALIS_API int orvalis_gr2m_run(int n, double step, const double* params, const
 #define ORVALIS_UNDEFINED_OBS_ZERO_MEAN 4 /* observed mean or sum 0 (beta, gamma, bias, eps), or so small that eps underflows */
 #define ORVALIS_UNDEFINED_SIM_ZERO_MEAN 5 /* simulated mean 0 (gamma) */
 #define ORVALIS_UNDEFINED_SIM_DOMAIN 6    /* a simulated flow outside the transform's domain */
+#define ORVALIS_UNDEFINED_OVERFLOW 7      /* sums beyond the range of doubles (flows near 1e154 and
+                                             beyond, inverse flows of a vanishing eps) */
 
 /* One criterion: its value, its components (NaN where they do not apply:
  * KGE has r, alpha, beta; KGE2 r, beta, gamma; the others none), the

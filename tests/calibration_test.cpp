@@ -229,10 +229,13 @@ TEST(Calibration, ObservationsWithoutVarianceGiveAnUndefinedScoreNotACrash)
 {
     Catchment c = fitting_data::synthetic(500);
     c.Q.assign(500, 1.0);
-    const orvalis_calibration_result r = calibrate(problem(ORVALIS_MODEL_GR4J, 24.0, c, 100));
+    orvalis_calibration pb = problem(ORVALIS_MODEL_GR4J, 24.0, c, 100);
+    pb.max_runs = 7;
+    const orvalis_calibration_result r = calibrate(pb);
     EXPECT_TRUE(std::isnan(r.score.value));
     EXPECT_EQ(r.score.reason, ORVALIS_UNDEFINED_OBS_CONSTANT);
     EXPECT_EQ(r.status, ORVALIS_OK);
+    EXPECT_EQ(r.runs, 7); // no run beyond the allowance to score the result
 }
 
 } // namespace
