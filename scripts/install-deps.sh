@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what building and testing ORVALIS needs.
 # Does nothing when every package is already there.
-# ORVALIS_NO_SCILAB=1 leaves out Scilab; ORVALIS_FUZZ=1 adds clang and its
-# libFuzzer and sanitizer runtimes, for the fuzzing harnesses.
+# ORVALIS_NO_SCILAB=1 leaves out Scilab and what only its help and module
+# archive need; ORVALIS_FUZZ=1 adds clang and its libFuzzer and sanitizer
+# runtimes, for the fuzzing harnesses.
 set -euo pipefail
 
 packages=(
   cmake make g++ binutils pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
-  scilab-cli scilab-include
 )
-if [ "${ORVALIS_NO_SCILAB:-0}" = 1 ]; then
-  packages=("${packages[@]/scilab-*/}")
+# Scilab: the interpreter and headers for the gateway and its tests; the full
+# (Java) Scilab with its own help, a virtual X server and xauth (which
+# xvfb-run needs) to build the toolbox's help jar; unzip, with which ATOMS
+# unpacks the toolbox's module archive.
+if [ "${ORVALIS_NO_SCILAB:-0}" != 1 ]; then
+  packages+=(scilab-cli scilab-include scilab scilab-doc xvfb xauth unzip)
 fi
 if [ "${ORVALIS_FUZZ:-0}" = 1 ]; then
   packages+=(clang libclang-rt-14-dev)
