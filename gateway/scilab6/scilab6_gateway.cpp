@@ -19,10 +19,17 @@
 //   time step: -9.999 then NaN);
 // - an empty matrix [] given for an input with one fixed dimension (a column
 //   series) is an empty series of that shape, and gives empty results;
+// - the conventions of scilab6_conventions.h: vectors either way (a column
+//   the description asks for may be given as a row; results shaped like the
+//   main series take its orientation), CONVDATE converting every element of
+//   a matrix, and defaults for trailing inputs (left out, or given as []);
+//   the descriptions themselves are those of the classic gateway, unchanged;
 // - every C++ exception stops at this boundary and becomes a Scilab error.
 #include "catalog/catalog.h"
 #include "catalog/function_list.h"
 #include "gateway/scilab6/fitting_gateway.h"
+#include "gateway/scilab6/scilab6_conventions.h"
+#include "gateway/scilab6/trace_gateway.h"
 
 #include <cmath>
 #include <cstddef>
@@ -48,6 +55,8 @@ using orvalis::Creation;
 using orvalis::DimRule;
 using orvalis::ElementType;
 using orvalis::FunctionSpec;
+using orvalis::scilab6::Conventions;
+using orvalis::scilab6::InputDefault;
 
 constexpr int kMaxArguments = 16;
 
@@ -71,14 +80,28 @@ int expected_dim(const DimRule& rule, const int* rows)
     return -1;
 }
 
+// Whether input k is a vector the description asks for as a column: one
+// column and rows of any number but 1. Scilab users may give it as a row.
+bool column_vector(const FunctionSpec& f, int k)
+{
+    const orvalis::InputSpec& in = f.inputs[k];
+    return in.cols.kind == DimRule::fixed && in.cols.value == 1 &&
+           !(in.rows.kind == DimRule::fixed && in.rows.value == 1);
+}
+
 // "A 4-by-1 matrix expected." and its relatives, from the shape rule of
-// input k and the shapes of the inputs before it.
+// input k and the shapes of the inputs before it; a vector either way for
+// a column.
 std::string expected_shape(const FunctionSpec& f, int k, const int* rows)
 {
     const int r = expected_dim(f.inputs[k].rows, rows);
     const int c = expected_dim(f.inputs[k].cols, rows);
     char text[96];
-    if (r >= 0 && c >= 0)
+    if (column_vector(f, k) && r >= 0)
+        std::snprintf(text, sizeof text, "A vector of %d elements expected.", r);
+    else if (column_vector(f, k))
+        std::snprintf(text, sizeof text, "A vector expected.");
+    else if (r >= 0 && c >= 0)
         std::snprintf(text, sizeof text, "A %d-by-%d matrix expected.", r, c);
     else if (c == 1)
         std::snprintf(text, sizeof text, "A column vector expected.");
@@ -108,19 +131,38 @@ int refuse_size(const FunctionSpec& f, int r, int rows, int cols, const char* wh
     return STATUS_ERROR;
 }
 
-// An input fetched from Scilab: its shape and where the computation reads it.
+// An input fetched from Scilab: its shape as the computation sees it, the
+// shape it was given in, and where the computation reads it.
 struct Input {
     int rows = 0;
     int cols = 0;
+    int given_rows = 0;
+    int given_cols = 0;
     void* data = nullptr;            // Scilab's own storage, read only
     std::vector<double> real_copy;   // scratch copy of a written real input
     std::vector<int> int32_copy;     // converted or written integer input
 };
 
-int fetch_input(const FunctionSpec& f, scilabEnv env, scilabVar var, int k, Input& input)
+bool is_real_matrix(scilabEnv env, scilabVar var)
+{
+    return scilab_isDouble(env, var) == 1 && scilab_isComplex(env, var) == 0;
+}
+
+// The default of an input left out or given as []: a column of its values,
+// in a copy of its own (the computation may write it).
+void default_input(const InputDefault& d, Input& input)
+{
+    input.real_copy.assign(d.values, d.values + d.count);
+    input.data = input.real_copy.data();
+    input.rows = input.given_rows = d.count;
+    input.cols = input.given_cols = 1;
+}
+
+int fetch_input(const FunctionSpec& f, const Conventions& conventions, scilabEnv env, scilabVar var, int k,
+                Input& input)
 {
     const orvalis::InputSpec& wanted = f.inputs[k];
-    const bool is_real = scilab_isDouble(env, var) == 1 && scilab_isComplex(env, var) == 0;
+    const bool is_real = is_real_matrix(env, var);
     const bool is_int32 = scilab_isInt32(env, var) == 1;
     if (wanted.type == ElementType::real ? !is_real : !(is_real || is_int32)) {
         Scierror(999, "%s: Wrong type for input argument #%d: %s\n", f.name, k + 1,
@@ -142,6 +184,18 @@ int fetch_input(const FunctionSpec& f, scilabEnv env, scilabVar var, int k, Inpu
         const bool cols_fixed = wanted.cols.kind == DimRule::fixed;
         if (cols_fixed && !rows_fixed) input.cols = wanted.cols.value;
         if (rows_fixed && !cols_fixed) input.rows = wanted.rows.value;
+    }
+    // Vectors either way: a row where a column is asked is read as that
+    // column (the same elements in the same order); an input converted
+    // element by element is read as the column of all its elements.
+    input.given_rows = input.rows;
+    input.given_cols = input.cols;
+    if (conventions.whole_matrix && k == conventions.main_series) {
+        input.rows = input.rows * input.cols;
+        input.cols = 1;
+    } else if (column_vector(f, k) && input.rows == 1 && input.cols != 1) {
+        input.rows = input.cols;
+        input.cols = 1;
     }
     const std::size_t count = static_cast<std::size_t>(input.rows) * static_cast<std::size_t>(input.cols);
 
@@ -200,20 +254,29 @@ int call(const FunctionSpec& f, scilabEnv env, int nin, scilabVar* in, int nopt,
     // A call used as a statement asks for no result: it gets the first,
     // as ans, like Scilab's own functions.
     if (nout == 0) nout = 1;
-    if (nin < f.min_inputs || nin > f.max_inputs) return report_count(f.name, "input", f.min_inputs, f.max_inputs);
+    const Conventions& conventions = orvalis::scilab6::conventions_of(f);
+    const int min_inputs = orvalis::scilab6::min_inputs(f, conventions);
+    if (nin < min_inputs || nin > f.max_inputs) return report_count(f.name, "input", min_inputs, f.max_inputs);
     if (nout < f.min_outputs || nout > f.max_outputs)
         return report_count(f.name, "output", f.min_outputs, f.max_outputs);
-    if (f.n_inputs > kMaxArguments || f.n_results > kMaxArguments || nin != f.n_inputs) {
+    if (f.n_inputs > kMaxArguments || f.n_results > kMaxArguments || f.max_inputs != f.n_inputs) {
         Scierror(999, "%s: This function is not available in this build.\n", f.name);
         return STATUS_ERROR;
     }
 
-    // Types first, for every input in order, then the shapes.
+    // Types first, for every input in order, then the shapes. An input
+    // left out, or given as [], takes its default where it has one.
     Input inputs[kMaxArguments];
     int rows[kMaxArguments];
     int cols[kMaxArguments];
     for (int k = 0; k < f.n_inputs; ++k) {
-        if (fetch_input(f, env, in[k], k, inputs[k]) != STATUS_OK) return STATUS_ERROR;
+        const InputDefault* d = orvalis::scilab6::default_of(conventions, k);
+        if (d != nullptr && (k >= nin || (is_real_matrix(env, in[k]) && scilab_isEmpty(env, in[k]) == 1)))
+            default_input(*d, inputs[k]);
+        else if (k >= nin)
+            return report_count(f.name, "input", f.max_inputs, f.max_inputs);
+        else if (fetch_input(f, conventions, env, in[k], k, inputs[k]) != STATUS_OK)
+            return STATUS_ERROR;
         rows[k] = inputs[k].rows;
         cols[k] = inputs[k].cols;
     }
@@ -259,6 +322,25 @@ int call(const FunctionSpec& f, scilabEnv env, int nin, scilabVar* in, int nopt,
         }
     }
 
+    // The shape Scilab gets: that of the computation, but for results shaped
+    // like the main series, which take the shape it was given in (a row for
+    // a row of more than one value; CONVDATE's values any matrix).
+    int shown_rows[kMaxArguments];
+    int shown_cols[kMaxArguments];
+    const int main = conventions.main_series;
+    for (int r = 0; r < f.n_results; ++r) {
+        shown_rows[r] = result_rows[r];
+        shown_cols[r] = result_cols[r];
+        if (!orvalis::scilab6::follows_main_series(f, conventions, r)) continue;
+        if (conventions.whole_matrix) {
+            shown_rows[r] = inputs[main].given_rows;
+            shown_cols[r] = inputs[main].given_cols;
+        } else if (inputs[main].given_rows == 1 && inputs[main].given_cols > 1 && result_cols[r] == 1) {
+            shown_rows[r] = 1;
+            shown_cols[r] = result_rows[r];
+        }
+    }
+
     // Results the caller asked for are Scilab matrices; the others are
     // scratch buffers the computation still needs. All start as NaN.
     int returned_at[kMaxArguments];
@@ -289,7 +371,7 @@ int call(const FunctionSpec& f, scilabEnv env, int nin, scilabVar* in, int nopt,
         if (returned_at[r] >= 0) {
             // Scilab reports a matrix it cannot allocate by an exception.
             try {
-                created[r] = scilab_createDoubleMatrix2d(env, result_rows[r], result_cols[r], 0);
+                created[r] = scilab_createDoubleMatrix2d(env, shown_rows[r], shown_cols[r], 0);
             } catch (...) {
                 created[r] = nullptr;
             }
@@ -347,6 +429,9 @@ const Registration kRegistrations[] = {
 #define ORVALIS_REGISTER_FITTING(NAME) {L"" #NAME, &orvalis::scilab6::gateway_##NAME},
     ORVALIS_FITTING_FUNCTIONS(ORVALIS_REGISTER_FITTING)
 #undef ORVALIS_REGISTER_FITTING
+#define ORVALIS_REGISTER_UTILITY(NAME) {L"" #NAME, &orvalis::scilab6::gateway_##NAME},
+    ORVALIS_UTILITY_FUNCTIONS(ORVALIS_REGISTER_UTILITY)
+#undef ORVALIS_REGISTER_UTILITY
 };
 
 } // namespace

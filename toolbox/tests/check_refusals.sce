@@ -3,6 +3,17 @@
 //     exec(<toolbox> + "tests/check_refusals.sce", -1);
 // Arguments are given as the text of each argument, evaluated where the
 // check runs (variables of the test script are visible).
+//
+// Reference files: ORVALIS_REFERENCE_DIR names their directory and
+// ORVALIS_GR4J_REFERENCE the GR4J file; when they are not set, they default
+// to test_reference/ beside the toolbox tree, where the build writes them
+// (<build>/toolbox/test_reference), and its gr4j_reference.txt.
+if getenv("ORVALIS_REFERENCE_DIR", "") == "" then
+    setenv("ORVALIS_REFERENCE_DIR", pathconvert(get_absolute_file_path("check_refusals.sce") + "../../test_reference", %f));
+end
+if getenv("ORVALIS_GR4J_REFERENCE", "") == "" then
+    setenv("ORVALIS_GR4J_REFERENCE", getenv("ORVALIS_REFERENCE_DIR") + filesep() + "gr4j_reference.txt");
+end
 
 // The text of a call: "NAME(a1, a2, ...)".
 function text = orvalis_call(name, args)
@@ -10,10 +21,19 @@ function text = orvalis_call(name, args)
 endfunction
 
 // One input too few, one too many, none at all, and one result too many.
-function orvalis_check_counts(name, args, max_out)
+// args are all the inputs; min_in, when given, is the fewest a call may
+// give (the trailing ones have defaults).
+function orvalis_check_counts(name, args, max_out, min_in)
     nin = size(args, "*");
-    count_in = msprintf("%s: Wrong number of input arguments: %d expected.", name, nin);
-    assert_checkerror(orvalis_call(name, args(1:$-1)), count_in, 999);
+    if argn(2) < 4 then
+        min_in = nin;
+    end
+    if min_in == nin then
+        count_in = msprintf("%s: Wrong number of input arguments: %d expected.", name, nin);
+    else
+        count_in = msprintf("%s: Wrong number of input arguments: %d to %d expected.", name, min_in, nin);
+    end
+    assert_checkerror(orvalis_call(name, args(1:min_in - 1)), count_in, 999);
     assert_checkerror(orvalis_call(name, [args(:); "1"]), count_in, 999);
     assert_checkerror(name + "()", count_in, 999);
     if max_out == 1 then
@@ -55,12 +75,16 @@ function orvalis_check_messages(cases)
     end
 endfunction
 
-// The reference file of one function, from the directory named by
-// ORVALIS_REFERENCE_DIR.
-function values = orvalis_reference(file)
-    dir = getenv("ORVALIS_REFERENCE_DIR", "");
-    if dir == "" then
-        error("ORVALIS_REFERENCE_DIR must name the directory of reference runs");
+// The path of a reference file, in the directory named by
+// ORVALIS_REFERENCE_DIR (see above).
+function path = orvalis_reference_path(file)
+    path = getenv("ORVALIS_REFERENCE_DIR") + filesep() + file;
+    if ~isfile(path) then
+        error(msprintf("reference file not found: %s (set ORVALIS_REFERENCE_DIR, or build with ORVALIS_TESTS=ON)", path));
     end
-    values = fscanfMat(dir + filesep() + file);
+endfunction
+
+// The reference file of one function, read as a matrix.
+function values = orvalis_reference(file)
+    values = fscanfMat(orvalis_reference_path(file));
 endfunction

@@ -13,7 +13,7 @@ exec(root + "tests/check_refusals.sce", -1);
 // One JSON line of the command line, and numbers out of it (the command
 // line writes them so that they read back as the same doubles).
 function line = orvalis_json_line(file)
-    line = mgetl(getenv("ORVALIS_REFERENCE_DIR") + filesep() + file);
+    line = mgetl(orvalis_reference_path(file));
     assert_checkequal(size(line, "*"), 1);
 endfunction
 function v = orvalis_json_number(text, key)

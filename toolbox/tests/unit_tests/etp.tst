@@ -1,8 +1,9 @@
 // ETP from Scilab gives, to the bit, what c_ETP gives (reference runs in
 // ORVALIS_REFERENCE_DIR/etp.txt); the number of values is the whole part of
 // nval, 0 giving []; a rejected step gives -9.999 then NaN; wrong calls are
-// refused. The series prints its trace lines on standard output, which
-// scilab-cli shows.
+// refused. The temperatures may be a row or a column, the start may be left
+// out (0: 1 January 1900); the series is a column. Trace lines are off (see
+// trace.tst).
 // <-- CLI SHELL MODE -->
 root = get_absolute_file_path("etp.tst") + "../../";
 exec(root + "loader.sce", -1);
@@ -46,8 +47,14 @@ south = ETP(365, 24, -0.8, temps($:-1:1), 200401010000);
 assert_checktrue(south(1) > south(183));
 assert_checktrue(south(1) <> pe(1));
 
+// Temperatures as a row, and the start left out or [] (0, 1 January 1900).
+assert_checkequal(ETP(366, 24, 0.8, temps', 200401010000), pe);
+assert_checkequal(ETP(10, 24, 0.8, temps), ETP(10, 24, 0.8, temps, 0));
+assert_checkequal(ETP(10, 24, 0.8, temps', []), ETP(10, 24, 0.8, temps, 0));
+assert_checkequal(size(ETP(10, 24, 0.8, temps')), [10 1]);
+
 args = ["24", "24", "0.8", "temps", "200401010000"];
-orvalis_check_counts("ETP", args, 1);
+orvalis_check_counts("ETP", args, 1, 4);
 orvalis_check_types("ETP", args, [%f, %f, %f, %f, %f]);
 size_msg = "ETP: Wrong size for input argument #";
 value_msg = "ETP: Wrong value for input argument #1: A non-negative number of values below 2^31 expected.";
@@ -56,8 +63,9 @@ orvalis_check_messages([
     "ETP([], 24, 0.8, temps, 200401010000)",          size_msg + "1: A 1-by-1 matrix expected."
     "ETP(24, [24; 1], 0.8, temps, 200401010000)",     size_msg + "2: A 1-by-1 matrix expected."
     "ETP(24, 24, [0.8 0.8], temps, 200401010000)",    size_msg + "3: A 1-by-1 matrix expected."
-    "ETP(24, 24, 0.8, temps(1:11), 200401010000)",    size_msg + "4: A 12-by-1 matrix expected."
-    "ETP(24, 24, 0.8, temps'', 200401010000)",        size_msg + "4: A 12-by-1 matrix expected."
+    "ETP(24, 24, 0.8, temps(1:11), 200401010000)",    size_msg + "4: A vector of 12 elements expected."
+    "ETP(24, 24, 0.8, temps(1:11)'', 200401010000)",  size_msg + "4: A vector of 12 elements expected."
+    "ETP(24, 24, 0.8, [temps temps], 200401010000)",  size_msg + "4: A vector of 12 elements expected."
     "ETP(24, 24, 0.8, temps, [200401010000; 1])",     size_msg + "5: A 1-by-1 matrix expected."
     "ETP(%nan, 24, 0.8, temps, 200401010000)",        value_msg
     "ETP(%inf, 24, 0.8, temps, 200401010000)",        value_msg

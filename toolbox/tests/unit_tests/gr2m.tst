@@ -1,7 +1,8 @@
 // GR2M from Scilab gives, to the bit, what c_GR2M gives (reference runs in
 // ORVALIS_REFERENCE_DIR/gr2m.txt); fewer results are the first ones of
 // Q, S, R, F, Pr; no input is written, the fill fractions the routine clamps
-// included; wrong calls are refused.
+// included; wrong calls are refused (the fill fractions may be left out,
+// vectors may be rows or columns).
 // <-- CLI SHELL MODE -->
 root = get_absolute_file_path("gr2m.tst") + "../../";
 exec(root + "loader.sce", -1);
@@ -57,20 +58,19 @@ E = 40 * ones(n, 1);
 X = [300; 0.9];
 fill = [0.5; 0.5];
 args = ["720", "X", "P", "E", "fill"];
-orvalis_check_counts("GR2M", args, 5);
+orvalis_check_counts("GR2M", args, 5, 4);
 orvalis_check_types("GR2M", args, [%f, %f, %f, %f, %f]);
 size_msg = "GR2M: Wrong size for input argument #";
 orvalis_check_messages([
     "GR2M([720 720], X, P, E, fill)",   size_msg + "1: A 1-by-1 matrix expected."
     "GR2M([], X, P, E, fill)",          size_msg + "1: A 1-by-1 matrix expected."
-    "GR2M(720, [X; 1], P, E, fill)",    size_msg + "2: A 2-by-1 matrix expected."
-    "GR2M(720, X'', P, E, fill)",       size_msg + "2: A 2-by-1 matrix expected."
-    "GR2M(720, X, P'', E, fill)",       size_msg + "3: A column vector expected."
-    "GR2M(720, X, [P P], E, fill)",     size_msg + "3: A column vector expected."
-    "GR2M(720, X, P, E(1:n-1), fill)",  size_msg + "4: A 24-by-1 matrix expected."
-    "GR2M(720, X, P, E'', fill)",       size_msg + "4: A 24-by-1 matrix expected."
-    "GR2M(720, X, P, E, 0.5)",          size_msg + "5: A 2-by-1 matrix expected."
-    "GR2M(720, X, P, E, [fill; 1])",    size_msg + "5: A 2-by-1 matrix expected."
+    "GR2M(720, [X; 1], P, E, fill)",    size_msg + "2: A vector of 2 elements expected."
+    "GR2M(720, [X X], P, E, fill)",     size_msg + "2: A vector of 2 elements expected."
+    "GR2M(720, X, [P P], E, fill)",     size_msg + "3: A vector expected."
+    "GR2M(720, X, P, E(1:n-1), fill)",  size_msg + "4: A vector of 24 elements expected."
+    "GR2M(720, X, P, E(1:n-1)'', fill)", size_msg + "4: A vector of 24 elements expected."
+    "GR2M(720, X, P, E, 0.5)",          size_msg + "5: A vector of 2 elements expected."
+    "GR2M(720, X, P, E, [fill; 1])",    size_msg + "5: A vector of 2 elements expected."
 ]);
 value_msg = "GR2M: Wrong value for input argument #";
 orvalis_check_messages([

@@ -1,5 +1,6 @@
 // Every wrong call of GR4J is refused with Scilab's own wording and error
-// number 999: argument counts, types, shapes.
+// number 999: argument counts (the fill fractions may be left out), types,
+// shapes (vectors may be rows or columns).
 // <-- CLI SHELL MODE -->
 exec(get_absolute_file_path("gr4j_errors.tst") + "../../loader.sce", -1);
 
@@ -9,10 +10,10 @@ E = 0.5 * ones(n, 1);
 X = [350; 0; 90; 1.7];
 fill = [0.5; 0.5];
 
-count_in = "GR4J: Wrong number of input arguments: 5 expected.";
+count_in = "GR4J: Wrong number of input arguments: 4 to 5 expected.";
 count_out = "GR4J: Wrong number of output arguments: 1 to 5 expected.";
 cases = [
-    "GR4J(24, X, P, E)",                         count_in
+    "GR4J(24, X, P)",                            count_in
     "GR4J(24, X, P, E, fill, 1)",                count_in
     "GR4J()",                                    count_in
     "[a, b, c, d, e, f] = GR4J(24, X, P, E, fill)", count_out
@@ -27,24 +28,28 @@ for k = 1:5
             msprintf("GR4J: Wrong type for input argument #%d: A real matrix expected.", k)];
     end
 end
-// Shapes: fixed sizes, column series, rows tied to the rainfall series.
+// Shapes: fixed sizes, vectors (rows or columns), lengths tied to the
+// rainfall series.
 size_msg = "GR4J: Wrong size for input argument #";
 cases = [cases
     "GR4J([24 24], X, P, E, fill)",              size_msg + "1: A 1-by-1 matrix expected."
     "GR4J([], X, P, E, fill)",                   size_msg + "1: A 1-by-1 matrix expected."
-    "GR4J(24, X(1:3), P, E, fill)",              size_msg + "2: A 4-by-1 matrix expected."
-    "GR4J(24, X'', P, E, fill)",                 size_msg + "2: A 4-by-1 matrix expected."
-    "GR4J(24, [X; 1], P, E, fill)",              size_msg + "2: A 4-by-1 matrix expected."
-    "GR4J(24, X, P'', E, fill)",                 size_msg + "3: A column vector expected."
-    "GR4J(24, X, [P P], E, fill)",               size_msg + "3: A column vector expected."
-    "GR4J(24, X, zeros(2, 1, 2), E, fill)",      size_msg + "3: A column vector expected."
-    "GR4J(24, X, P, E(1:n-1), fill)",            size_msg + "4: A 120-by-1 matrix expected."
-    "GR4J(24, X, P, [E; 1], fill)",              size_msg + "4: A 120-by-1 matrix expected."
-    "GR4J(24, X, P, E'', fill)",                 size_msg + "4: A 120-by-1 matrix expected."
-    "GR4J(24, X, P, [], fill)",                  size_msg + "4: A 120-by-1 matrix expected."
-    "GR4J(24, X, [], E, fill)",                  size_msg + "4: A 0-by-1 matrix expected."
-    "GR4J(24, X, P, E, 0.5)",                    size_msg + "5: A 2-by-1 matrix expected."
-    "GR4J(24, X, P, E, fill'')",                 size_msg + "5: A 2-by-1 matrix expected."
+    "GR4J(24, X(1:3), P, E, fill)",              size_msg + "2: A vector of 4 elements expected."
+    "GR4J(24, X(1:3)'', P, E, fill)",            size_msg + "2: A vector of 4 elements expected."
+    "GR4J(24, [X; 1], P, E, fill)",              size_msg + "2: A vector of 4 elements expected."
+    "GR4J(24, [X X], P, E, fill)",               size_msg + "2: A vector of 4 elements expected."
+    "GR4J(24, X, [P P], E, fill)",               size_msg + "3: A vector expected."
+    "GR4J(24, X, [P P]'', E, fill)",             size_msg + "3: A vector expected."
+    "GR4J(24, X, zeros(2, 1, 2), E, fill)",      size_msg + "3: A vector expected."
+    "GR4J(24, X, P, E(1:n-1), fill)",            size_msg + "4: A vector of 120 elements expected."
+    "GR4J(24, X, P, [E; 1], fill)",              size_msg + "4: A vector of 120 elements expected."
+    "GR4J(24, X, P, [E; 1]'', fill)",            size_msg + "4: A vector of 120 elements expected."
+    "GR4J(24, X, P, [E E], fill)",               size_msg + "4: A vector of 120 elements expected."
+    "GR4J(24, X, P, [], fill)",                  size_msg + "4: A vector of 120 elements expected."
+    "GR4J(24, X, [], E, fill)",                  size_msg + "4: A vector of 0 elements expected."
+    "GR4J(24, X, P, E, 0.5)",                    size_msg + "5: A vector of 2 elements expected."
+    "GR4J(24, X, P, E, [fill; 1])",              size_msg + "5: A vector of 2 elements expected."
+    "GR4J(24, X, P, E, [fill fill])",            size_msg + "5: A vector of 2 elements expected."
 ];
 
 // Parameters that are not numbers would empty the unit hydrographs.

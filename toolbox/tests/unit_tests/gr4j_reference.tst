@@ -1,13 +1,16 @@
 // GR4J called from Scilab gives, to the bit, what the plain routine c_GR4J
 // gives on the same data (reference runs written by gr4j_reference, path in
-// ORVALIS_GR4J_REFERENCE); fewer results are the first ones of the same
+// ORVALIS_GR4J_REFERENCE, by default test_reference/gr4j_reference.txt
+// beside the toolbox tree); fewer results are the first ones of the same
 // list; no input is changed by the call, the clamped fill fractions included.
 // <-- CLI SHELL MODE -->
-exec(get_absolute_file_path("gr4j_reference.tst") + "../../loader.sce", -1);
+root = get_absolute_file_path("gr4j_reference.tst") + "../../";
+exec(root + "loader.sce", -1);
+exec(root + "tests/check_refusals.sce", -1);
 
-path = getenv("ORVALIS_GR4J_REFERENCE", "");
-if path == "" then
-    error("ORVALIS_GR4J_REFERENCE must name the file of reference runs");
+path = getenv("ORVALIS_GR4J_REFERENCE");
+if ~isfile(path) then
+    error("reference file not found: " + path + " (set ORVALIS_GR4J_REFERENCE, or build with ORVALIS_TESTS=ON)");
 end
 ref = fscanfMat(path);
 // Columns: case, step, X1..X4, fill1, fill2, P, E, then Q, S, R, F, Pr.

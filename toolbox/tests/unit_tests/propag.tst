@@ -1,6 +1,7 @@
 // PROPAG from Scilab gives, to the bit, what c_PROPAG gives (reference runs
 // in ORVALIS_REFERENCE_DIR/propag.txt): the outflow first, then the store
-// level; no input is written; wrong calls are refused.
+// level; no input is written; wrong calls are refused (vectors may be rows
+// or columns).
 // <-- CLI SHELL MODE -->
 root = get_absolute_file_path("propag.tst") + "../../";
 exec(root + "loader.sce", -1);
@@ -47,10 +48,10 @@ size_msg = "PROPAG: Wrong size for input argument #";
 orvalis_check_messages([
     "PROPAG([11 12], [2; 3], q)",   size_msg + "1: A 1-by-1 matrix expected."
     "PROPAG([], [2; 3], q)",        size_msg + "1: A 1-by-1 matrix expected."
-    "PROPAG(11, [2 3], q)",         size_msg + "2: A 2-by-1 matrix expected."
-    "PROPAG(11, 2, q)",             size_msg + "2: A 2-by-1 matrix expected."
-    "PROPAG(11, [2; 3], q'')",      size_msg + "3: A column vector expected."
-    "PROPAG(11, [2; 3], [q q])",    size_msg + "3: A column vector expected."
+    "PROPAG(11, [2 3 4], q)",       size_msg + "2: A vector of 2 elements expected."
+    "PROPAG(11, 2, q)",             size_msg + "2: A vector of 2 elements expected."
+    "PROPAG(11, [2; 3], [q q])",    size_msg + "3: A vector expected."
+    "PROPAG(11, [2; 3], [q q]'')",  size_msg + "3: A vector expected."
 ]);
 // Modes the plain routine answers without routing, and a lag or store
 // constant that is not a number (which would route nothing).

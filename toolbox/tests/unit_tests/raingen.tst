@@ -1,7 +1,7 @@
 // GENEPAR and GENEPLUIE from Scilab give, to the bit, what c_GENEPAR and
 // c_GENEPLUIE give (reference runs in ORVALIS_REFERENCE_DIR: genepar.txt,
 // tables.txt, genepluie.txt); no input is written; invalid start dates and
-// wrong calls are refused.
+// wrong calls are refused. GENEPAR's series may be a row or a column.
 // <-- CLI SHELL MODE -->
 root = get_absolute_file_path("raingen.tst") + "../../";
 exec(root + "loader.sce", -1);
@@ -66,8 +66,8 @@ date_msg = "Wrong value for input argument #1: A date code YYYYMMDDhhmm of a val
 size_msg = "Wrong size for input argument #";
 cases = [
     "GENEPAR([200101010000 1], x)",     "GENEPAR: " + size_msg + "1: A 1-by-1 matrix expected."
-    "GENEPAR(200101010000, x'')",       "GENEPAR: " + size_msg + "2: A column vector expected."
-    "GENEPAR(200101010000, [x x])",     "GENEPAR: " + size_msg + "2: A column vector expected."
+    "GENEPAR(200101010000, [x x])",     "GENEPAR: " + size_msg + "2: A vector expected."
+    "GENEPAR(200101010000, [x x]'')",   "GENEPAR: " + size_msg + "2: A vector expected."
     "GENEPLUIE([], U, table, 0)",       "GENEPLUIE: " + size_msg + "1: A 1-by-1 matrix expected."
     "GENEPLUIE(200101010000, U(:, 1), table, 0)", "GENEPLUIE: " + size_msg + "2: A matrix with 2 columns expected."
     "GENEPLUIE(200101010000, U'', table, 0)",     "GENEPLUIE: " + size_msg + "2: A matrix with 2 columns expected."

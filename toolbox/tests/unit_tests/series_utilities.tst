@@ -1,7 +1,8 @@
 // CORRIGE, AVRG and AREG from Scilab give, to the bit, what c_CORRIGE,
 // c_AVRG and c_AREG give (reference runs in ORVALIS_REFERENCE_DIR:
 // corrige.txt, avrg.txt, areg.txt); no input is written; wrong calls are
-// refused, AREG's number of lead times by its value too.
+// refused, AREG's number of lead times by its value too. Vectors may be
+// rows or columns.
 // <-- CLI SHELL MODE -->
 root = get_absolute_file_path("series_utilities.tst") + "../../";
 exec(root + "loader.sce", -1);
@@ -91,16 +92,16 @@ orvalis_check_types("AREG", ["[0.5; 0.1; 0.1]", "3", "x"], [%f, %f, %f]);
 leads_msg = "AREG: Wrong value for input argument #2: A finite number of lead times expected.";
 size_msg = "Wrong size for input argument #";
 orvalis_check_messages([
-    "CORRIGE(x'', 1)",                 "CORRIGE: " + size_msg + "1: A column vector expected."
-    "CORRIGE([x x], 1)",               "CORRIGE: " + size_msg + "1: A column vector expected."
+    "CORRIGE([x x], 1)",               "CORRIGE: " + size_msg + "1: A vector expected."
+    "CORRIGE([x x]'', 1)",             "CORRIGE: " + size_msg + "1: A vector expected."
     "CORRIGE(x, [1 2])",               "CORRIGE: " + size_msg + "2: A 1-by-1 matrix expected."
     "CORRIGE(x, [])",                  "CORRIGE: " + size_msg + "2: A 1-by-1 matrix expected."
     "AVRG([-999 0], [x x])",           "AVRG: " + size_msg + "1: A 1-by-1 matrix expected."
     "AVRG([], [x x])",                 "AVRG: " + size_msg + "1: A 1-by-1 matrix expected."
-    "AREG([0.5; 0.1], 3, x)",          "AREG: " + size_msg + "1: A 3-by-1 matrix expected."
-    "AREG([0.5 0.1 0.1], 3, x)",       "AREG: " + size_msg + "1: A 3-by-1 matrix expected."
-    "AREG([0.5; 0.1; 0.1], [3 4], x)", "AREG: " + size_msg + "2: A column vector expected."
-    "AREG([0.5; 0.1; 0.1], 3, x'')",   "AREG: " + size_msg + "3: A column vector expected."
+    "AREG([0.5; 0.1], 3, x)",          "AREG: " + size_msg + "1: A vector of 3 elements expected."
+    "AREG([0.5 0.1], 3, x)",           "AREG: " + size_msg + "1: A vector of 3 elements expected."
+    "AREG([0.5; 0.1; 0.1], [3 4; 5 6], x)", "AREG: " + size_msg + "2: A vector expected."
+    "AREG([0.5; 0.1; 0.1], 3, [x x])", "AREG: " + size_msg + "3: A vector expected."
     "AREG([0.5; 0.1; 0.1], [], x)",    leads_msg
     "AREG([0.5; 0.1; 0.1], %nan, x)",  leads_msg
     "AREG([0.5; 0.1; 0.1], %inf, x)",  leads_msg
