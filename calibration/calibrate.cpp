@@ -5,6 +5,7 @@
 // inverse hyperbolic sine of the GR4J exchange coefficient (which takes
 // either sign), each mapped onto [0, 1] between its bounds.
 #include "calibration/search.h"
+#include "models/gr2m_steps.h"
 #include "models/gr4j_steps.h"
 #include "orvalis.h"
 
@@ -69,24 +70,36 @@ struct Objective {
 };
 
 // Runs the model from the fill fractions over the steps up to the end of
-// the period and scores it; flows go to the scratch space.
+// the period and scores it; flows go to the scratch space. The run is the
+// one orvalis_gr4j_run (orvalis_gr2m_run) makes from the state of the fill
+// fractions, without building and checking a state array: the parameters
+// are finite (within finite bounds) and the step was checked.
 int score_run(const orvalis_calibration& pb, const double* x, double* flows, orvalis_score* score)
 {
-    int status;
     if (pb.model == ORVALIS_MODEL_GR4J) {
-        double state[ORVALIS_GR4J_STATE_LENGTH];
-        status = orvalis_gr4j_initial_state(x, pb.fill, state);
-        if (status == ORVALIS_OK)
-            status = orvalis_gr4j_run(pb.end, pb.step, x, pb.P, pb.E, state, flows, nullptr, nullptr, nullptr,
-                                      nullptr);
+        Gr4jSetup setup;
+        gr4j_setup(pb.step, x, setup);
+        double f[2] = {pb.fill[0], pb.fill[1]};
+        for (double& v : f) {
+            if (v <= 0.0) v = 0.001;
+            else if (v > 1.0) v = 1.0;
+        }
+        Gr4jStores stores;
+        gr4j_empty_stores(setup, UnitHydrographSweep::active_ordinates, setup.X1() * f[0], setup.X3() * f[1],
+                          stores);
+        gr4j_steps(setup, UnitHydrographSweep::active_ordinates, stores, 0, 0, pb.end, pb.P, pb.E, nullptr,
+                   nullptr, flows, nullptr, nullptr);
     } else {
-        double state[ORVALIS_GR2M_STATE_LENGTH];
-        status = orvalis_gr2m_initial_state(x, pb.fill, state);
-        if (status == ORVALIS_OK)
-            status = orvalis_gr2m_run(pb.end, pb.step, x, pb.P, pb.E, state, flows, nullptr, nullptr, nullptr,
-                                      nullptr);
+        Gr2mSetup setup;
+        gr2m_setup(pb.step, x, setup);
+        double f[2] = {pb.fill[0], pb.fill[1]};
+        for (double& v : f) {
+            if (v < 0.0) v = 0.0;
+            else if (v > 1.0) v = 1.0;
+        }
+        Gr2mStores stores{setup.X1 * f[0], kGr2mRoutingScale * f[1], 0};
+        gr2m_steps(setup, stores, pb.end, pb.P, pb.E, nullptr, nullptr, flows, nullptr, nullptr);
     }
-    if (status != ORVALIS_OK) return status;
     return orvalis_criterion(pb.criterion, pb.transform, pb.end - pb.warmup, flows + pb.warmup,
                              pb.Qobs + pb.warmup, score);
 }

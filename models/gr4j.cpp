@@ -15,11 +15,10 @@ bool gr4j_step_divides_day(double hours)
     return per_day == std::floor(per_day);
 }
 
-void gr4j_setup(double hours, const double* params, Gr4jSetup& setup)
+void gr4j_setup(double hours, const double* params, Gr4jSetup& setup, OrdinateBuild build)
 {
     setup.c = hours >= 12.0 ? 2.25 : 4.0;
     double* work = setup.work;
-    for (double& w : setup.work) w = 0.0;
     double X1 = params[0], X2 = params[1], X3 = params[2], X4 = params[3];
     if (X1 < 1.0) X1 = 1.0;
     if (X2 < -50.0) X2 = -50.0;
@@ -31,15 +30,48 @@ void gr4j_setup(double hours, const double* params, Gr4jSetup& setup)
     work[1] = X2;
     work[2] = X3;
     work[3] = X4;
-    UH1(4, kGr4jOrdinates, work, X4);
-    UH2(4, kGr4jOrdinates, work, X4);
-    setup.n1 = active_ordinates(setup.o1(), kGr4jOrdinates);
-    setup.n2 = active_ordinates(setup.o2(), 2 * kGr4jOrdinates);
+    if (build == OrdinateBuild::every_position) {
+        for (int i = 4; i < 1500; ++i) work[i] = 0.0;
+        UH1(4, kGr4jOrdinates, work, X4);
+        UH2(4, kGr4jOrdinates, work, X4);
+        setup.n1 = active_ordinates(setup.o1(), kGr4jOrdinates);
+        setup.n2 = active_ordinates(setup.o2(), 2 * kGr4jOrdinates);
+        return;
+    }
+    // The S-curves reach 1 at X4 and 2 X4: ordinates from position
+    // ceil(X4) (ceil(2 X4)) on are 0. Only the positions before floor(X4) + 1
+    // and floor(2 X4) + 1 are computed, with the same formula; the rest of
+    // each block is set to 0.
+    const int m1 = static_cast<int>(std::floor(X4)) + 1 < kGr4jOrdinates ? static_cast<int>(std::floor(X4)) + 1
+                                                                        : kGr4jOrdinates;
+    const int floor2 = static_cast<int>(std::floor(2.0 * X4)) + 1;
+    const int m2 = floor2 < 2 * kGr4jOrdinates ? floor2 : 2 * kGr4jOrdinates;
+    // UH2 writes 2 count positions from index + count: count positions
+    // before the second block's start, so that they begin at it.
+    const int half = (m2 + 1) / 2;
+    UH1(4, m1, work, X4);
+    UH2(4 + kGr4jOrdinates - half, half, work, X4);
+    for (int i = 4 + m1; i < 4 + kGr4jOrdinates; ++i) work[i] = 0.0;
+    for (int i = 4 + kGr4jOrdinates + 2 * half; i < 4 + 3 * kGr4jOrdinates; ++i) work[i] = 0.0;
+    setup.n1 = active_ordinates(setup.o1(), m1);
+    setup.n2 = active_ordinates(setup.o2(), 2 * half);
 }
 
-void gr4j_steps(const Gr4jSetup& setup, UnitHydrographSweep sweep, Gr4jStores& stores, int n,
-                const double* P, const double* E, double* R_out, double* S_out, double* Q_out,
-                double* F_out, double* Pr_out)
+void gr4j_empty_stores(const Gr4jSetup& setup, UnitHydrographSweep sweep, double S, double R, Gr4jStores& stores)
+{
+    stores.S = S;
+    stores.R = R;
+    stores.missing = 0;
+    const bool full = sweep == UnitHydrographSweep::full_length;
+    const int e1 = full ? kGr4jOrdinates : setup.n1;
+    const int e2 = full ? 2 * kGr4jOrdinates : setup.n2;
+    for (int i = 0; i <= e1; ++i) stores.s1[i] = 0.0;
+    for (int i = 0; i <= e2; ++i) stores.s2[i] = 0.0;
+}
+
+void gr4j_steps(const Gr4jSetup& setup, UnitHydrographSweep sweep, Gr4jStores& stores, int contents1,
+                int contents2, int n, const double* P, const double* E, double* R_out, double* S_out,
+                double* Q_out, double* F_out, double* Pr_out)
 {
     const double X1 = setup.X1(), X2 = setup.X2(), X3 = setup.X3();
     const double* o1 = setup.o1();
@@ -50,10 +82,8 @@ void gr4j_steps(const Gr4jSetup& setup, UnitHydrographSweep sweep, Gr4jStores& s
     // Only the contents that can be non-zero are swept; past them every
     // entry holds 0 at every step, as in the full-length sweep.
     const bool full = sweep == UnitHydrographSweep::full_length;
-    int n1 = active_ordinates(s1, kOrdinates);
-    int n2 = active_ordinates(s2, 2 * kOrdinates);
-    if (n1 < setup.n1) n1 = setup.n1;
-    if (n2 < setup.n2) n2 = setup.n2;
+    const int n1 = contents1 > setup.n1 ? contents1 : setup.n1;
+    const int n2 = contents2 > setup.n2 ? contents2 : setup.n2;
 
     const double inv_X1 = 1.0 / X1;
     const double inv_cX1 = (1.0 / X1) / setup.c;
@@ -147,7 +177,8 @@ void gr4j_simulate(int n, const double* step, const double* params,
         return;
     }
     Gr4jSetup setup;
-    gr4j_setup(hours, params, setup);
+    gr4j_setup(hours, params, setup,
+               sweep == UnitHydrographSweep::full_length ? OrdinateBuild::every_position : OrdinateBuild::active);
 
     for (int k = 0; k < 2; ++k) {
         if (fill[k] <= 0.0) fill[k] = 0.001;
@@ -156,12 +187,8 @@ void gr4j_simulate(int n, const double* step, const double* params,
     if (n <= 0) return;
 
     Gr4jStores stores;
-    stores.S = setup.X1() * fill[0];
-    stores.R = setup.X3() * fill[1];
-    stores.missing = 0;
-    for (double& v : stores.s1) v = 0.0;
-    for (double& v : stores.s2) v = 0.0;
-    gr4j_steps(setup, sweep, stores, n, P, E, R_out, S_out, Q_out, F_out, Pr_out);
+    gr4j_empty_stores(setup, sweep, setup.X1() * fill[0], setup.X3() * fill[1], stores);
+    gr4j_steps(setup, sweep, stores, 0, 0, n, P, E, R_out, S_out, Q_out, F_out, Pr_out);
 }
 
 extern "C" void c_GR4J(int n, const double* step, const double* params,

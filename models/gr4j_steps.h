@@ -30,8 +30,14 @@ struct Gr4jSetup {
     const double* o2() const { return work + 4 + kGr4jOrdinates; }
 };
 
+// Which ordinates a setup computes: those that can be non-zero (the first
+// floor(X4) + 1 and floor(2 X4) + 1 positions; the others are 0), or every
+// position of both blocks, as a reference for checking.
+enum class OrdinateBuild { active, every_position };
+
 // Clamps the parameters and builds the ordinates; hours must be accepted.
-void gr4j_setup(double hours, const double* params, Gr4jSetup& setup);
+void gr4j_setup(double hours, const double* params, Gr4jSetup& setup,
+                OrdinateBuild build = OrdinateBuild::active);
 
 // Stores and unit hydrograph contents. Each content array is one entry
 // longer than its ordinates: the extra entry stays 0 and stands for the
@@ -43,12 +49,18 @@ struct Gr4jStores {
     double s2[2 * kGr4jOrdinates + 1];
 };
 
+// Empty unit hydrographs, no missing value counted, the stores at S and R:
+// the contents a sweep reads are set to 0 (all of them for the full sweep).
+void gr4j_empty_stores(const Gr4jSetup& setup, UnitHydrographSweep sweep, double S, double R, Gr4jStores& stores);
+
 // Runs n steps from stores, leaving in them the state after the last step.
-// Result arrays may be null when not wanted. With the active-ordinates
-// sweep the contents swept are those that can be non-zero for these
-// ordinates or for the incoming contents, so any valid state is drained.
-void gr4j_steps(const Gr4jSetup& setup, UnitHydrographSweep sweep, Gr4jStores& stores, int n,
-                const double* P, const double* E, double* R_out, double* S_out, double* Q_out,
-                double* F_out, double* Pr_out);
+// Result arrays may be null when not wanted. contents1 and contents2 are
+// the numbers of leading entries of s1 and s2 that may be non-zero (0 for
+// empty stores); with the active-ordinates sweep the entries swept are
+// those that can be non-zero for these ordinates or for the incoming
+// contents, so any valid state is drained.
+void gr4j_steps(const Gr4jSetup& setup, UnitHydrographSweep sweep, Gr4jStores& stores, int contents1,
+                int contents2, int n, const double* P, const double* E, double* R_out, double* S_out,
+                double* Q_out, double* F_out, double* Pr_out);
 
 #endif

@@ -91,7 +91,9 @@ int orvalis_gr4j_run(int n, double step, const double* params, const double* P, 
     for (int i = 0; i < ORVALIS_GR4J_UH2_LENGTH; ++i) stores.s2[i] = uh2[i];
     stores.s2[ORVALIS_GR4J_UH2_LENGTH] = 0.0;
 
-    gr4j_steps(setup, UnitHydrographSweep::active_ordinates, stores, n, P, E, R, S, Q, F, Pr);
+    gr4j_steps(setup, UnitHydrographSweep::active_ordinates, stores,
+               active_ordinates(stores.s1, ORVALIS_GR4J_UH1_LENGTH), active_ordinates(stores.s2, ORVALIS_GR4J_UH2_LENGTH),
+               n, P, E, R, S, Q, F, Pr);
 
     state[0] = stores.S;
     state[1] = stores.R;

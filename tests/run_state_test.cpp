@@ -155,7 +155,7 @@ TEST(RunState, ContentsBeyondTheActiveOrdinatesStillLeave)
               ORVALIS_OK);
 
     Gr4jSetup setup;
-    gr4j_setup(24.0, fast, setup);
+    gr4j_setup(24.0, fast, setup, OrdinateBuild::every_position);
     Gr4jStores full_sweep{};
     full_sweep.S = state[0];
     full_sweep.R = state[1];
@@ -164,7 +164,8 @@ TEST(RunState, ContentsBeyondTheActiveOrdinatesStillLeave)
     for (int i = 0; i < ORVALIS_GR4J_UH2_LENGTH; ++i) full_sweep.s2[i] = state[3 + ORVALIS_GR4J_UH1_LENGTH + i];
     ASSERT_GT(full_sweep.s2[100], 0.0);
     Results expected(300), got(300);
-    gr4j_steps(setup, UnitHydrographSweep::full_length, full_sweep, 300, c.P.data() + 300, c.E.data() + 300,
+    gr4j_steps(setup, UnitHydrographSweep::full_length, full_sweep, ORVALIS_GR4J_UH1_LENGTH, ORVALIS_GR4J_UH2_LENGTH,
+               300, c.P.data() + 300, c.E.data() + 300,
                expected.R.data(), expected.S.data(), expected.Q.data(), expected.F.data(), expected.Pr.data());
     ASSERT_EQ(orvalis_gr4j_run(300, 24.0, fast, c.P.data() + 300, c.E.data() + 300, state.data(), got.Q.data(),
                                got.S.data(), got.R.data(), got.F.data(), got.Pr.data()),

@@ -1,10 +1,12 @@
 // Unit hydrograph ordinates: S-curves, the three ordinate routines and the
 // block layout they write.
+#include "models/gr4j_steps.h"
 #include "orvalis.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -150,6 +152,30 @@ TEST(Lag, WeightsOnTheTwoStepsAroundTheLag)
         UHDEC(0, count, v.data(), c.x);
         for (int i = 0; i < 2 * count; ++i) EXPECT_EQ(v[count + i], c.block[i]) << "x " << c.x << " step " << i;
         for (int i = 0; i < count; ++i) EXPECT_EQ(v[i], kUntouched);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The ordinates GR4J builds for a run: only the positions that can be
+// non-zero are computed, and they equal those of the build of every
+// position, which are 0 beyond them.
+TEST(Gr4jOrdinates, ActiveBuildEqualsTheBuildOfEveryPosition)
+{
+    for (double x4 : {0.2, 0.5, 0.51, 0.99, 1.0, 1.7, 2.0, 2.5, 3.0000001, 7.3, 40.0, 99.5, 123.456, 247.5, 247.6,
+                      494.0, 494.6, 495.0, 600.0}) {
+        const double params[4] = {350.0, 0.5, 90.0, x4};
+        for (double hours : {24.0, 1.0}) {
+            Gr4jSetup active, every;
+            gr4j_setup(hours, params, active, OrdinateBuild::active);
+            gr4j_setup(hours, params, every, OrdinateBuild::every_position);
+            EXPECT_EQ(std::memcmp(active.work, every.work, sizeof(double) * (4 + 3 * kGr4jOrdinates)), 0) << x4;
+            EXPECT_EQ(active.n1, every.n1) << x4;
+            EXPECT_EQ(active.n2, every.n2) << x4;
+            EXPECT_EQ(active.c, every.c);
+        }
     }
 }
 
