@@ -103,8 +103,6 @@ std::string expected_shape(const FunctionSpec& f, int k, const int* rows)
         std::snprintf(text, sizeof text, "A vector expected.");
     else if (r >= 0 && c >= 0)
         std::snprintf(text, sizeof text, "A %d-by-%d matrix expected.", r, c);
-    else if (c == 1)
-        std::snprintf(text, sizeof text, "A column vector expected.");
     else if (r == 1)
         std::snprintf(text, sizeof text, "A row vector expected.");
     else if (c >= 0)
