@@ -2,6 +2,7 @@
 // monthly steps.
 #include "cli/commands.h"
 #include "cli/model_run.h"
+#include "cli/model_stream.h"
 #include "cli/pe_source.h"
 #include "cli/state_file.h"
 #include "cli/state_run.h"
@@ -47,15 +48,7 @@ void run_command(const Gr2mOptions& o)
 {
     const std::vector<double> params = parse_number_list(o.params, 2, "--params", "X1,X2");
     const std::vector<double> fill = parse_number_list(o.fill, 2, "--fill", "S,R");
-    if (o.state.given()) {
-        // Through the run-state routines, from a state file or to one.
-        check_state_options(o.state, o.fill_option);
-        const DatedSeries series = read_rainfall_and_pe(o.input, o.pe, o.step);
-        write_output(o.output, run_with_state_files(model_info("gr2m"), series, o.step, params, fill, o.fill_option, o.state));
-        return;
-    }
-    const DatedSeries series = read_rainfall_and_pe(o.input, o.pe, o.step);
-    write_output(o.output, run_model("GR2M", series, o.step, params, fill).csv);
+    simulate_to_output(model_info("gr2m"), o.input, o.pe, o.step, params, fill, o.fill_option, o.state, o.output);
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 // toolbox function plus a demo.
 #include "cli/commands.h"
 #include "cli/failure.h"
+#include "cli/text_io.h"
 
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <sstream>
 
 #ifndef ORVALIS_VERSION
 #define ORVALIS_VERSION "unknown"
@@ -30,6 +32,22 @@ void (*const kCommands[])(CLI::App&) = {
     orvalis::cli::add_convdate_command,
 };
 
+// Help and version texts, written with a check: a full disk or a closed
+// standard output is a failure like any other.
+int print_and_exit(CLI::App& app, const CLI::Error& e)
+{
+    std::ostringstream out, err;
+    const int status = app.exit(e, out, err);
+    try {
+        orvalis::cli::write_standard_output(out.str());
+    } catch (const orvalis::cli::Failure& f) {
+        std::cerr << "orvalis: " << f.what() << '\n';
+        return orvalis::cli::kExitOutputFailed;
+    }
+    std::cerr << err.str();
+    return status;
+}
+
 std::string command_name(const CLI::App& app)
 {
     std::string name = "orvalis";
@@ -42,6 +60,7 @@ std::string command_name(const CLI::App& app)
 
 int main(int argc, char** argv)
 {
+    orvalis::cli::guard_standard_descriptors();
     CLI::App app("ORVALIS hydrological toolbox on CSV series: GR4J and GR2M rainfall-runoff\n"
                  "simulation, potential evapotranspiration, flow routing, a stochastic daily rain\n"
                  "generator, gap filling, row statistics, ARIMA forecasts and date codes;\n"
@@ -63,11 +82,11 @@ int main(int argc, char** argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        return print_and_exit(app, e);
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
+        return print_and_exit(app, e);
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+        return print_and_exit(app, e);
     } catch (const CLI::ParseError& e) {
         std::cerr << command_name(app) << ": " << e.what() << '\n';
         return orvalis::cli::kExitBadInput;

@@ -1,11 +1,11 @@
 #include "cli/observed_series.h"
 
 #include "cli/failure.h"
+#include "cli/text_io.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <string_view>
 
 namespace orvalis::cli {
@@ -81,12 +81,14 @@ ObservedSeries read_observed_series(const std::string& file, const PeOptions& pe
 
     // The observed flow of each data line, and the text without it, whose
     // lines keep their numbers for the messages of the forcing reader.
-    std::map<int, double> observed_by_line;
+    std::vector<double> observed;
     std::string forcing_text;
     std::string_view text = input.text;
-    int line_number = 0;
+    std::uint64_t line_number = 0;
     bool first_line = true;
     while (!text.empty()) {
+        if (line_number == 0 && text.substr(0, 3) == "\xEF\xBB\xBF")
+            text.remove_prefix(3);
         const std::size_t newline = text.find('\n');
         const std::string_view line = text.substr(0, newline);
         text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
@@ -101,24 +103,23 @@ ObservedSeries read_observed_series(const std::string& file, const PeOptions& pe
         first_line = false;
         if (header)
             continue;
-        const std::string where = input.source + ":" + std::to_string(line_number) + ": ";
+        const auto where = [&] { return input.source + ":" + std::to_string(line_number) + ": "; };
         std::size_t fields = 1;
         for (char c : line)
             fields += c == ',';
         if (fields != expected)
-            throw Failure(where + "expected " + std::to_string(expected) + " columns " + layout + ", found "
+            throw Failure(where() + "expected " + std::to_string(expected) + " columns " + layout + ", found "
                           + std::to_string(fields));
         const std::string_view field = trim(line.substr(last_comma + 1));
         double value = 0.0;
         if (!parse_observed(field, &value))
-            throw Failure(where + "cannot read observed flow '" + std::string(field) + "'");
-        observed_by_line[line_number] = value;
+            throw Failure(where() + "cannot read observed flow " + quote_field(field));
+        observed.push_back(value);
     }
 
     ObservedSeries series;
     series.forcing = read_rainfall_and_pe(InputText{input.source, forcing_text}, pe, step_hours);
-    for (int line : series.forcing.lines)
-        series.observed.push_back(observed_by_line.at(line));
+    series.observed = std::move(observed);
     return series;
 }
 

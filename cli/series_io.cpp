@@ -1,6 +1,7 @@
 #include "cli/series_io.h"
 
 #include "cli/failure.h"
+#include "cli/text_io.h"
 
 #include <cerrno>
 #include <charconv>
@@ -8,32 +9,12 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <iterator>
 
 namespace orvalis::cli {
 
 namespace {
-
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
-
-std::vector<std::string_view> split_fields(std::string_view line)
-{
-    std::vector<std::string_view> fields;
-    for (;;) {
-        const std::size_t comma = line.find(',');
-        fields.push_back(trim(line.substr(0, comma)));
-        if (comma == std::string_view::npos)
-            return fields;
-        line.remove_prefix(comma + 1);
-    }
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -59,20 +40,11 @@ bool valid_calendar_day(int year, int month, int day)
     return day <= length;
 }
 
-// A finite number filling the whole field (a leading '+' is allowed).
-bool parse_number(std::string_view field, double* value)
-{
-    const bool plus = !field.empty() && field.front() == '+';
-    if (plus)
-        field.remove_prefix(1);
-    if (field.empty() || (plus && field.front() == '-'))
-        return false;
-    const char* end = field.data() + field.size();
-    const auto result = std::from_chars(field.data(), end, *value);
-    return result.ec == std::errc() && result.ptr == end && std::isfinite(*value);
-}
+bool parse_number(std::string_view field, double* value) { return read_number(field, value); }
 
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string quoted(std::string_view s) { return quote_field(s); }
+
+std::string_view trim(std::string_view s) { return trim_field(s); }
 
 } // namespace
 
@@ -118,86 +90,130 @@ bool valid_date(std::string_view text)
 
 namespace {
 
-// Calls row(line_number, fields) for every non-blank line of text after an
+// Calls row(line_number, fields) for every non-blank line of lines after an
 // optional header: a first line for which is_header(fields) holds.
 template <class IsHeader, class Row>
-void for_each_row(std::string_view text, IsHeader is_header, Row row)
+void for_each_row(LineReader& lines, IsHeader is_header, Row row)
 {
-    int line_number = 0;
     bool first_line = true;
-    while (!text.empty()) {
-        const std::size_t newline = text.find('\n');
-        const std::string_view line = text.substr(0, newline);
-        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
-        ++line_number;
+    std::string_view line;
+    std::vector<std::string_view> fields;
+    while (lines.next(&line)) {
         if (trim(line).empty())
             continue;
-        const std::vector<std::string_view> fields = split_fields(line);
+        split_line(line, &fields);
         const bool header = first_line && is_header(fields);
         first_line = false;
         if (!header)
-            row(line_number, fields);
+            row(lines.line_number(), fields);
     }
+}
+
+} // namespace
+
+DatedReader::DatedReader(const std::string& file, std::vector<std::string> value_names)
+    : lines_(std::make_unique<LineReader>(file)), names_(std::move(value_names)), values_(names_.size())
+{
+}
+
+DatedReader::DatedReader(const InputText& input, std::vector<std::string> value_names)
+    : lines_(std::make_unique<LineReader>(input.source, input.text)), names_(std::move(value_names)),
+      values_(names_.size())
+{
+}
+
+DatedReader::~DatedReader() = default;
+
+const std::string& DatedReader::source() const { return lines_->source(); }
+
+std::uint64_t DatedReader::line() const { return lines_->line_number(); }
+
+bool DatedReader::next()
+{
+    std::string_view line;
+    while (lines_->next(&line)) {
+        if (trim(line).empty())
+            continue;
+        split_line(line, &fields_);
+        const bool header = first_line_ && (fields_[0].empty() || !is_digit(fields_[0].front()));
+        first_line_ = false;
+        if (header)
+            continue;
+        const std::size_t expected = names_.size() + 1;
+        const auto where = [&] { return source() + ":" + std::to_string(this->line()) + ": "; };
+        if (fields_.size() < expected)
+            throw Failure(where() + "missing " + names_[fields_.size() - 1] + " column (expected "
+                          + std::to_string(expected) + " columns, found " + std::to_string(fields_.size()) + ")");
+        if (fields_.size() > expected)
+            throw Failure(where() + "expected " + std::to_string(expected) + " columns, found "
+                          + std::to_string(fields_.size()));
+        if (!valid_date(fields_[0]))
+            throw Failure(where() + "invalid date " + quoted(fields_[0]) + " (expected YYYY-MM-DD or YYYYMMDDhhmm)");
+        for (std::size_t c = 0; c < names_.size(); ++c)
+            if (!parse_number(fields_[c + 1], &values_[c]))
+                throw Failure(where() + "cannot read " + names_[c] + " " + quoted(fields_[c + 1]));
+        date_ = fields_[0];
+        ++rows_;
+        return true;
+    }
+    if (rows_ == 0)
+        throw Failure(source() + ": no data rows");
+    return false;
+}
+
+namespace {
+
+DatedSeries read_all(DatedReader& reader, std::size_t columns)
+{
+    DatedSeries series;
+    series.source = reader.source();
+    series.columns.resize(columns);
+    while (reader.next()) {
+        for (std::size_t c = 0; c < columns; ++c)
+            series.columns[c].push_back(reader.value(c));
+        series.dates.emplace_back(reader.date());
+        series.lines.push_back(reader.line());
+    }
+    return series;
 }
 
 } // namespace
 
 DatedSeries parse_dated_series(const InputText& input, const std::vector<std::string>& value_names)
 {
-    DatedSeries series;
-    series.source = input.source;
-    series.columns.resize(value_names.size());
-    const std::size_t expected = value_names.size() + 1;
+    DatedReader reader(input, value_names);
+    return read_all(reader, value_names.size());
+}
 
-    const auto is_header = [](const std::vector<std::string_view>& fields) {
-        return fields[0].empty() || !is_digit(fields[0].front());
-    };
-    for_each_row(input.text, is_header, [&](int line_number, const std::vector<std::string_view>& fields) {
-        const std::string where = input.source + ":" + std::to_string(line_number) + ": ";
-        if (fields.size() < expected)
-            throw Failure(where + "missing " + value_names[fields.size() - 1] + " column (expected "
-                          + std::to_string(expected) + " columns, found " + std::to_string(fields.size()) + ")");
-        if (fields.size() > expected)
-            throw Failure(where + "expected " + std::to_string(expected) + " columns, found "
-                          + std::to_string(fields.size()));
-        if (!valid_date(fields[0]))
-            throw Failure(where + "invalid date " + quoted(fields[0]) + " (expected YYYY-MM-DD or YYYYMMDDhhmm)");
-        for (std::size_t c = 0; c < value_names.size(); ++c) {
-            double value = 0.0;
-            if (!parse_number(fields[c + 1], &value))
-                throw Failure(where + "cannot read " + value_names[c] + " " + quoted(fields[c + 1]));
-            series.columns[c].push_back(value);
-        }
-        series.dates.emplace_back(fields[0]);
-        series.lines.push_back(line_number);
-    });
-    if (series.dates.empty())
-        throw Failure(input.source + ": no data rows");
-    return series;
+DatedSeries read_dated_series(const std::string& file, const std::vector<std::string>& value_names)
+{
+    DatedReader reader(file, value_names);
+    return read_all(reader, value_names.size());
 }
 
 NumberRows parse_number_rows(const InputText& input, std::size_t columns, const std::string& what)
 {
     NumberRows table;
     table.source = input.source;
-    int first_row_line = 0;
+    std::uint64_t first_row_line = 0;
     const auto is_header = [](const std::vector<std::string_view>& fields) {
         const char lead = fields[0].empty() ? ' ' : fields[0].front();
         return !is_digit(lead) && lead != '-' && lead != '+' && lead != '.';
     };
-    for_each_row(input.text, is_header, [&](int line_number, const std::vector<std::string_view>& fields) {
-        const std::string where = input.source + ":" + std::to_string(line_number) + ": ";
+    LineReader lines(input.source, input.text);
+    for_each_row(lines, is_header, [&](std::uint64_t line_number, const std::vector<std::string_view>& fields) {
+        const auto where_text = [&] { return input.source + ":" + std::to_string(line_number) + ": "; };
         if (columns != 0 && fields.size() != columns)
-            throw Failure(where + "expected " + std::to_string(columns) + (columns == 1 ? " column" : " columns")
+            throw Failure(where_text() + "expected " + std::to_string(columns) + (columns == 1 ? " column" : " columns")
                           + ", found " + std::to_string(fields.size()));
         if (columns == 0 && !table.rows.empty() && fields.size() != table.rows.front().size())
-            throw Failure(where + "expected " + std::to_string(table.rows.front().size()) + " columns as on line "
+            throw Failure(where_text() + "expected " + std::to_string(table.rows.front().size()) + " columns as on line "
                           + std::to_string(first_row_line) + ", found " + std::to_string(fields.size()));
         std::vector<double> row;
         for (std::string_view field : fields) {
             double value = 0.0;
             if (!parse_number(field, &value))
-                throw Failure(where + "cannot read " + what + " " + quoted(field));
+                throw Failure(where_text() + "cannot read " + what + " " + quoted(field));
             row.push_back(value);
         }
         if (table.rows.empty())
@@ -214,7 +230,9 @@ std::vector<double> parse_number_list(const std::string& text, std::size_t count
                                       const std::string& option, const std::string& what)
 {
     std::vector<double> values;
-    for (std::string_view field : split_fields(text)) {
+    std::vector<std::string_view> fields;
+    split_line(text, &fields);
+    for (std::string_view field : fields) {
         double value = 0.0;
         if (!parse_number(field, &value))
             throw Failure(option + ": cannot read " + quoted(field) + " as a number (expected " + what + ")");
@@ -253,22 +271,11 @@ std::string csv_table(const std::vector<std::string>& header, const std::vector<
     return out;
 }
 
-void write_output(const std::string& file, const std::string& text)
+void write_output(const std::string& file, const std::string& text, const std::vector<std::string>& inputs)
 {
-    if (file.empty() || file == "-") {
-        std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-        std::cout.flush();
-        if (!std::cout)
-            throw Failure("<stdout>: write error", kExitOutputFailed);
-        return;
-    }
-    std::ofstream out(file, std::ios::binary);
-    if (!out)
-        throw Failure(file + ": cannot write: " + std::strerror(errno), kExitOutputFailed);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out)
-        throw Failure(file + ": write error", kExitOutputFailed);
+    OutputFile out(file, inputs);
+    out.write(text);
+    out.commit();
 }
 
 } // namespace orvalis::cli

@@ -3,6 +3,8 @@
 #ifndef ORVALIS_CLI_SERIES_IO_H
 #define ORVALIS_CLI_SERIES_IO_H
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +27,7 @@ struct DatedSeries {
     std::string source;
     std::vector<std::string> dates;
     std::vector<std::vector<double>> columns; // one vector per value column
-    std::vector<int> lines;                   // line number of each row
+    std::vector<std::uint64_t> lines;         // line number of each row
 };
 
 // Parses lines of a date column followed by one numeric column per entry of
@@ -38,11 +40,45 @@ struct DatedSeries {
 // "SOURCE: no data rows" when there are none.
 DatedSeries parse_dated_series(const InputText& input, const std::vector<std::string>& value_names);
 
+// The same read from FILE (standard input for "" and "-") line by line,
+// without holding its text.
+DatedSeries read_dated_series(const std::string& file, const std::vector<std::string>& value_names);
+
+class LineReader;
+
+// The rows of a dated series one at a time, in the format and with the
+// messages of parse_dated_series, holding one line at a time.
+class DatedReader {
+public:
+    DatedReader(const std::string& file, std::vector<std::string> value_names);
+    DatedReader(const InputText& input, std::vector<std::string> value_names);
+    ~DatedReader();
+    // Reads the next data row: false at the end. Throws Failure on a bad
+    // line, and "SOURCE: no data rows" at the end when there were none.
+    bool next();
+    // The row's date as written (valid until the next call), its values in
+    // the order of value_names, its line number.
+    std::string_view date() const { return date_; }
+    double value(std::size_t c) const { return values_[c]; }
+    std::uint64_t line() const;
+    std::uint64_t rows() const { return rows_; }
+    const std::string& source() const;
+
+private:
+    std::unique_ptr<LineReader> lines_;
+    std::vector<std::string> names_;
+    std::vector<double> values_;
+    std::vector<std::string_view> fields_;
+    std::string_view date_;
+    bool first_line_ = true;
+    std::uint64_t rows_ = 0;
+};
+
 // Rows of numbers read from CSV without a date column.
 struct NumberRows {
     std::string source;
     std::vector<std::vector<double>> rows;
-    std::vector<int> lines; // line number of each row
+    std::vector<std::uint64_t> lines; // line number of each row
 };
 
 // Parses lines of numbers separated by commas, each a finite number (what
@@ -70,9 +106,10 @@ std::string format_number(double value);
 std::string csv_table(const std::vector<std::string>& header, const std::vector<std::string>& dates,
                       const std::vector<const std::vector<double>*>& columns);
 
-// Writes text to FILE, or to standard output for "" and "-". Throws Failure
-// with status kExitOutputFailed when the write fails.
-void write_output(const std::string& file, const std::string& text);
+// Writes text to FILE, or to standard output for "" and "-", whole or not
+// at all (see OutputFile). Throws Failure with status kExitOutputFailed
+// when the write fails, and refuses a FILE that is one of inputs.
+void write_output(const std::string& file, const std::string& text, const std::vector<std::string>& inputs = {});
 
 } // namespace orvalis::cli
 

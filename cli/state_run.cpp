@@ -8,6 +8,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <climits>
+
 namespace orvalis::cli {
 
 std::vector<double> initial_state(const ModelInfo& model, const std::vector<double>& params,
@@ -27,8 +29,19 @@ StateRunResults run_from_state(const ModelInfo& model, std::size_t n, const doub
                                const std::vector<double>& params, std::vector<double>& state,
                                const std::string& state_source)
 {
-    check_model_step(model, step);
     StateRunResults r;
+    run_from_state_into(model, n, P, E, step, params, state, state_source, &r);
+    return r;
+}
+
+void run_from_state_into(const ModelInfo& model, std::size_t n, const double* P, const double* E, double step,
+                         const std::vector<double>& params, std::vector<double>& state,
+                         const std::string& state_source, StateRunResults* out)
+{
+    check_model_step(model, step);
+    if (n > static_cast<std::size_t>(INT_MAX))
+        throw Failure(std::string(model.name) + ": a run of 2^31 steps or more");
+    StateRunResults& r = *out;
     for (std::vector<double>* v : {&r.flow, &r.production_store, &r.routing_store, &r.exchange, &r.effective_rainfall})
         v->resize(n);
     const auto run = model.code == ORVALIS_MODEL_GR4J ? orvalis_gr4j_run : orvalis_gr2m_run;
@@ -40,7 +53,6 @@ StateRunResults run_from_state(const ModelInfo& model, std::size_t n, const doub
                       + ": levels must lie within the store capacities, contents be numbers >= 0)");
     if (status != ORVALIS_OK)
         throw Failure(std::string(model.name) + ": " + orvalis_status_message(status));
-    return r;
 }
 
 void add_state_options(CLI::App* sub, StateOptions& options)

@@ -36,6 +36,12 @@ StateRunResults run_from_state(const ModelInfo& model, std::size_t n, const doub
                                const std::vector<double>& params, std::vector<double>& state,
                                const std::string& state_source);
 
+// The same into r, whose vectors are resized to n (their storage kept from
+// one call to the next).
+void run_from_state_into(const ModelInfo& model, std::size_t n, const double* P, const double* E, double step,
+                         const std::vector<double>& params, std::vector<double>& state,
+                         const std::string& state_source, StateRunResults* r);
+
 // --state-in and --state-out of a simulation subcommand.
 struct StateOptions {
     std::string state_in;

@@ -1,0 +1,35 @@
+// GR4J and GR2M runs of the simulation subcommands, read, run and written in
+// blocks of rows: the run goes from block to block through the run-state
+// routines (orvalis_gr4j_run, orvalis_gr2m_run), whose split runs equal the
+// unsplit run to the bit, so memory does not grow with the series and the
+// CSV is the one a whole run gives.
+#ifndef ORVALIS_CLI_MODEL_STREAM_H
+#define ORVALIS_CLI_MODEL_STREAM_H
+
+#include "cli/model_codes.h"
+#include "cli/pe_source.h"
+#include "cli/state_run.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace CLI {
+class Option;
+}
+
+namespace orvalis::cli {
+
+// Rows read, run and written at a time.
+constexpr std::size_t kBlockRows = 65536;
+
+// The simulation subcommand gr4j or gr2m: input FILE (or standard input),
+// PE as the options say, the run from the fill fractions or from
+// --state-in, the CSV to output, the final state to --state-out when given.
+void simulate_to_output(const ModelInfo& model, const std::string& input, const PeOptions& pe, double step,
+                        const std::vector<double>& params, const std::vector<double>& fill,
+                        const CLI::Option* fill_option, const StateOptions& state, const std::string& output);
+
+} // namespace orvalis::cli
+
+#endif

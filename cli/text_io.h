@@ -1,0 +1,132 @@
+// Text input and output of the command line at the speed of the routines:
+// lines read in large chunks from a file or standard input (a leading UTF-8
+// byte-order mark dropped, 64-bit line numbers), fields split without
+// allocating, numbers read with std::from_chars and written with
+// std::to_chars into a large buffer, and outputs that replace their file
+// only once they are whole.
+#ifndef ORVALIS_CLI_TEXT_IO_H
+#define ORVALIS_CLI_TEXT_IO_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvalis::cli {
+
+// Lines of a file, of standard input ("" or "-") or of a text in memory,
+// without their '\n' (a trailing '\r' is left to the field trimming).
+class LineReader {
+public:
+    // Opens file; throws Failure "FILE: cannot open: ..." when it cannot.
+    explicit LineReader(const std::string& file);
+    // Lines of a text held by the caller, named source in messages.
+    LineReader(std::string source, std::string_view text);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // The next line, valid until the next call; false at the end. Throws
+    // Failure "SOURCE: read error" when reading fails.
+    bool next(std::string_view* line);
+    // Number of the line last returned, from 1.
+    std::uint64_t line_number() const { return line_number_; }
+    const std::string& source() const { return source_; }
+
+private:
+    bool fill();
+
+    std::string source_;
+    int fd_ = -1;
+    bool own_fd_ = false;
+    bool eof_ = false;
+    bool first_ = true;
+    std::string_view memory_;
+    bool from_memory_ = false;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0, end_ = 0;
+    std::uint64_t line_number_ = 0;
+};
+
+// Blanks and tabs around a field, and a '\r' at its end, removed.
+std::string_view trim_field(std::string_view s);
+
+// Splits line at commas into fields (trimmed), reusing fields' storage.
+void split_line(std::string_view line, std::vector<std::string_view>* fields);
+
+// A finite number filling the whole field, a leading '+' allowed. A
+// magnitude below the smallest double reads as strtod reads it (0 or the
+// nearest subnormal); one beyond the largest is refused, as infinities are.
+bool read_number(std::string_view field, double* value);
+
+// The field in quotes for a message: at most its first 60 characters, then
+// "...", with control bytes, quotes and backslashes escaped.
+std::string quote_field(std::string_view field);
+
+// Appends the shortest text that reads back as value.
+void append_number(std::string* out, double value);
+
+// An output file written whole or not at all: the text goes to a temporary
+// file in the same folder, renamed onto the file by commit() once written,
+// flushed and synced; an output never committed is removed, leaving any
+// earlier file untouched. Standard output ("" or "-") receives the text at
+// commit() only, so a failure midway writes nothing there either.
+class OutputFile {
+public:
+    // Throws Failure (exit status 1) when the temporary file cannot be made,
+    // and (status 2) when file is the same file as one of inputs (compared
+    // by device and inode, so through any link or second path).
+    OutputFile(const std::string& file, const std::vector<std::string>& inputs = {});
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // The buffer to append text to; flush_if_full() writes it out when large.
+    std::string& buffer() { return buffer_; }
+    void flush_if_full()
+    {
+        if (buffer_.size() >= kFlushSize)
+            flush();
+    }
+    void write(std::string_view text)
+    {
+        buffer_.append(text.data(), text.size());
+        flush_if_full();
+    }
+    // Writes what is left and puts the output in place. Throws Failure
+    // (status 1) naming the file when a write, the sync, the close or the
+    // rename fails.
+    void commit();
+
+    static constexpr std::size_t kFlushSize = 1 << 20;
+
+private:
+    void flush();
+    void write_all(int fd, const char* data, std::size_t size, const std::string& name);
+
+    std::string file_;
+    std::string temporary_;
+    bool to_stdout_ = false;
+    int fd_ = -1;
+    bool committed_ = false;
+    std::string buffer_;
+};
+
+// Throws Failure when output names the same file as one of inputs ("-" and
+// "" skipped; a file that does not exist yet is no input).
+void refuse_same_file(const std::string& output, const std::vector<std::string>& inputs);
+
+// Writes text to standard output now, exit status 1 on failure (for help,
+// summaries and other texts written after the results).
+void write_standard_output(std::string_view text);
+
+// Makes sure descriptors 0, 1 and 2 are open, so that no file the program
+// opens takes their place: a closed one is opened on /dev/null the wrong way
+// round, so that reading or writing it fails rather than succeeds silently.
+void guard_standard_descriptors();
+
+} // namespace orvalis::cli
+
+#endif
