@@ -1,7 +1,9 @@
 // GR4J cost per time step, active-ordinates convolution (what c_GR4J runs)
 // against the full 495/990-ordinate sweep, on 10 years of daily data and 2
 // years of hourly data.
+#include "models/gr4j_steps.h"
 #include "models/sweep.h"
+#include "orvalis.h"
 #include "ratios.h"
 
 #include <benchmark/benchmark.h>
@@ -68,5 +70,82 @@ ORVALIS_BENCH_RATIO(daily, "GR4J 10 years daily, per step: active / full sweep",
                     "BM_Daily10y_Full");
 ORVALIS_BENCH_RATIO(hourly, "GR4J 2 years hourly, per step: active / full sweep", "BM_Hourly2y_Active",
                     "BM_Hourly2y_Full");
+
+} // namespace
+
+// Per-call cost of a short run (30 days, as a calibration on short periods
+// makes many of): c_GR4J builds the ordinates that can be non-zero and
+// empties the contents its sweep reads; the former setup built every
+// ordinate position, emptied every content and scanned both to find the
+// active ones before the same steps.
+namespace {
+
+void short_run(benchmark::State& state, bool former_setup)
+{
+    const Series& s = daily();
+    const int n = 30;
+    const double params[4] = {350.0, 0.5, 90.0, s.x4};
+    std::vector<double> Q(n), S(n), R(n), F(n), Pr(n);
+    for (auto _ : state) {
+        double fill[2] = {0.6, 0.7};
+        if (!former_setup) {
+            c_GR4J(n, &s.step, params, s.P.data(), s.E.data(), R.data(), S.data(), Q.data(), fill, F.data(),
+                   Pr.data());
+        } else {
+            Gr4jSetup setup;
+            gr4j_setup(s.step, params, setup, OrdinateBuild::every_position);
+            Gr4jStores stores;
+            stores.S = setup.X1() * fill[0];
+            stores.R = setup.X3() * fill[1];
+            stores.missing = 0;
+            for (double& v : stores.s1) v = 0.0;
+            for (double& v : stores.s2) v = 0.0;
+            const int c1 = active_ordinates(stores.s1, kGr4jOrdinates);
+            const int c2 = active_ordinates(stores.s2, 2 * kGr4jOrdinates);
+            gr4j_steps(setup, UnitHydrographSweep::active_ordinates, stores, c1, c2, n, s.P.data(), s.E.data(),
+                       R.data(), S.data(), Q.data(), F.data(), Pr.data());
+        }
+        benchmark::DoNotOptimize(Q.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_Gr4j30Days(benchmark::State& st) { short_run(st, false); }
+void BM_Gr4j30DaysFormerSetup(benchmark::State& st) { short_run(st, true); }
+BENCHMARK(BM_Gr4j30Days);
+BENCHMARK(BM_Gr4j30DaysFormerSetup);
+
+// The setup alone: ordinates and empty contents.
+void setup_only(benchmark::State& state, bool former_setup)
+{
+    const double params[4] = {350.0, 0.5, 90.0, 1.7};
+    for (auto _ : state) {
+        Gr4jSetup setup;
+        Gr4jStores stores;
+        if (!former_setup) {
+            gr4j_setup(24.0, params, setup, OrdinateBuild::active);
+            gr4j_empty_stores(setup, UnitHydrographSweep::active_ordinates, 1.0, 1.0, stores);
+        } else {
+            gr4j_setup(24.0, params, setup, OrdinateBuild::every_position);
+            for (double& v : stores.s1) v = 0.0;
+            for (double& v : stores.s2) v = 0.0;
+            benchmark::DoNotOptimize(active_ordinates(stores.s1, kGr4jOrdinates));
+            benchmark::DoNotOptimize(active_ordinates(stores.s2, 2 * kGr4jOrdinates));
+        }
+        benchmark::DoNotOptimize(setup.work);
+        benchmark::DoNotOptimize(stores.s1);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_Gr4jSetup(benchmark::State& st) { setup_only(st, false); }
+void BM_Gr4jSetupFormer(benchmark::State& st) { setup_only(st, true); }
+BENCHMARK(BM_Gr4jSetup);
+BENCHMARK(BM_Gr4jSetupFormer);
+
+ORVALIS_BENCH_RATIO(short_run, "GR4J 30 days, per call: c_GR4J / former setup", "BM_Gr4j30Days",
+                    "BM_Gr4j30DaysFormerSetup");
+ORVALIS_BENCH_RATIO(setup, "GR4J setup, X4 1.7: ordinates that can be non-zero / every position", "BM_Gr4jSetup",
+                    "BM_Gr4jSetupFormer");
 
 } // namespace

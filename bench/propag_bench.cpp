@@ -1,5 +1,6 @@
-// Flow routing cost per step: active-ordinates convolution (what c_PROPAG
-// runs) against the full 330-ordinate sweep, 10 years of daily inflow.
+// Flow routing cost per step: what c_PROPAG runs (a ring of contents for a
+// pure lag, the active-ordinates convolution for the GR4J shape) against
+// the full 330-ordinate sweep, 10 years of daily inflow.
 #include "models/sweep.h"
 #include "ratios.h"
 
@@ -44,6 +45,10 @@ void BM_RoutingLag_Active(benchmark::State& st) { run(st, 11, 2.25, UnitHydrogra
 void BM_RoutingLag_Full(benchmark::State& st) { run(st, 11, 2.25, UnitHydrographSweep::full_length); }
 void BM_RoutingShape_Active(benchmark::State& st) { run(st, 21, 3.5, UnitHydrographSweep::active_ordinates); }
 void BM_RoutingShape_Full(benchmark::State& st) { run(st, 21, 3.5, UnitHydrographSweep::full_length); }
+void BM_RoutingLongLag_Active(benchmark::State& st) { run(st, 11, 100.5, UnitHydrographSweep::active_ordinates); }
+void BM_RoutingLongLag_Full(benchmark::State& st) { run(st, 11, 100.5, UnitHydrographSweep::full_length); }
+BENCHMARK(BM_RoutingLongLag_Active);
+BENCHMARK(BM_RoutingLongLag_Full);
 BENCHMARK(BM_RoutingLag_Active);
 BENCHMARK(BM_RoutingLag_Full);
 BENCHMARK(BM_RoutingShape_Active);
@@ -51,6 +56,8 @@ BENCHMARK(BM_RoutingShape_Full);
 
 ORVALIS_BENCH_RATIO(lag, "routing mode 11, lag 2.25, per step: active / full", "BM_RoutingLag_Active",
                     "BM_RoutingLag_Full");
+ORVALIS_BENCH_RATIO(long_lag, "routing mode 11, lag 100.5, per step: ring / full", "BM_RoutingLongLag_Active",
+                    "BM_RoutingLongLag_Full");
 ORVALIS_BENCH_RATIO(shape, "routing mode 21, L 3.5, per step: active / full", "BM_RoutingShape_Active",
                     "BM_RoutingShape_Full");
 

@@ -104,7 +104,7 @@ TEST(Routing, LongLagsLoseWhatFallsOutsideTheBlock)
     EXPECT_NEAR(total, SS2(330, 200.0), 1e-12);
 }
 
-TEST(Routing, ActiveOrdinatesMatchTheFullSweepBitForBit)
+TEST(Routing, RingAndActiveOrdinatesMatchTheFullSweepBitForBit)
 {
     std::vector<double> inflow;
     unsigned x = 17u;
@@ -115,7 +115,9 @@ TEST(Routing, ActiveOrdinatesMatchTheFullSweepBitForBit)
     }
     struct Case { double mode, L, K; };
     const Case cases[] = {{11, 0, 1},  {11, 2.25, 3}, {11, 329.5, 2}, {12, 17.8, 40}, {21, 0, 1},
-                          {21, 1.7, 5}, {21, 80, 10}, {21, 164.9, 1}, {22, 200, 7},  {13, 3, 1}};
+                          {21, 1.7, 5}, {21, 80, 10}, {21, 164.9, 1}, {22, 200, 7},  {13, 3, 1},
+                          // Pure lags kept in a ring: whole, long, at the block's end, past it.
+                          {11, 100, 2}, {12, 5, 3},     {11, 329, 1},  {11, 400, 1}};
     for (const Case& c : cases) {
         const Routed a = route(c.mode, c.L, c.K, inflow, UnitHydrographSweep::active_ordinates);
         const Routed f = route(c.mode, c.L, c.K, inflow, UnitHydrographSweep::full_length);
