@@ -173,3 +173,39 @@ TEST(Forecast, LongSeriesInConstantMemory)
 }
 
 } // namespace
+
+namespace {
+
+// Row statistics read the matrix by blocks of rows in memory order; each
+// row's sums still follow its columns in order: the results equal a walk
+// along every row, for shapes across the block size.
+TEST(RowStatistics, BlockWalkEqualsAWalkAlongEachRow)
+{
+    for (const auto& shape : {std::pair<int, int>{1, 700}, {255, 3}, {256, 9}, {257, 9}, {600, 7}, {3000, 1}}) {
+        const int m = shape.first, n = shape.second;
+        std::vector<double> a(static_cast<std::size_t>(m) * n);
+        unsigned x = 5u;
+        for (double& v : a) {
+            x = x * 1664525u + 1013904223u;
+            const unsigned r = x >> 24;
+            v = r < 20 ? -99.0 : (r < 30 ? std::nan("") : (x >> 8) / 16777216.0 * 1e3);
+        }
+        std::vector<double> mean(m), rms(m);
+        const double code = -99.0;
+        c_AVRG(m, n, &code, a.data(), mean.data(), rms.data());
+        for (int i = 0; i < m; ++i) {
+            double sum = 0.0, squares = 0.0;
+            int count = 0;
+            for (int j = 0; j < n; ++j) {
+                const double v = a[i + static_cast<std::size_t>(j) * m];
+                if (v != code && v == v) sum += v, squares += v * v, ++count;
+            }
+            const double want_mean = count ? sum * (1.0 / count) : code;
+            const double want_rms = count ? std::sqrt((1.0 / count) * squares) : code;
+            ASSERT_EQ(mean[i], want_mean) << m << "x" << n << " row " << i;
+            ASSERT_EQ(rms[i], want_rms) << m << "x" << n << " row " << i;
+        }
+    }
+}
+
+} // namespace
