@@ -22,19 +22,20 @@ function [f, a] = FLOWDURATION(Qobs, Qsim, unit)
     used = ~orvalis_missing(Qobs, "negative");
     series = Qobs;
     names = "observed";
-    colours = color("blue");
     if Qsim <> [] then
         used = used & ~orvalis_missing(Qsim, "negative");
         series = [series, Qsim];
         names = [names, "simulated"];
-        colours = [colours, color("red")];
     end
     series = series(used, :);
     count = size(series, 1);
-    if ~or(series > 0) then
-        error(999, msprintf(_("%s: Wrong value for input argument #%d: Flows above 0 expected on a step with every flow given (a logarithmic axis cannot show 0).\n"), fname, 1));
+    for k = 1:size(series, 2)
+        if ~or(series(:, k) > 0) then
+            error(999, msprintf(_("%s: Wrong value for input argument #%d: A flow above 0 expected on the steps with every flow given (a logarithmic axis cannot show 0).\n"), fname, k));
+        end
     end
     orvalis_check_graphics(fname);
+    colours = [color("blue"), color("red")];
 
     // Exceedance percentage of the i-th largest of count flows: the Weibull
     // plotting position 100 i / (count + 1).

@@ -2,6 +2,10 @@
 // calendar; y and mo are columns of the same length.
 function n = orvalis_month_length(y, mo)
     lengths = [31; 28; 31; 30; 31; 30; 31; 31; 30; 31; 30; 31];
+    if y == [] then
+        n = [];
+        return
+    end
     y = matrix(y, -1, 1);
     mo = matrix(mo, -1, 1);
     n = matrix(lengths(mo), -1, 1);

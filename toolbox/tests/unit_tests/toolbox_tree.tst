@@ -10,6 +10,13 @@ names = ["AREG", "AVRG", "CONVDATE", "GR4J", "GR2M", "ETP", "PROPAG", "GENEPAR",
 for name = names
     assert_checkequal(typeof(evstr(name)), "fptr");
 end
+// The Scilab functions of macros/, from the library orvalislib.
+macros = ["ISO2CODE", "CODE2ISO", "DATENUM2CODE", "CODE2DATENUM", "DAY2DATENUM", "DATENUM2DAY", ..
+          "DAILY2MONTHLY", "MONTHLYREGIME", "HYDROGRAPH", "FLOWDURATION", "FLOWSCATTER", "orvalis_example_file"];
+assert_checkequal(typeof(orvalislib), "library");
+for name = macros
+    assert_checkequal(typeof(evstr(name)), "function");
+end
 exec(root + "loader.sce", -1);
 
 exec(root + "demos/GR4J.dem.sce", -1);
@@ -25,7 +32,7 @@ clear subdemolist;
 assert_checkequal(typeof(GR4J(24, [350; 0; 90; 1.7], 1, 0, [0.5; 0.5])), "constant");
 
 exec(root + "unloader.sce", -1);
-for name = names
+for name = [names, macros, "orvalislib"]
     assert_checkfalse(isdef(name));
 end
 exec(root + "loader.sce", -1);
@@ -33,8 +40,8 @@ assert_checkequal(size(GR4J(24, [350; 0; 90; 1.7], [1; 2], [0; 0], [0.5; 0.5])),
 
 // One page per function, named after it.
 pages = gsort(basename(findfiles(root + "help/en_US", "*.xml")), "g", "i");
-assert_checkequal(pages, gsort(names', "g", "i"));
-for name = names
+assert_checkequal(pages, gsort([names, macros]', "g", "i"));
+for name = [names, macros]
     doc = xmlRead(root + "help/en_US/" + name + ".xml");
     assert_checkequal(doc.root.name, "refentry");
     assert_checkequal(doc.root.attributes.id, name);
@@ -46,9 +53,14 @@ for name = names
     for expected = ["Syntax", "Arguments", "Description", "Examples", "See also"]
         assert_checktrue(or(found == expected));
     end
-    // The page's example runs.
+    // The page's example runs (the examples of the plots draw under a
+    // virtual X server, in the tests of tests/graphics/).
     example = xmlXPath(doc, "//*[local-name()=''programlisting'']");
     assert_checkequal(example.size, 1);
+    if or(name == ["HYDROGRAPH", "FLOWDURATION", "FLOWSCATTER"]) & getscilabmode() == "NWNI" then
+        xmlDelete(doc);
+        continue
+    end
     code = example(1).content;
     if size(code, "*") == 1 then
         code = strsplit(code, ascii(10));

@@ -1,0 +1,41 @@
+// The plots in scilab-cli: their arguments are checked first, with errors
+// naming the argument, then they say that graphics are not available
+// (their drawing is tested under a virtual X server, tests/graphics/).
+// <-- CLI SHELL MODE -->
+root = get_absolute_file_path("plot_arguments.tst") + "../../";
+exec(root + "loader.sce", -1);
+Q = [1; 2; 3];
+refusals = [
+    "HYDROGRAPH(200101010000)",                    "HYDROGRAPH: Wrong number of input arguments: 2 to 5 expected."
+    "HYDROGRAPH(200101010000, [1 2; 3 4])",        "HYDROGRAPH: Wrong size for input argument #2: A vector expected."
+    "HYDROGRAPH(200101010000, Q, [1; 2])",         "HYDROGRAPH: Wrong size for input argument #3: A vector of 3 values expected."
+    "HYDROGRAPH(200101010000, [], [])",            "HYDROGRAPH: Wrong size for input argument #3: A non-empty vector expected."
+    "HYDROGRAPH(200101010000, Q, Q, [1 2])",       "HYDROGRAPH: Wrong size for input argument #4: A vector of 3 values expected."
+    "HYDROGRAPH(200101010000, Q, Q, Q, 1)",        "HYDROGRAPH: Wrong type for input argument #5: A string expected."
+    "HYDROGRAPH([200101010000 200101020000], Q)",  "HYDROGRAPH: Wrong size for input argument #1: 3 date codes or one start code expected."
+    "HYDROGRAPH(20010101, Q)",                     "HYDROGRAPH: Wrong value for input argument #1: Date codes YYYYMMDDhhmm expected, not 20010101 (element 1)."
+    "HYDROGRAPH(200101010000, ""Q"")",             "HYDROGRAPH: Wrong type for input argument #2: A real matrix expected."
+    "FLOWDURATION()",                              "FLOWDURATION: Wrong number of input arguments: 1 to 3 expected."
+    "FLOWDURATION([])",                            "FLOWDURATION: Wrong size for input argument #1: A non-empty vector expected."
+    "FLOWDURATION(Q, [1; 2])",                     "FLOWDURATION: Wrong size for input argument #2: A vector of 3 values expected."
+    "FLOWDURATION([0; -1; %nan])",                 "FLOWDURATION: Wrong value for input argument #1: A flow above 0 expected on the steps with every flow given (a logarithmic axis cannot show 0)."
+    "FLOWDURATION([1; 0], [%nan; 2])",             "FLOWDURATION: Wrong value for input argument #1: A flow above 0 expected on the steps with every flow given (a logarithmic axis cannot show 0)."
+    "FLOWDURATION([1; 3], [0; %nan])",             "FLOWDURATION: Wrong value for input argument #2: A flow above 0 expected on the steps with every flow given (a logarithmic axis cannot show 0)."
+    "FLOWSCATTER(Q)",                              "FLOWSCATTER: Wrong number of input arguments: 2 to 3 expected."
+    "FLOWSCATTER(Q, [])",                          "FLOWSCATTER: Wrong size for input argument #2: A non-empty vector expected."
+    "FLOWSCATTER([1; 0], [0; 1])",                 "FLOWSCATTER: Wrong value for input argument #1: A step with both flows above 0 expected."
+    "FLOWSCATTER(Q, Q, [""a"" ""b""])",            "FLOWSCATTER: Wrong type for input argument #3: A string expected."
+];
+for k = 1:size(refusals, 1)
+    assert_checkerror(refusals(k, 1), refusals(k, 2), 999);
+end
+if getscilabmode() == "NWNI" then
+    for name = ["HYDROGRAPH", "FLOWDURATION", "FLOWSCATTER"]
+        call = name + "(Q, Q)";
+        if name == "HYDROGRAPH" then
+            call = name + "(200101010000, Q, Q, Q)";
+        end
+        assert_checkerror(call, name + ": Graphics are not available in this Scilab session " + ..
+                          "(scilab-cli or -nwni): run it in Scilab with graphics.", 999);
+    end
+end
