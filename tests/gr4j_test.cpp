@@ -1,5 +1,6 @@
 // GR4J: time-step rule, clamps, missing values, routing through the unit
 // hydrographs, and the active-ordinates convolution against the full sweep.
+#include "fitting_data.h"
 #include "models/sweep.h"
 #include "orvalis.h"
 
@@ -293,6 +294,37 @@ TEST(Gr4jConvolution, ExportedRoutineUsesTheSameModel)
     const Gr4jRun r = run_gr4j(24, kParams, f, {0.6, 0.7}, UnitHydrographSweep::full_length);
     EXPECT_TRUE(same_bits(Q, r.Q) && same_bits(S, r.S) && same_bits(R, r.R) && same_bits(F, r.F) &&
                 same_bits(Pr, r.Pr));
+}
+
+} // namespace
+
+namespace {
+
+// Every bit of GR4J's results on 54 runs (daily, hourly and 3-hourly steps,
+// time bases from 0.5 to 494.6 steps, gaining, neutral and losing
+// exchange), folded into one FNV-1a hash recorded from the -O2 build: a
+// change of compiler flags or of the order of operations shows here.
+TEST(Gr4jBits, ResultsHashAsRecorded)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    for (double step : {24.0, 1.0, 3.0})
+        for (double x4 : {0.5, 1.7, 4.2, 40.0, 123.4, 494.6})
+            for (double x2 : {-2.0, 0.0, 1.5}) {
+                const fitting_data::Catchment c = fitting_data::synthetic(step == 24.0 ? 4000 : 20000, step, 7u);
+                const int n = static_cast<int>(c.P.size());
+                std::vector<double> Q(n), S(n), R(n), F(n), Pr(n);
+                const double p[4] = {300.0, x2, 80.0, x4};
+                double fill[2] = {0.6, 0.7};
+                c_GR4J(n, &step, p, c.P.data(), c.E.data(), R.data(), S.data(), Q.data(), fill, F.data(), Pr.data());
+                for (const std::vector<double>* v : {&Q, &S, &R, &F, &Pr}) {
+                    const unsigned char* b = reinterpret_cast<const unsigned char*>(v->data());
+                    for (std::size_t i = 0; i < v->size() * sizeof(double); ++i) {
+                        h ^= b[i];
+                        h *= 1099511628211ull;
+                    }
+                }
+            }
+    EXPECT_EQ(h, 0x047c34ad312e4cc9ull);
 }
 
 } // namespace
