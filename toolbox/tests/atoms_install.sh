@@ -1,9 +1,9 @@
 #!/bin/bash
 # Installs the toolbox's ATOMS archive into a scratch Scilab home, offline,
 # the way a user does (atomsInstall(archive, "user"), then atomsLoad), and
-# checks the installed module: its files, GR4J run from it equal to GR4J of
-# the build tree, its help chapter when the archive has the jar, the
-# autoload of a new session, and its removal (atomsRemove).
+# checks the installed module: its files, its Scilab functions, GR4J run from
+# it equal to GR4J of the build tree, its help chapter when the archive has
+# the jar, the autoload of a new session, and its removal (atomsRemove).
 #   atoms_install.sh SCILAB ARCHIVE TOOLBOX_DIR
 # Exits 77 (skipped) when SCILAB or unzip, with which ATOMS unpacks archives,
 # is missing.
@@ -61,6 +61,16 @@ X = [350; 0; 90; 1.7];
 [Q, S] = GR4J(24, X, P, E, [0.6; 0.7]);
 assert_checkequal(size(Q), [10 1]);
 assert_checktrue(and(Q > 0));
+// The Scilab functions of macros/, if the module has any, are defined after
+// atomsLoad (which keeps the libraries its loader makes, not the functions
+// a loader defines by itself).
+macros = findfiles(installed + "macros", "*.sci");
+for k = 1:size(macros, "*")
+    name = strsubst(macros(k), ".sci", "");
+    if ~isdef(name) then
+        error("after atomsLoad, " + name + " of macros/ is not defined");
+    end
+end
 
 // The help chapter, registered from the installed jar when there is one.
 global %helps;
