@@ -4,6 +4,8 @@
 #include "cli/failure.h"
 #include "cli/function_call.h"
 #include "cli/series_io.h"
+#include "cli/text_io.h"
+#include "orvalis.h"
 
 #include <CLI/CLI.hpp>
 
@@ -20,23 +22,60 @@ struct ConvdateOptions {
     std::string output = "-";
 };
 
+constexpr std::size_t kValuesPerCall = 65536;
+
+void write_rows(OutputFile& out, const double* values, const double* converted, std::size_t n)
+{
+    std::string& b = out.buffer();
+    for (std::size_t i = 0; i < n; ++i) {
+        append_number(&b, values[i]);
+        b += ',';
+        append_number(&b, converted[i]);
+        b += '\n';
+        out.flush_if_full();
+    }
+}
+
 void run_command(const ConvdateOptions& o)
 {
     if (o.mode != 0 && o.mode != 1)
         throw Failure("--mode: expected 0 (date codes to day numbers) or 1 (day numbers to date codes), got "
                       + std::to_string(o.mode));
-    const NumberRows rows = parse_number_rows(read_input(o.input), 1, "value");
-    std::vector<double> values;
-    for (const std::vector<double>& row : rows.rows)
-        values.push_back(row[0]);
     const FunctionSpec& f = required_function("CONVDATE");
-    const CallResult call = call_function(f, {scalar(o.mode), column(values)},
-                                          o.trace ? TraceSink::standard_error : TraceSink::discard);
-    const std::vector<double>& converted = call.results[0].values;
-    std::string csv = "input,converted\n";
-    for (std::size_t i = 0; i < values.size(); ++i)
-        csv += format_number(values[i]) + "," + format_number(converted[i]) + "\n";
-    write_output(o.output, csv);
+    if (o.trace) {
+        // The trace lines number the values from 0 over the whole input:
+        // one call over all of them.
+        refuse_same_file(o.output, {o.input});
+        const NumberRows rows = parse_number_rows(read_input(o.input), 1, "value");
+        std::vector<double> values;
+        for (const std::vector<double>& row : rows.rows)
+            values.push_back(row[0]);
+        const CallResult call = call_function(f, {scalar(o.mode), column(values)}, TraceSink::standard_error);
+        OutputFile out(o.output, {o.input});
+        out.write("input,converted\n");
+        write_rows(out, values.data(), call.results[0].values.data(), values.size());
+        out.commit();
+        return;
+    }
+    // Each value is converted on its own: blocks of values, the trace off.
+    OutputFile out(o.output, {o.input});
+    NumberReader reader(o.input, 1, "value");
+    std::vector<double> values(kValuesPerCall), converted(kValuesPerCall);
+    std::size_t n = 0;
+    const TraceRedirect off(TraceSink::discard);
+    out.write("input,converted\n");
+    const auto flush = [&] {
+        c_CONVDATE(static_cast<int>(n), &o.mode, values.data(), converted.data());
+        write_rows(out, values.data(), converted.data(), n);
+        n = 0;
+    };
+    while (reader.next()) {
+        values[n] = reader.value(0);
+        if (++n == kValuesPerCall)
+            flush();
+    }
+    flush();
+    out.commit();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "cli/failure.h"
 #include "cli/function_call.h"
 #include "cli/series_io.h"
+#include "cli/text_io.h"
 
 #include <CLI/CLI.hpp>
 
@@ -31,16 +32,33 @@ void run_command(const PropagOptions& o)
         throw Failure("--lag: expected a number of time steps, got " + format_number(o.lag));
     if (!std::isfinite(o.store))
         throw Failure("--store: expected a store constant, got " + format_number(o.store));
-    const DatedSeries series = parse_dated_series(read_input(o.input), {"inflow"});
+    refuse_same_file(o.output, {o.input});
+    // The routine keeps its routing state to itself: the series is routed
+    // whole, its numbers held, the rows written as they are formatted.
+    const DatedSeries series = read_dated_series(o.input, {"inflow"});
     const FunctionSpec& f = required_function("PROPAG");
     CallResult call =
         call_function(f, {scalar(o.mode), column({o.lag, o.store}), column(series.columns[0])}, TraceSink::discard);
     std::vector<std::vector<double>> results;
     for (Matrix& m : call.results)
         results.push_back(std::move(m.values));
-    ResultColumns columns = designated_columns(f, results);
-    columns.names.insert(columns.names.begin(), "date");
-    write_output(o.output, csv_table(columns.names, series.dates, columns.series));
+    const ResultColumns columns = designated_columns(f, results);
+    OutputFile out(o.output, {o.input});
+    std::string& b = out.buffer();
+    b += "date";
+    for (const std::string& name : columns.names)
+        b += "," + name;
+    b += '\n';
+    for (std::size_t i = 0; i < series.dates.size(); ++i) {
+        b += series.dates[i];
+        for (const std::vector<double>* c : columns.series) {
+            b += ',';
+            append_number(&b, (*c)[i]);
+        }
+        b += '\n';
+        out.flush_if_full();
+    }
+    out.commit();
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "cli/failure.h"
 #include "cli/function_call.h"
 #include "cli/series_io.h"
+#include "cli/text_io.h"
+#include "orvalis.h"
 
 #include <CLI/CLI.hpp>
 
@@ -36,17 +38,114 @@ struct CorrigeOptions {
     std::string output = "-";
 };
 
+// Dates held for rows not yet written, as written.
+class HeldDates {
+public:
+    void push(std::string_view date)
+    {
+        text_.append(date.data(), date.size());
+        ends_.push_back(text_.size());
+    }
+    std::string_view get(std::size_t i) const
+    {
+        const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(text_).substr(begin, ends_[i] - begin);
+    }
+    std::size_t size() const { return ends_.size(); }
+    // Drops the first count dates.
+    void drop(std::size_t count)
+    {
+        if (count == 0)
+            return;
+        const std::size_t cut = ends_[count - 1];
+        text_.erase(0, cut);
+        ends_.erase(ends_.begin(), ends_.begin() + static_cast<std::ptrdiff_t>(count));
+        for (std::size_t& e : ends_)
+            e -= cut;
+    }
+
+private:
+    std::string text_;
+    std::vector<std::size_t> ends_;
+};
+
+void write_row(OutputFile& out, std::string_view date, double value)
+{
+    std::string& b = out.buffer();
+    b.append(date.data(), date.size());
+    b += ',';
+    append_number(&b, value);
+    b += '\n';
+    out.flush_if_full();
+}
+
+// CORRIGE block by block. The rows held are those whose corrected value is
+// not known yet, after the row holding the anchor: for carrying forward the
+// last corrected value, for interpolation the last valid value and the open
+// gap after it. The routine is run on the anchor followed by the held rows,
+// which gives each gap the offsets and end values of the whole run, so the
+// values are those of one run over the whole series.
 void run_corrige(const CorrigeOptions& o)
 {
     if (o.mode != 1.0 && o.mode != 2.0)
         throw Failure("--mode: expected 1 (carry forward) or 2 (linear interpolation), got " + format_number(o.mode));
-    const DatedSeries series = parse_dated_series(read_input(o.input), {"value"});
     const FunctionSpec& f = required_function("CORRIGE");
-    CallResult call = call_function(f, {column(series.columns[0]), scalar(o.mode)}, TraceSink::discard);
-    const std::vector<std::vector<double>> results = result_values(call);
-    ResultColumns columns = designated_columns(f, results);
-    columns.names.insert(columns.names.begin(), "date");
-    write_output(o.output, csv_table(columns.names, series.dates, columns.series));
+    const std::string name = f.results[f.designations[0]].name;
+    DatedReader reader(o.input, {"value"});
+    OutputFile out(o.output, {o.input});
+    out.write("date," + name + "\n");
+
+    // x[0] is the anchor once a first run has been made; rows 1.. (or 0..
+    // before) are held with their dates.
+    std::vector<double> x, y;
+    HeldDates dates;
+    bool anchored = false;
+    const auto is_value = [](double v) { return v >= 0.0 && v <= 1.7976931348623157e308; };
+    // Runs the routine on x[0 .. count-1] and writes the held rows among them.
+    const auto run = [&](std::size_t count) {
+        if (count > static_cast<std::size_t>(INT_MAX))
+            throw Failure(reader.source() + ": a gap of 2^31 rows or more");
+        y.resize(count);
+        c_CORRIGE(static_cast<int>(count), x.data(), &o.mode, y.data());
+        const std::size_t first = anchored ? 1 : 0;
+        for (std::size_t i = first; i < count; ++i)
+            write_row(out, dates.get(i - first), y[i]);
+        dates.drop(count - first);
+        // The last corrected row is the next anchor: a valid value.
+        const double anchor = y[count - 1];
+        x.erase(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(count - 1));
+        x[0] = anchor;
+        anchored = true;
+    };
+    std::size_t since_run = 0;
+    while (reader.next()) {
+        x.push_back(reader.value(0));
+        dates.push(reader.date());
+        if (++since_run < 65536)
+            continue;
+        since_run = 0;
+        if (o.mode == 1.0) {
+            run(x.size());
+            continue;
+        }
+        // Up to the last valid value; the open gap after it stays held.
+        std::size_t last = x.size();
+        while (last > 1 && !is_value(x[last - 1]))
+            --last;
+        if (last > 1 || (!anchored && last == 1 && is_value(x[0])))
+            run(last);
+    }
+    if (!x.empty() && x.size() > (anchored ? 1u : 0u)) {
+        // The end: a trailing gap is copied as the routine leaves it.
+        y.resize(x.size());
+        if (x.size() > static_cast<std::size_t>(INT_MAX))
+            throw Failure(reader.source() + ": a gap of 2^31 rows or more");
+        c_CORRIGE(static_cast<int>(x.size()), x.data(), &o.mode, y.data());
+        const std::size_t first = anchored ? 1 : 0;
+        for (std::size_t i = first; i < x.size(); ++i)
+            write_row(out, dates.get(i - first), y[i]);
+    }
+    out.commit();
 }
 
 // ---- avrg ---------------------------------------------------------------------
@@ -61,6 +160,7 @@ void run_avrg(const AvrgOptions& o)
 {
     if (!std::isfinite(o.code))
         throw Failure("--code: expected a finite missing-value code, got " + format_number(o.code));
+    refuse_same_file(o.output, {o.input});
     const NumberRows table = parse_number_rows(read_input(o.input), 0, "value");
     const std::size_t m = table.rows.size();
     const std::size_t n = table.rows.front().size();
@@ -74,16 +174,21 @@ void run_avrg(const AvrgOptions& o)
     CallResult call = call_function(f, {scalar(o.code), std::move(matrix)}, TraceSink::discard);
     const std::vector<std::vector<double>> results = result_values(call);
     const ResultColumns columns = designated_columns(f, results);
-    std::string csv;
+    OutputFile out(o.output, {o.input});
+    std::string& b = out.buffer();
     for (std::size_t c = 0; c < columns.names.size(); ++c)
-        csv += (c ? "," : "") + columns.names[c];
-    csv += '\n';
+        b += (c ? "," : "") + columns.names[c];
+    b += '\n';
     for (std::size_t i = 0; i < m; ++i) {
-        for (std::size_t c = 0; c < columns.series.size(); ++c)
-            csv += (c ? "," : "") + format_number((*columns.series[c])[i]);
-        csv += '\n';
+        for (std::size_t c = 0; c < columns.series.size(); ++c) {
+            if (c)
+                b += ',';
+            append_number(&b, (*columns.series[c])[i]);
+        }
+        b += '\n';
+        out.flush_if_full();
     }
-    write_output(o.output, csv);
+    out.commit();
 }
 
 // ---- areg -----------------------------------------------------------------------
@@ -101,22 +206,38 @@ void run_areg(const AregOptions& o)
     const double leads = parse_number_list(o.leads, 1, "--leads", "a number of lead times")[0];
     if (leads < 1.0 || leads != std::trunc(leads) || leads > 1e6)
         throw Failure("--leads: expected a whole number of lead times from 1 to 1000000, got " + format_number(leads));
-    const DatedSeries series = parse_dated_series(read_input(o.input), {"value"});
-    const FunctionSpec& f = required_function("AREG");
-    CallResult call = call_function(f, {column(coefs), scalar(leads), column(series.columns[0])}, TraceSink::discard);
-    const Matrix& table = call.results[0];
-    const std::size_t rows = static_cast<std::size_t>(table.rows);
-    std::vector<std::vector<double>> columns(static_cast<std::size_t>(table.cols));
-    std::vector<std::string> header = {"date", "observed"};
-    for (int k = 0; k < table.cols; ++k) {
-        columns[k].assign(table.values.begin() + k * rows, table.values.begin() + (k + 1) * rows);
-        if (k > 0)
-            header.push_back("lead_" + std::to_string(k));
+    refuse_same_file(o.output, {o.input});
+    // The forecast errors carry the whole history and the routine keeps them
+    // to itself: the series is run whole, its numbers held, the table
+    // written row by row.
+    const DatedSeries series = read_dated_series(o.input, {"value"});
+    const std::size_t rows = series.dates.size();
+    if (rows > static_cast<std::size_t>(INT_MAX))
+        throw Failure(series.source + ": 2^31 rows or more");
+    const int L = static_cast<int>(leads);
+    if (static_cast<long long>(rows) * (L + 1LL) > INT_MAX)
+        throw Failure("AREG: number of lead times (first element): A number of lead times whose table holds fewer "
+                      "than 2^31 values expected.");
+    std::vector<double> table(rows * (static_cast<std::size_t>(L) + 1));
+    const double leads_value = leads;
+    c_AREG(static_cast<int>(rows), coefs.data(), &leads_value, series.columns[0].data(), table.data());
+    OutputFile out(o.output, {o.input});
+    std::string& b = out.buffer();
+    b += "date,observed";
+    for (int k = 1; k <= L; ++k)
+        b += ",lead_" + std::to_string(k);
+    b += '\n';
+    for (std::size_t t = 0; t < rows; ++t) {
+        b += series.dates[t];
+        for (std::size_t k = 0; k <= static_cast<std::size_t>(L); ++k) {
+            b += ',';
+            append_number(&b, table[t + k * rows]);
+            out.flush_if_full();
+        }
+        b += '\n';
+        out.flush_if_full();
     }
-    std::vector<const std::vector<double>*> pointers;
-    for (const std::vector<double>& c : columns)
-        pointers.push_back(&c);
-    write_output(o.output, csv_table(header, series.dates, pointers));
+    out.commit();
 }
 
 } // namespace

@@ -179,6 +179,42 @@ DatedSeries read_all(DatedReader& reader, std::size_t columns)
 
 } // namespace
 
+NumberReader::NumberReader(const std::string& file, std::size_t columns, std::string what)
+    : lines_(std::make_unique<LineReader>(file)), columns_(columns), what_(std::move(what)), values_(columns)
+{
+}
+
+NumberReader::~NumberReader() = default;
+
+const std::string& NumberReader::source() const { return lines_->source(); }
+
+bool NumberReader::next()
+{
+    std::string_view line;
+    while (lines_->next(&line)) {
+        if (trim(line).empty())
+            continue;
+        split_line(line, &fields_);
+        const char lead = fields_[0].empty() ? ' ' : fields_[0].front();
+        const bool header = first_line_ && !is_digit(lead) && lead != '-' && lead != '+' && lead != '.';
+        first_line_ = false;
+        if (header)
+            continue;
+        const auto where = [&] { return source() + ":" + std::to_string(lines_->line_number()) + ": "; };
+        if (fields_.size() != columns_)
+            throw Failure(where() + "expected " + std::to_string(columns_) + (columns_ == 1 ? " column" : " columns")
+                          + ", found " + std::to_string(fields_.size()));
+        for (std::size_t c = 0; c < columns_; ++c)
+            if (!parse_number(fields_[c], &values_[c]))
+                throw Failure(where() + "cannot read " + what_ + " " + quoted(fields_[c]));
+        ++rows_;
+        return true;
+    }
+    if (rows_ == 0)
+        throw Failure(source() + ": no data rows");
+    return false;
+}
+
 DatedSeries parse_dated_series(const InputText& input, const std::vector<std::string>& value_names)
 {
     DatedReader reader(input, value_names);

@@ -74,6 +74,26 @@ private:
     std::uint64_t rows_ = 0;
 };
 
+// Rows of a fixed number of numbers one at a time, in the format and with
+// the messages of parse_number_rows.
+class NumberReader {
+public:
+    NumberReader(const std::string& file, std::size_t columns, std::string what);
+    ~NumberReader();
+    bool next();
+    double value(std::size_t c) const { return values_[c]; }
+    const std::string& source() const;
+
+private:
+    std::unique_ptr<LineReader> lines_;
+    std::size_t columns_;
+    std::string what_;
+    std::vector<double> values_;
+    std::vector<std::string_view> fields_;
+    bool first_line_ = true;
+    std::uint64_t rows_ = 0;
+};
+
 // Rows of numbers read from CSV without a date column.
 struct NumberRows {
     std::string source;
