@@ -23,7 +23,9 @@ extern "C" double RAYONEXT(double J, double phi)
         if (W > 1.0) W = 1.0;
         else if (W < -1.0) W = -1.0;
     }
-    const double W2 = std::pow(W, 2.0);
+    // W^2 as a product: what an optimising build makes of the square, so
+    // that every build gives the same bits.
+    const double W2 = W * W;
     const double S = W2 < 1.0 ? std::sqrt(1.0 - W2) : 0.0;
     const double H = std::acos(W);
     if (H == 0.0) return 0.0;

@@ -105,7 +105,9 @@ void gr4j_steps(const Gr4jSetup& setup, UnitHydrographSweep sweep, Gr4jStores& s
             if (W >= 13.0) W = 13.0;
             const double T = std::tanh(W);
             const double fS = S * inv_X1;
-            Ps = X1 * (1.0 - std::pow(fS, 2.0)) * T / (1.0 + fS * T);
+            // fS^2 as a product: what an optimising build makes of the
+            // square, so that every build gives the same bits.
+            Ps = X1 * (1.0 - fS * fS) * T / (1.0 + fS * T);
             Es = 0.0;
             net_left = Pn - Ps;
         } else {

@@ -39,7 +39,9 @@ extern "C" double TRONC(double x)
     const double w = ((3.0 * x - 1.0) - std::pow(1.0 + 3.0 * x * (2.0 - 5.0 * x), 0.5)) / x * 0.5;
     const double f = std::exp(-w);
     const double F = 1.0 / (1.0 - f) - 1.0 / w - x;
-    const double dF = (1.0 / w) * (1.0 / w) - f / std::pow(1.0 - f, 2.0);
+    // (1 - f)^2 as a product: what an optimising build makes of the
+    // square, so that every build gives the same bits.
+    const double dF = (1.0 / w) * (1.0 / w) - f / ((1.0 - f) * (1.0 - f));
     const double k = sign * (w - F / dF);
     // A mean so close to either end (0 and 1 included, where the start
     // value is infinite) that the Newton step overflows or gives no number,
