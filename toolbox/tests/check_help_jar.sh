@@ -2,7 +2,7 @@
 # Checks the help jar of an assembled toolbox tree against its help pages:
 # every page of help/en_US is in the jar as HTML, in its table of contents
 # and its map (so the help browser lists and opens it), the chapter carries
-# the toolbox's title, and every link of a page leads to a page of the jar.
+# the toolbox's title, and every link or image of a page is in the jar.
 # Prints each fault found; exits 1 if any, 0 otherwise.
 #   check_help_jar.sh CMAKE TOOLBOX_DIR TITLE
 set -u
@@ -10,6 +10,7 @@ cmake=${1:?usage: check_help_jar.sh CMAKE TOOLBOX_DIR TITLE}
 toolbox=${2:?usage: check_help_jar.sh CMAKE TOOLBOX_DIR TITLE}
 title=${3:?usage: check_help_jar.sh CMAKE TOOLBOX_DIR TITLE}
 
+toolbox=$(cd "$toolbox" && pwd) || exit 2
 jar="$toolbox/jar/scilab_en_US_help.jar"
 if [ ! -f "$jar" ]; then
     echo "FAIL: no help jar at $jar"
@@ -41,10 +42,14 @@ for page in "$toolbox"/help/en_US/*.xml; do
 done
 [ "$pages" -gt 0 ] || fault "no help page in $toolbox/help/en_US"
 
-# Links between pages are relative hrefs to NAME.html; each must exist.
+# Links between pages are relative hrefs to NAME.html, images relative srcs
+# (in single or double quotes); each must be in the jar.
 for html in "$help"/*.html; do
     for target in $(grep -o 'href="[^"#:]*\.html' "$html" | sed 's/^href="//' | sort -u); do
         [ -f "$help/$target" ] || fault "$(basename "$html"): link to $target, which the jar lacks"
+    done
+    for image in $(grep -o "<img src=[\"'][^\"':]*[\"']" "$html" | sed "s/^<img src=.//; s/.\$//; s|^\./||" | sort -u); do
+        [ -f "$help/$image" ] || fault "$(basename "$html"): image $image, which the jar lacks"
     done
 done
 
