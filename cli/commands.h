@@ -41,6 +41,10 @@ void add_calibrate_command(CLI::App& app);
 std::vector<double> generate_rainfall(const std::vector<double>& table, const Instant& start, std::size_t days,
                                       std::uint32_t seed, double first, const std::string& table_source);
 
+// Throws Failure, naming table_source, when the table holds a marker in a
+// cell the generator reads.
+void check_rain_table(const std::vector<double>& table, const std::string& table_source);
+
 // The results of a toolbox function as output columns: names and series in
 // the order the function returns them (its designations). results holds the
 // series in variable order, as the function's description lists them.

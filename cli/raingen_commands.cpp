@@ -8,12 +8,15 @@
 #include "cli/function_call.h"
 #include "cli/rain_table.h"
 #include "cli/series_io.h"
+#include "cli/text_io.h"
+#include "orvalis.h"
 
 #include <CLI/CLI.hpp>
 
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <random>
 
 namespace orvalis::cli {
 
@@ -29,7 +32,8 @@ struct GeneparOptions {
 
 void run_genepar(const GeneparOptions& o)
 {
-    const DatedSeries series = parse_dated_series(read_input(o.input), {"rainfall"});
+    refuse_same_file(o.output, {o.input});
+    const DatedSeries series = read_dated_series(o.input, {"rainfall"});
     Instant start{};
     if (!o.start.empty()) {
         start = parse_date_option(o.start, "--start");
@@ -64,23 +68,74 @@ struct GenepluieOptions {
     std::string output = "-";
 };
 
+// Days from 0001-01-01 through 9999-12-31, the days the output can date.
+constexpr double kCalendarDays = 3652059.0;
+
 void run_genepluie(const GenepluieOptions& o)
 {
     const Instant start = parse_date_option(o.start, "--start");
     const double days = parse_number_list(o.days, 1, "--days", "a number of days")[0];
-    if (days < 1.0 || days != std::trunc(days) || days > 10000000.0)
-        throw Failure("--days: expected a whole number of days from 1 to 10000000, got " + format_number(days));
+    const std::int64_t first_day = minutes_of({start.year, start.month, start.day, 0, 0}) / 1440;
+    const std::int64_t last_day = minutes_of({9999, 12, 31, 0, 0}) / 1440;
+    const double most = static_cast<double>(last_day - first_day + 1);
+    if (days < 1.0 || days != std::trunc(days) || days > kCalendarDays)
+        throw Failure("--days: expected a whole number of days from 1 to 3652059 (0001-01-01 to 9999-12-31), got "
+                      + format_number(days));
+    if (days > most)
+        throw Failure("--days " + format_number(days) + ": from " + day_text(start) + " the calendar ends after "
+                      + format_number(most) + " days, on 9999-12-31");
     const double seed = parse_number_list(o.seed, 1, "--seed", "a seed")[0];
     if (seed < 0.0 || seed != std::trunc(seed) || seed > 4294967295.0)
         throw Failure("--seed: expected a whole number from 0 to 4294967295, got " + format_number(seed));
     if (!std::isfinite(o.first) || o.first < 0.0)
         throw Failure("--first: expected a rainfall amount of 0 or more, got " + format_number(o.first));
-    const std::vector<std::string> dates = daily_dates(start, static_cast<std::size_t>(days));
     const InputText table_input = read_input(o.table);
     const std::vector<double> table = parse_rain_table(table_input);
-    const std::vector<double> rainfall = generate_rainfall(table, start, static_cast<std::size_t>(days),
-                                                           static_cast<std::uint32_t>(seed), o.first, table_input.source);
-    write_output(o.output, csv_table({"date", "rainfall"}, dates, {&rainfall}));
+    check_rain_table(table, table_input.source);
+
+    // Generated in blocks of days: the class numbers and the amount numbers
+    // come from two generators of the same seed, the second advanced past
+    // the class numbers, so every day gets the numbers of the whole run.
+    // Each block after the first starts from the day before it, whose amount
+    // sets the class of the first day as in the whole run.
+    const std::size_t total = static_cast<std::size_t>(days);
+    std::mt19937 classes(static_cast<std::uint32_t>(seed)), amounts(static_cast<std::uint32_t>(seed));
+    amounts.discard(static_cast<unsigned long long>(total));
+    const auto uniform = [](std::mt19937& g) { return (static_cast<double>(g()) + 0.5) / 4294967296.0; };
+    OutputFile out(o.output, {o.table});
+    out.write("date,rainfall\n");
+    constexpr std::size_t kBlockDays = 65536;
+    std::vector<double> U, rain;
+    double previous = o.first; // the amount that sets the class of the next day
+    for (std::size_t done = 0; done < total;) {
+        const std::size_t count = std::min(kBlockDays, total - done);
+        const std::size_t lead = done == 0 ? 0 : 1; // the day before, in row 0
+        const std::size_t m = count + lead;
+        U.assign(2 * m, 0.5);
+        for (std::size_t i = lead; i < m; ++i)
+            U[i] = uniform(classes);
+        for (std::size_t i = lead; i < m; ++i)
+            U[m + i] = uniform(amounts);
+        rain.assign(m, 0.0);
+        const Instant day0 = instant_at((first_day + static_cast<std::int64_t>(done - lead)) * 1440);
+        const double code = date_code({day0.year, day0.month, day0.day, 0, 0});
+        const double first = lead ? previous : o.first;
+        c_GENEPLUIE(static_cast<int>(m), &code, U.data(), table.data(), &first, rain.data());
+        std::string& b = out.buffer();
+        for (std::size_t i = lead; i < m; ++i) {
+            const double amount = rain[i];
+            // A day's class follows the last amount that names one.
+            if (amount >= 0.0)
+                previous = amount;
+            b += day_text(instant_at((first_day + static_cast<std::int64_t>(done + i - lead)) * 1440));
+            b += ',';
+            append_number(&b, amount);
+            b += '\n';
+            out.flush_if_full();
+        }
+        done += count;
+    }
+    out.commit();
 }
 
 } // namespace
@@ -88,13 +143,7 @@ void run_genepluie(const GenepluieOptions& o)
 std::vector<double> generate_rainfall(const std::vector<double>& table, const Instant& start, std::size_t days,
                                       std::uint32_t seed, double first, const std::string& table_source)
 {
-    // A marker left in the table (row 7 column 8 is never read) would make
-    // every generated day -9.999: refuse the table instead.
-    for (int cell = 0; cell < kTableRows * kTableCols - 1; ++cell)
-        if (table[cell] == -9.999)
-            throw Failure(table_source + ": row " + std::to_string(cell % kTableRows + 1) + " column "
-                          + std::to_string(cell / kTableRows + 1)
-                          + " holds -9.999, a parameter left unestimated: the table cannot generate rainfall");
+    check_rain_table(table, table_source);
     if (days > static_cast<std::size_t>(INT_MAX / 2))
         throw Failure("--days: too many days");
     const FunctionSpec& f = required_function("GENEPLUIE");
@@ -104,6 +153,17 @@ std::vector<double> generate_rainfall(const std::vector<double>& table, const In
                                      Matrix{table, kTableRows, kTableCols}, scalar(first)},
                                     TraceSink::discard);
     return std::move(call.results[0].values);
+}
+
+void check_rain_table(const std::vector<double>& table, const std::string& table_source)
+{
+    // A marker left in the table (row 7 column 8 is never read) would make
+    // every generated day -9.999: refuse the table instead.
+    for (int cell = 0; cell < kTableRows * kTableCols - 1; ++cell)
+        if (table[cell] == -9.999)
+            throw Failure(table_source + ": row " + std::to_string(cell % kTableRows + 1) + " column "
+                          + std::to_string(cell / kTableRows + 1)
+                          + " holds -9.999, a parameter left unestimated: the table cannot generate rainfall");
 }
 
 void add_genepar_command(CLI::App& app)
