@@ -263,6 +263,15 @@ OutputFile::OutputFile(const std::string& file, const std::vector<std::string>& 
         return;
     }
     refuse_same_file(file, inputs);
+    struct stat existing;
+    if (::stat(file.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        // A device or a pipe (/dev/null, a named pipe) is written as it is:
+        // it cannot be replaced.
+        fd_ = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd_ < 0)
+            throw Failure(file + ": cannot write: " + std::strerror(errno), kExitOutputFailed);
+        return;
+    }
     temporary_ = folder_of(file) + "/." + base_of(file) + ".XXXXXX";
     fd_ = make_temporary(&temporary_);
     if (fd_ < 0)
@@ -332,13 +341,13 @@ void OutputFile::commit()
         return;
     }
     flush();
-    if (::fsync(fd_) != 0)
+    if (!temporary_.empty() && ::fsync(fd_) != 0)
         throw Failure(file_ + ": write error: " + std::strerror(errno), kExitOutputFailed);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0)
         throw Failure(file_ + ": write error: " + std::strerror(errno), kExitOutputFailed);
-    if (::rename(temporary_.c_str(), file_.c_str()) != 0)
+    if (!temporary_.empty() && ::rename(temporary_.c_str(), file_.c_str()) != 0)
         throw Failure(file_ + ": cannot write: " + std::strerror(errno), kExitOutputFailed);
     committed_ = true;
 }

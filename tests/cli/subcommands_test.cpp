@@ -536,7 +536,7 @@ std::vector<BadRun> bad_runs()
         {"genepar bad amount", {"genepar", "in.csv"}, "2001-01-01,x\n", "orvalis genepar: in.csv:1: cannot read rainfall 'x'"},
         {"genepluie short table", {"genepluie", "--table", "in.csv", "--start", "2001-01-01", "--days", "3"}, table.substr(0, table.rfind('\n', table.size() - 2) + 1), "orvalis genepluie: in.csv:7: expected 7 rows of the table, found 6"},
         {"genepluie marked table", {"genepluie", "--table", "in.csv", "--start", "2001-01-01", "--days", "3"}, marked, "orvalis genepluie: in.csv: row 1 column 1 holds -9.999, a parameter left unestimated: the table cannot generate rainfall"},
-        {"genepluie no days", {"genepluie", "--table", RAIN_TABLE_CSV, "--start", "2001-01-01", "--days", "0"}, "", "orvalis genepluie: --days: expected a whole number of days from 1 to 10000000, got 0"},
+        {"genepluie no days", {"genepluie", "--table", RAIN_TABLE_CSV, "--start", "2001-01-01", "--days", "0"}, "", "orvalis genepluie: --days: expected a whole number of days from 1 to 3652059 (0001-01-01 to 9999-12-31), got 0"},
         {"genepluie negative seed", {"genepluie", "--table", RAIN_TABLE_CSV, "--start", "2001-01-01", "--days", "3", "--seed", "-1"}, "", "orvalis genepluie: --seed: expected a whole number from 0 to 4294967295, got -1"},
         {"genepluie negative first", {"genepluie", "--table", RAIN_TABLE_CSV, "--start", "2001-01-01", "--days", "3", "--first", "-1"}, "", "orvalis genepluie: --first: expected a rainfall amount of 0 or more, got -1"},
         {"corrige mode 3", {"corrige", "--mode", "3"}, days, "orvalis corrige: --mode: expected 1 (carry forward) or 2 (linear interpolation), got 3"},

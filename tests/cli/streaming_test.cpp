@@ -1,0 +1,370 @@
+// Subcommands that read, compute and write in blocks of rows give the CSV of
+// one whole run of the routine; outputs are written whole or not at all and
+// never over their input; help, version and results fail loudly on a full
+// disk; odd text (a byte-order mark, underflowing numbers, huge fields) is
+// read and reported with care.
+#include "cli/rain_table.h"
+#include "cli_fixture.h"
+#include "orvalis.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace cli_fixture;
+using orvalis::cli::format_number;
+
+namespace {
+
+// Rows more than two blocks of 65536 hold.
+constexpr int kLongRows = 140000;
+
+// Hourly date codes from 2001-01-01 00:00.
+std::string hour_code(int h)
+{
+    const int day = h / 24;
+    static const int kMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int year = 2001, month = 0, d = day;
+    for (;;) {
+        const int length = kMonth[month] + (month == 1 && year % 4 == 0 ? 1 : 0);
+        if (d < length)
+            break;
+        d -= length;
+        if (++month == 12) {
+            month = 0;
+            ++year;
+        }
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d00", year, month + 1, d + 1, h % 24);
+    return text;
+}
+
+// Rainfall and PE of an hourly series, missing values (negative) around
+// the block edges.
+struct Forcing {
+    std::vector<std::string> dates;
+    std::vector<double> P, E;
+};
+
+Forcing long_forcing(int n)
+{
+    Forcing f;
+    std::uint32_t x = 7u;
+    const auto next = [&x] {
+        x = x * 1664525u + 1013904223u;
+        return (x >> 8) / 16777216.0;
+    };
+    for (int t = 0; t < n; ++t) {
+        f.dates.push_back(hour_code(t));
+        const double u = next();
+        double p = u < 0.7 ? 0.0 : std::floor(next() * 4000.0) / 1000.0;
+        double e = std::floor(next() * 300.0) / 1000.0;
+        const int edge = t % 65536;
+        if (edge == 0 || edge == 65535 || (t > 65530 && t < 65534))
+            p = -1.0;
+        if (edge == 1 || edge == 65534)
+            e = -9.99;
+        f.P.push_back(p);
+        f.E.push_back(e);
+    }
+    return f;
+}
+
+std::string forcing_csv(const Forcing& f)
+{
+    std::string csv = "date,rainfall,pe\n";
+    for (std::size_t i = 0; i < f.dates.size(); ++i)
+        csv += f.dates[i] + "," + format_number(f.P[i]) + "," + format_number(f.E[i]) + "\n";
+    return csv;
+}
+
+// The CSV of dated columns as the subcommands write it.
+std::string table_csv(const std::string& header, const std::vector<std::string>& dates,
+                      const std::vector<const std::vector<double>*>& columns)
+{
+    std::string csv = header + "\n";
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+        csv += dates[i];
+        for (const std::vector<double>* c : columns)
+            csv += "," + format_number((*c)[i]);
+        csv += "\n";
+    }
+    return csv;
+}
+
+const char* const kModelHeader = "date,flow,production_store,routing_store,exchange,effective_rainfall";
+
+TEST_F(CliTest, ModelsOverManyBlocksWriteTheCsvOfOneWholeRun)
+{
+    const Forcing f = long_forcing(kLongRows);
+    write_file(dir / "in.csv", forcing_csv(f));
+    const int n = kLongRows;
+    struct Model {
+        const char* name;
+        std::vector<double> params;
+        double step;
+        void (*run)(int, const double*, const double*, const double*, const double*, double*, double*, double*,
+                    double*, double*, double*);
+    };
+    for (const Model& m : {Model{"gr4j", {350, 0.5, 90, 30.5}, 1.0, c_GR4J}, Model{"gr2m", {400, 0.9}, 720.0, c_GR2M}}) {
+        SCOPED_TRACE(m.name);
+        std::vector<double> params = m.params, fill = {0.6, 0.7};
+        std::vector<double> R(n), S(n), Q(n), F(n), Pr(n);
+        m.run(n, &m.step, params.data(), f.P.data(), f.E.data(), R.data(), S.data(), Q.data(), fill.data(), F.data(),
+              Pr.data());
+        const std::string expected = table_csv(kModelHeader, f.dates, {&Q, &S, &R, &F, &Pr});
+
+        const Outcome whole = orvalis({m.name, "--step", format_number(m.step), "--params", join(m.params),
+                                       "--output", "out.csv", "in.csv"});
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        EXPECT_TRUE(read_file(dir / "out.csv") == expected);
+
+        // Split off the block edge, continued from the state file: the same rows.
+        const std::vector<std::string> lines = split(read_file(dir / "in.csv"), '\n');
+        std::string first = lines[0] + "\n", second = lines[0] + "\n";
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            (i <= 70001 ? first : second) += lines[i] + "\n";
+        write_file(dir / "a.csv", first);
+        write_file(dir / "b.csv", second);
+        const std::vector<std::string> common = {m.name, "--step", format_number(m.step), "--params", join(m.params)};
+        std::vector<std::string> a = common, b = common;
+        a.insert(a.end(), {"--state-out", "s.json", "a.csv"});
+        b.insert(b.end(), {"--state-in", "s.json", "b.csv"});
+        const Outcome oa = orvalis(a);
+        const Outcome ob = orvalis(b);
+        ASSERT_EQ(oa.status, 0) << oa.err;
+        ASSERT_EQ(ob.status, 0) << ob.err;
+        EXPECT_TRUE(oa.out + ob.out.substr(ob.out.find('\n') + 1) == expected);
+    }
+}
+
+TEST_F(CliTest, CorrigeConvdateAndGenepluieOverManyBlocksEqualOneCallOfTheRoutine)
+{
+    // Gaps across the block edges, a leading gap, a long gap spanning a
+    // whole block and a trailing gap.
+    const Forcing f = long_forcing(kLongRows);
+    std::vector<double> x = f.P;
+    for (int t = 65000; t < 132000; ++t)
+        x[t] = -3.0;
+    for (int t = kLongRows - 40; t < kLongRows; ++t)
+        x[t] = -1.0;
+    std::string csv = "date,value\n";
+    for (int t = 0; t < kLongRows; ++t)
+        csv += f.dates[t] + "," + format_number(x[t]) + "\n";
+    write_file(dir / "x.csv", csv);
+    for (double mode : {1.0, 2.0}) {
+        SCOPED_TRACE(mode);
+        std::vector<double> y(kLongRows);
+        c_CORRIGE(kLongRows, x.data(), &mode, y.data());
+        const Outcome o = orvalis({"corrige", "--mode", format_number(mode), "x.csv"});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_TRUE(o.out == table_csv("date,corrected", f.dates, {&y}));
+    }
+
+    // Day numbers to date codes and back.
+    std::vector<double> days;
+    std::string values;
+    for (int i = 0; i < kLongRows; ++i) {
+        days.push_back(1.0 + i * 0.37);
+        values += format_number(days.back()) + "\n";
+    }
+    write_file(dir / "days.csv", values);
+    std::vector<double> codes(kLongRows);
+    const int mode1 = 1;
+    const int saved = orvalis_trace_mode();
+    orvalis_set_trace(ORVALIS_TRACE_OFF, nullptr, nullptr);
+    c_CONVDATE(kLongRows, &mode1, days.data(), codes.data());
+    orvalis_set_trace(saved, nullptr, nullptr);
+    const Outcome c = orvalis({"convdate", "--mode", "1", "days.csv"});
+    ASSERT_EQ(c.status, 0) << c.err;
+    std::string expected = "input,converted\n";
+    for (int i = 0; i < kLongRows; ++i)
+        expected += format_number(days[i]) + "," + format_number(codes[i]) + "\n";
+    EXPECT_TRUE(c.out == expected);
+
+    // Rain generated in blocks: the numbers and day classes of one run.
+    const std::string table_text = read_file(RAIN_TABLE_CSV);
+    const std::vector<double> table = orvalis::cli::parse_rain_table({"t", table_text});
+    const int m = 150000;
+    const std::vector<double> U = orvalis::cli::uniform_numbers(11u, m);
+    std::vector<double> rain(m);
+    const double start = 200103050000.0, first = 2.5;
+    c_GENEPLUIE(m, &start, U.data(), table.data(), &first, rain.data());
+    const Outcome g = orvalis({"genepluie", "--table", RAIN_TABLE_CSV, "--start", "2001-03-05", "--days",
+                               std::to_string(m), "--seed", "11", "--first", "2.5"});
+    ASSERT_EQ(g.status, 0) << g.err;
+    const std::vector<std::string> lines = split(g.out, '\n');
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(m) + 1);
+    for (int i = 0; i < m; ++i)
+        ASSERT_EQ(lines[i + 1].substr(11), format_number(rain[i])) << "day " << i;
+    EXPECT_EQ(lines[m].substr(0, 10), "2411-11-10");
+}
+
+// ---- Never losing a file -------------------------------------------------------
+
+TEST_F(CliTest, AnOutputThatIsAnInputIsRefusedWhateverItsName)
+{
+    const std::string data = "2001-01-01,1\n2001-01-02,-1\n2001-01-03,3\n";
+    write_file(dir / "c.csv", data);
+    const struct {
+        const char* label;
+        std::string script;
+    } cases[] = {
+        {"same name", "\"$ORVALIS\" corrige --mode 1 --output c.csv c.csv"},
+        {"second path", "\"$ORVALIS\" corrige --mode 1 --output ./c.csv c.csv"},
+        {"symbolic link", "ln -sf c.csv link.csv && \"$ORVALIS\" corrige --mode 2 --output link.csv c.csv"},
+        {"standard input", "\"$ORVALIS\" corrige --mode 1 --output c.csv < c.csv"},
+        {"PE file", "\"$ORVALIS\" gr4j --params 350,0,90,1.7 --pe-from c.csv --output c.csv link.csv"},
+        {"state file", "\"$ORVALIS\" gr4j --params 350,0,90,1.7 --state-out c.csv --pe-from link.csv link.csv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Outcome o = shell(c.script);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_NE(o.err.find("is the same file as the input"), std::string::npos) << o.err;
+        EXPECT_EQ(read_file(dir / "c.csv"), data);
+    }
+}
+
+TEST_F(CliTest, AFailedOutputLeavesTheOldFileUntouchedAndNoTemporaryFile)
+{
+    write_file(dir / "in.csv", forcing_csv(long_forcing(20000)));
+    write_file(dir / "out.csv", "old results\n");
+    std::string bad = forcing_csv(long_forcing(100000));
+    bad += "2099-01-01,1,x\n";
+    write_file(dir / "bad.csv", bad);
+    const struct {
+        const char* label;
+        std::string script;
+        int status;
+    } cases[] = {
+        // A file-size limit of 64 KiB: the output of 20000 rows does not fit.
+        {"file-size limit", "ulimit -f 64 && \"$ORVALIS\" gr4j --params 350,0,90,1.7 --output out.csv in.csv", 1},
+        {"bad row after many blocks", "\"$ORVALIS\" gr4j --params 350,0,90,1.7 --output out.csv bad.csv", 2},
+        {"state file beyond the limit",
+         "ulimit -f 64 && \"$ORVALIS\" gr4j --params 350,0,90,1.7 --state-out out.csv --output o.csv in.csv", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Outcome o = shell(c.script);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_EQ(read_file(dir / "out.csv"), "old results\n");
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().filename().string().rfind(".out.csv", 0) == 0)
+                left.push_back(entry.path().filename().string());
+        EXPECT_TRUE(left.empty()) << left.front();
+    }
+}
+
+TEST_F(CliTest, EveryWriteIsCheckedAndStandardOutputIsNeededOnlyWhenWritten)
+{
+    write_file(dir / "in.csv", "2001-01-01,1,0.5\n2001-01-02,0,0.5\n");
+    const struct {
+        const char* label;
+        std::string script;
+        int status;
+    } cases[] = {
+        {"help into a full disk", "\"$ORVALIS\" --help > /dev/full", 1},
+        {"subcommand help into a full disk", "\"$ORVALIS\" gr4j --help > /dev/full", 1},
+        {"version into a full disk", "\"$ORVALIS\" --version > /dev/full", 1},
+        {"results into a full disk", "\"$ORVALIS\" gr4j --params 350,0,90,1.7 in.csv > /dev/full", 1},
+        {"demo summary into a full disk", "\"$ORVALIS\" demo --output demo.csv > /dev/full", 1},
+        {"results to closed standard output", "\"$ORVALIS\" gr4j --params 350,0,90,1.7 in.csv 1>&-", 1},
+        {"output file with standard output closed",
+         "\"$ORVALIS\" gr4j --params 350,0,90,1.7 --output o.csv in.csv 1>&- && test -s o.csv", 0},
+        {"state file with standard output closed",
+         "\"$ORVALIS\" gr4j --params 350,0,90,1.7 --output o.csv --state-out s.json in.csv 1>&- && test -s s.json", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Outcome o = shell(c.script);
+        EXPECT_EQ(o.status, c.status) << o.err;
+    }
+}
+
+// ---- Reading text with care ---------------------------------------------------------
+
+TEST_F(CliTest, ByteOrderMarksUnderflowsAndHugeFieldsAreHandledWithCare)
+{
+    // A byte-order mark before a data row keeps the row.
+    const Outcome bom = orvalis({"corrige", "--mode", "1"}, "\xEF\xBB\xBF" "2001-01-01,4\n2001-01-02,-1\n");
+    ASSERT_EQ(bom.status, 0) << bom.err;
+    EXPECT_EQ(bom.out, "date,corrected\n2001-01-01,4\n2001-01-02,4\n");
+    const Outcome bom_header = orvalis({"convdate", "--mode", "0"}, "\xEF\xBB\xBFvalue\n200101010000\n");
+    ASSERT_EQ(bom_header.status, 0) << bom_header.err;
+    EXPECT_EQ(split(bom_header.out, '\n').size(), 2u);
+
+    // Magnitudes below the smallest double read as strtod reads them.
+    const Outcome tiny = orvalis({"corrige", "--mode", "1"}, "2001-01-01,1e-400\n2001-01-02,4.9e-324\n");
+    ASSERT_EQ(tiny.status, 0) << tiny.err;
+    EXPECT_EQ(tiny.out, "date,corrected\n2001-01-01,0\n2001-01-02,5e-324\n");
+    const Outcome huge = orvalis({"corrige", "--mode", "1"}, "2001-01-01,1e400\n");
+    EXPECT_EQ(huge.status, 2);
+    EXPECT_EQ(huge.err, "orvalis corrige: <stdin>:1: cannot read value '1e400'\n");
+
+    // A long field with control bytes: its first 60 characters, escaped.
+    std::string field = "ab";
+    field += '\0';
+    field += '\x1b';
+    field += std::string(2000000, 'z');
+    const Outcome big = orvalis({"corrige", "--mode", "1"}, "2001-01-01,1\n2001-01-02," + field + "\n");
+    EXPECT_EQ(big.status, 2);
+    EXPECT_EQ(big.err, "orvalis corrige: <stdin>:2: cannot read value 'ab\\x00\\x1b" + std::string(56, 'z')
+                           + "...' (2000004 characters)\n");
+}
+
+TEST_F(CliTest, GenepluieTakesDaysAsFarAsTheCalendarGoes)
+{
+    const Outcome last = orvalis({"genepluie", "--table", RAIN_TABLE_CSV, "--start", "9999-12-01", "--days", "31"});
+    ASSERT_EQ(last.status, 0) << last.err;
+    EXPECT_EQ(split(last.out, '\n').back().substr(0, 10), "9999-12-31");
+    const Outcome beyond = orvalis({"genepluie", "--table", RAIN_TABLE_CSV, "--start", "9999-12-01", "--days", "32"});
+    EXPECT_EQ(beyond.status, 2);
+    EXPECT_EQ(beyond.err, "orvalis genepluie: --days 32: from 9999-12-01 the calendar ends after 31 days, on "
+                          "9999-12-31\n");
+    const Outcome too_many = orvalis({"genepluie", "--table", RAIN_TABLE_CSV, "--start", "0001-01-01", "--days",
+                                      "3652060"});
+    EXPECT_EQ(too_many.status, 2);
+    EXPECT_NE(too_many.err.find("from 1 to 3652059"), std::string::npos) << too_many.err;
+}
+
+// ---- Memory -----------------------------------------------------------------------
+
+TEST_F(CliTest, Gr4jMemoryDoesNotGrowWithTheSeries)
+{
+    // 600000 hourly rows (about 20 MB of text, 70 MB of output): a run in
+    // blocks holds a few MB; the bound is generous.
+    std::string csv;
+    csv.reserve(600000 * 24);
+    const Forcing f = long_forcing(24 * 365);
+    for (int t = 0; t < 600000; ++t) {
+        const int k = t % (24 * 365);
+        csv += hour_code(t) + "," + format_number(f.P[k]) + "," + format_number(f.E[k]) + "\n";
+    }
+    write_file(dir / "big.csv", csv);
+    csv.clear();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(ORVALIS_CLI_PROGRAM, ORVALIS_CLI_PROGRAM, "gr4j", "--step", "1", "--params", "350,0,90,30",
+              "--output", (dir / "out.csv").c_str(), (dir / "big.csv").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage;
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak resident set in KiB";
+}
+
+} // namespace
