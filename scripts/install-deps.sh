@@ -11,11 +11,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
 )
 # Scilab: the interpreter and headers for the gateway and its tests; the full
-# (Java) Scilab with its own help, a virtual X server and xauth (which
-# xvfb-run needs) to build the toolbox's help jar; unzip, with which ATOMS
-# unpacks the toolbox's module archive.
+# (Java) Scilab with its own help, a virtual X server with its base fonts and
+# xauth (which xvfb-run needs) to build the toolbox's help jar; unzip, with
+# which ATOMS unpacks the toolbox's module archive.
 if [ "${ORVALIS_NO_SCILAB:-0}" != 1 ]; then
-  packages+=(scilab-cli scilab-include scilab scilab-doc xvfb xauth unzip)
+  packages+=(scilab-cli scilab-include scilab scilab-doc xvfb xfonts-base xauth unzip)
 fi
 if [ "${ORVALIS_FUZZ:-0}" = 1 ]; then
   packages+=(clang libclang-rt-14-dev)
