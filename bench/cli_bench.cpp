@@ -1,0 +1,221 @@
+// The orvalis program against its routines: gr4j on 1e6 hourly rows file to
+// file, etp and convdate without --trace, each run as a child process and
+// timed on the wall clock against the routine alone on the same numbers in
+// this process; the peak resident memory of gr4j on 1e7 rows, read with
+// getrusage of the child; and the cost of a trace line handed to a receiver.
+#include "orvalis.h"
+#include "ratios.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string scratch(const char* name)
+{
+    const char* folder = std::getenv("TMPDIR");
+    return std::string(folder && *folder ? folder : "/tmp") + "/orvalis-bench-" + std::to_string(getpid()) + "-" + name;
+}
+
+struct Hourly {
+    std::vector<double> P, E;
+    std::string file;
+};
+
+// n hourly rows of rainfall and PE written as 'date,rainfall,PE'.
+Hourly write_hourly(std::size_t n, const char* name)
+{
+    Hourly h;
+    h.file = scratch(name);
+    std::FILE* out = std::fopen(h.file.c_str(), "w");
+    std::uint32_t x = 2024u;
+    const auto next = [&x] {
+        x = x * 1664525u + 1013904223u;
+        return (x >> 8) / 16777216.0;
+    };
+    static const int kMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int year = 1901, month = 0, day = 0;
+    for (std::size_t t = 0; t < n; ++t) {
+        const double p = next() < 0.9 ? 0.0 : std::floor(next() * 3000.0) / 1000.0;
+        const double e = std::floor((0.1 + 0.1 * std::sin(t * 0.2617993877991494)) * 1000.0) / 1000.0;
+        h.P.push_back(p);
+        h.E.push_back(e);
+        std::fprintf(out, "%04d%02d%02d%02d00,%g,%g\n", year, month + 1, day + 1, static_cast<int>(t % 24), p, e);
+        if (t % 24 == 23 && ++day == kMonth[month] + (month == 1 && (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) ? 1 : 0)) {
+            day = 0;
+            if (++month == 12) {
+                month = 0;
+                ++year;
+            }
+        }
+    }
+    std::fclose(out);
+    return h;
+}
+
+const Hourly& million() { static const Hourly h = write_hourly(1000000, "hourly.csv"); return h; }
+
+// Runs the program with args; returns the child's peak resident set in KiB.
+long run_program(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage;
+    wait4(child, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::fprintf(stderr, "orvalis exited with status %d\n", status);
+    return usage.ru_maxrss;
+}
+
+void per_row(benchmark::State& state, double rows)
+{
+    state.counters["per_step"] =
+        benchmark::Counter(rows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_CliGr4jFileToFile(benchmark::State& state)
+{
+    const Hourly& h = million();
+    const std::string out = scratch("flow.csv");
+    for (auto _ : state)
+        run_program({ORVALIS_CLI_PROGRAM, "gr4j", "--step", "1", "--params", "350,0,90,30", "--output", out, h.file});
+    std::remove(out.c_str());
+    per_row(state, static_cast<double>(h.P.size()));
+}
+
+void BM_Gr4jRoutineAlone(benchmark::State& state)
+{
+    const Hourly& h = million();
+    const int n = static_cast<int>(h.P.size());
+    const double params[4] = {350.0, 0.0, 90.0, 30.0}, fill[2] = {0.6, 0.7};
+    std::vector<double> s(ORVALIS_GR4J_STATE_LENGTH), Q(n), S(n), R(n), F(n), Pr(n);
+    for (auto _ : state) {
+        orvalis_gr4j_initial_state(params, fill, s.data());
+        orvalis_gr4j_run(n, 1.0, params, h.P.data(), h.E.data(), s.data(), Q.data(), S.data(), R.data(), F.data(),
+                         Pr.data());
+        benchmark::DoNotOptimize(Q.data());
+    }
+    per_row(state, n);
+}
+
+void BM_CliGr4jPeakMemory1e7(benchmark::State& state)
+{
+    const std::string in = write_hourly(10000000, "hourly-1e7.csv").file;
+    const std::string out = scratch("flow-1e7.csv");
+    long kib = 0;
+    for (auto _ : state)
+        kib = run_program({ORVALIS_CLI_PROGRAM, "gr4j", "--step", "1", "--params", "350,0,90,30", "--output", out, in});
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    state.counters["peak_MiB"] = static_cast<double>(kib) / 1024.0;
+}
+
+constexpr int kEtpValues = 1000000;
+const char* const kTemps = "1,2,6,9,14,17,20,19,15,10,5,2";
+
+void BM_CliEtp(benchmark::State& state)
+{
+    const std::string out = scratch("pe.csv");
+    for (auto _ : state)
+        run_program({ORVALIS_CLI_PROGRAM, "etp", "--values", std::to_string(kEtpValues), "--step", "1", "--start",
+                     "2001-01-01", "--lat", "0.8", "--temps", kTemps, "--output", out});
+    std::remove(out.c_str());
+    per_row(state, kEtpValues);
+}
+
+void BM_EtpRoutineTraceOff(benchmark::State& state)
+{
+    const double step = 1.0, lat = 0.8, start = 200101010000.0;
+    const double temps[12] = {1, 2, 6, 9, 14, 17, 20, 19, 15, 10, 5, 2};
+    std::vector<double> pe(kEtpValues);
+    orvalis_set_trace(ORVALIS_TRACE_OFF, nullptr, nullptr);
+    for (auto _ : state) {
+        c_ETP(kEtpValues, &step, &lat, temps, &start, pe.data());
+        benchmark::DoNotOptimize(pe.data());
+    }
+    orvalis_set_trace(ORVALIS_TRACE_PRINT, nullptr, nullptr);
+    per_row(state, kEtpValues);
+}
+
+constexpr int kCodes = 1000000;
+
+const std::string& day_numbers_file()
+{
+    static const std::string file = [] {
+        const std::string f = scratch("days.csv");
+        std::FILE* out = std::fopen(f.c_str(), "w");
+        for (int i = 0; i < kCodes; ++i)
+            std::fprintf(out, "%.17g\n", 1.0 + i * 0.0417);
+        std::fclose(out);
+        return f;
+    }();
+    return file;
+}
+
+void BM_CliConvdate(benchmark::State& state)
+{
+    const std::string out = scratch("codes.csv");
+    for (auto _ : state)
+        run_program({ORVALIS_CLI_PROGRAM, "convdate", "--mode", "1", "--output", out, day_numbers_file()});
+    std::remove(out.c_str());
+    per_row(state, kCodes);
+}
+
+void convdate_routine(benchmark::State& state, int trace)
+{
+    std::vector<double> days(kCodes), codes(kCodes);
+    for (int i = 0; i < kCodes; ++i)
+        days[i] = 1.0 + i * 0.0417;
+    const int mode = 1;
+    if (trace == ORVALIS_TRACE_RECEIVER)
+        orvalis_set_trace(ORVALIS_TRACE_RECEIVER, [](const char* text, void*) { benchmark::DoNotOptimize(text); },
+                          nullptr);
+    else
+        orvalis_set_trace(ORVALIS_TRACE_OFF, nullptr, nullptr);
+    for (auto _ : state) {
+        c_CONVDATE(kCodes, &mode, days.data(), codes.data());
+        benchmark::DoNotOptimize(codes.data());
+    }
+    orvalis_set_trace(ORVALIS_TRACE_PRINT, nullptr, nullptr);
+    per_row(state, kCodes);
+}
+
+void BM_ConvdateRoutineTraceOff(benchmark::State& state) { convdate_routine(state, ORVALIS_TRACE_OFF); }
+void BM_ConvdateRoutineTraceLines(benchmark::State& state) { convdate_routine(state, ORVALIS_TRACE_RECEIVER); }
+
+BENCHMARK(BM_CliGr4jFileToFile)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Gr4jRoutineAlone)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliGr4jPeakMemory1e7)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CliEtp)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EtpRoutineTraceOff)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliConvdate)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ConvdateRoutineTraceOff)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvdateRoutineTraceLines)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+ORVALIS_BENCH_RATIO(cli_gr4j, "orvalis gr4j 1e6 hourly rows file to file / GR4J alone", "BM_CliGr4jFileToFile",
+                    "BM_Gr4jRoutineAlone");
+ORVALIS_BENCH_RATIO(cli_etp, "orvalis etp 1e6 values / ETP alone, trace off", "BM_CliEtp", "BM_EtpRoutineTraceOff");
+ORVALIS_BENCH_RATIO(cli_convdate, "orvalis convdate 1e6 values / CONVDATE alone, trace off", "BM_CliConvdate",
+                    "BM_ConvdateRoutineTraceOff");
+ORVALIS_BENCH_RATIO(trace_lines, "CONVDATE with trace lines to a receiver / trace off",
+                    "BM_ConvdateRoutineTraceLines", "BM_ConvdateRoutineTraceOff");
+
+} // namespace
