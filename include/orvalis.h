@@ -482,9 +482,11 @@ ORVALIS_API int orvalis_model_parameters(int model);
 
 /* Finds the parameters within the bounds that maximise the criterion
  * (minimise RMSE): a screening of quasi-random points in the transformed
- * parameter space (Halton sequence shifted by the seed), then a bounded
- * Nelder-Mead simplex search (Nelder and Mead, 1965) from the best points,
- * restarted where it stops. Deterministic for a given seed. work holds n
+ * parameter space (Halton sequence shifted by the seed), short bounded
+ * Nelder-Mead simplex descents (Nelder and Mead, 1965) from the best points
+ * that lie apart, then descents from the best point reached, restarted
+ * where they stop. Deterministic for a given seed. On log flows KGE and
+ * KGE2 have local optima along X4: seeds may end a little apart. work holds n
  * doubles of scratch space (simulated flows). An undefined criterion
  * counts as the worst value. At most max_runs model runs are made; the
  * score reported is that of the best run. Returns ORVALIS_E_ARGUMENT, ORVALIS_E_STEP,
