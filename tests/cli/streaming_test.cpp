@@ -341,6 +341,9 @@ TEST_F(CliTest, GenepluieTakesDaysAsFarAsTheCalendarGoes)
 
 TEST_F(CliTest, Gr4jMemoryDoesNotGrowWithTheSeries)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine make resident sizes meaningless";
+#endif
     // 600000 hourly rows (about 20 MB of text, 70 MB of output): a run in
     // blocks holds a few MB; the bound is generous.
     std::string csv;
