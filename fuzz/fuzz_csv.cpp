@@ -7,6 +7,7 @@
 #include "cli/series_io.h"
 #include "fuzz/fuzz_support.h"
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -31,9 +32,9 @@ void refusal_names_the_source(const Failure& e)
     FUZZ_CHECK(e.status == orvalis::cli::kExitBadInput);
 }
 
-void check_lines(const std::vector<int>& lines, const std::string& text)
+void check_lines(const std::vector<std::uint64_t>& lines, const std::string& text)
 {
-    const int count = line_count(text);
+    const std::uint64_t count = static_cast<std::uint64_t>(line_count(text));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         FUZZ_CHECK(lines[i] >= 1 && lines[i] <= count);
         if (i > 0) FUZZ_CHECK(lines[i] > lines[i - 1]);
