@@ -382,6 +382,23 @@ ORVALIS_API int orvalis_gr2m_run(int n, double step, const double* params, const
                                  const double* E, double* state, double* Q, double* S, double* R,
                                  double* F, double* Pr);
 
+/* Routing state: ORVALIS_PROPAG_STATE_LENGTH doubles,
+ *   [0]         V, the store volume (>= 0)
+ *   [1 .. 330]  the unit hydrograph contents: [1] what left it on the last
+ *               step (not read by a continued run), [2] what leaves it on
+ *               the next step, [3] the step after, ... (>= 0)
+ * All zero is the empty routing c_PROPAG starts from. */
+#define ORVALIS_PROPAG_STATE_LENGTH 331
+
+/* Routes n inflow values from state, as c_PROPAG does (mode, params L and
+ * K, the same clamps and missing values), leaving in state the state after
+ * the last step: from an all-zero state it gives c_PROPAG's results bit for
+ * bit, and a run continued from the returned state equals the unsplit run.
+ * Returns ORVALIS_E_PARAMS (L or K not a number), ORVALIS_E_STATE (an entry
+ * negative or not finite) or ORVALIS_E_ARGUMENT without writing anything. */
+ORVALIS_API int orvalis_propag_run(int n, double mode, const double* params, const double* inflow,
+                                   double* state, double* outflow, double* level);
+
 /* ---- Efficiency criteria ----------------------------------------------- */
 
 #define ORVALIS_NSE 0   /* Nash-Sutcliffe efficiency, 1 - sum (s-o)^2 / sum (o-mean o)^2 */

@@ -127,3 +127,87 @@ TEST(Routing, RingAndActiveOrdinatesMatchTheFullSweepBitForBit)
 }
 
 } // namespace
+
+namespace {
+
+// Routing from a state: from the empty state the results of c_PROPAG, runs
+// split anywhere and continued from the returned state equal the unsplit
+// run to the bit, and water is kept when the unit hydrograph changes.
+TEST(RoutingState, SplitRunsEqualTheUnsplitRunToTheBit)
+{
+    std::vector<double> inflow;
+    unsigned x = 29u;
+    for (int t = 0; t < 3000; ++t) {
+        x = x * 1664525u + 1013904223u;
+        const double u = (x >> 8) / 16777216.0;
+        inflow.push_back(u < 0.05 ? std::nan("") : (u < 0.1 ? -1.0 : 30.0 * u * u));
+    }
+    struct Case { double mode, L, K; };
+    const Case cases[] = {{11, 2.25, 3}, {11, 100, 2}, {12, 17.8, 40}, {21, 3.5, 5}, {22, 80, 7}, {31, 2, 3}, {13, 3, 1}};
+    const int n = static_cast<int>(inflow.size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.L);
+        const double params[2] = {c.L, c.K};
+        std::vector<double> out(n), level(n);
+        c_PROPAG(n, &c.mode, params, inflow.data(), out.data(), level.data());
+        for (int split : {1, 7, 150, 1499, 2999}) {
+            std::vector<double> state(ORVALIS_PROPAG_STATE_LENGTH, 0.0), o2(n), l2(n);
+            ASSERT_EQ(orvalis_propag_run(split, c.mode, params, inflow.data(), state.data(), o2.data(), l2.data()),
+                      ORVALIS_OK);
+            ASSERT_EQ(orvalis_propag_run(n - split, c.mode, params, inflow.data() + split, state.data(),
+                                         o2.data() + split, l2.data() + split),
+                      ORVALIS_OK);
+            EXPECT_EQ(std::memcmp(o2.data(), out.data(), n * sizeof(double)), 0) << split;
+            EXPECT_EQ(std::memcmp(l2.data(), level.data(), n * sizeof(double)), 0) << split;
+        }
+    }
+}
+
+TEST(RoutingState, ContentsLeftByAnotherHydrographAllLeaveAndNoWaterIsLost)
+{
+    // Pulses through a long lag, then continued through a short GR4J shape
+    // and a short lag: what was travelling arrives, and inflow = outflow +
+    // store + what is still travelling, within rounding.
+    std::vector<double> inflow(400, 0.0);
+    for (int t = 0; t < 400; t += 9) inflow[t] = 1.0 + t % 5;
+    double total_in = 0.0, total_out = 0.0;
+    for (double q : inflow) total_in += q;
+    std::vector<double> state(ORVALIS_PROPAG_STATE_LENGTH, 0.0), out(400), level(400);
+    const double lag[2] = {120.5, 4.0}, shape[2] = {2.0, 4.0}, short_lag[2] = {1.5, 4.0};
+    ASSERT_EQ(orvalis_propag_run(200, 11.0, lag, inflow.data(), state.data(), out.data(), level.data()), ORVALIS_OK);
+    for (int t = 0; t < 200; ++t) total_out += out[t];
+    ASSERT_EQ(orvalis_propag_run(100, 21.0, shape, inflow.data() + 200, state.data(), out.data(), level.data()),
+              ORVALIS_OK);
+    for (int t = 0; t < 100; ++t) total_out += out[t];
+    ASSERT_EQ(orvalis_propag_run(100, 11.0, short_lag, inflow.data() + 300, state.data(), out.data(), level.data()),
+              ORVALIS_OK);
+    for (int t = 0; t < 100; ++t) total_out += out[t];
+    double travelling = 0.0;
+    for (int j = 2; j < ORVALIS_PROPAG_STATE_LENGTH; ++j) travelling += state[j];
+    EXPECT_NEAR(total_out + state[0] + travelling, total_in, 1e-9 * total_in);
+    EXPECT_LT(travelling, 1e-12 + inflow[396] + inflow[387]); // only the last pulses are still on the way
+}
+
+TEST(RoutingState, RefusedStatesAndParametersWriteNothing)
+{
+    const std::vector<double> inflow(10, 1.0);
+    std::vector<double> out(10, -5.0), level(10, -5.0);
+    const double good[2] = {2.0, 3.0}, nan_lag[2] = {std::nan(""), 3.0};
+    for (int index : {0, 1, 200, ORVALIS_PROPAG_STATE_LENGTH - 1})
+        for (double bad : {-1.0, std::nan(""), HUGE_VAL}) {
+            std::vector<double> state(ORVALIS_PROPAG_STATE_LENGTH, 0.0);
+            state[index] = bad;
+            EXPECT_EQ(orvalis_propag_run(10, 11.0, good, inflow.data(), state.data(), out.data(), level.data()),
+                      ORVALIS_E_STATE)
+                << index << " " << bad;
+        }
+    std::vector<double> state(ORVALIS_PROPAG_STATE_LENGTH, 0.0);
+    EXPECT_EQ(orvalis_propag_run(10, 11.0, nan_lag, inflow.data(), state.data(), out.data(), level.data()),
+              ORVALIS_E_PARAMS);
+    EXPECT_EQ(orvalis_propag_run(-1, 11.0, good, inflow.data(), state.data(), out.data(), level.data()),
+              ORVALIS_E_ARGUMENT);
+    EXPECT_EQ(out, std::vector<double>(10, -5.0));
+    EXPECT_EQ(state, std::vector<double>(ORVALIS_PROPAG_STATE_LENGTH, 0.0));
+}
+
+} // namespace
