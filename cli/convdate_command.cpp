@@ -26,12 +26,11 @@ constexpr std::size_t kValuesPerCall = 65536;
 
 void write_rows(OutputFile& out, const double* values, const double* converted, std::size_t n)
 {
-    std::string& b = out.buffer();
     for (std::size_t i = 0; i < n; ++i) {
-        append_number(&b, values[i]);
-        b += ',';
-        append_number(&b, converted[i]);
-        b += '\n';
+        out.put_number(values[i]);
+        out.put(',');
+        out.put_number(converted[i]);
+        out.put('\n');
         out.flush_if_full();
     }
 }

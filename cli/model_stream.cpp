@@ -73,12 +73,11 @@ public:
         : model_(model), step_(step), params_(params), state_(state), state_source_(std::move(state_source)),
           out_(out), columns_(model_columns(model))
     {
-        std::string& b = out_.buffer();
         for (std::size_t c = 0; c < columns_.names.size(); ++c) {
-            b += c ? "," : "";
-            b += columns_.names[c];
+            out_.put(c ? "," : "");
+            out_.put(columns_.names[c]);
         }
-        b += '\n';
+        out_.put('\n');
     }
 
     template <class DateOf>
@@ -91,14 +90,13 @@ public:
         for (std::size_t k = 0; k < columns_.results.size(); ++k)
             columns[k] = &result_of(results_, columns_.results[k]);
         const std::size_t count = columns_.results.size();
-        std::string& b = out_.buffer();
         for (std::size_t i = 0; i < n; ++i) {
-            b += date_of(i);
+            out_.put(date_of(i));
             for (std::size_t k = 0; k < count; ++k) {
-                b += ',';
-                append_number(&b, (*columns[k])[i]);
+                out_.put(',');
+                out_.put_number((*columns[k])[i]);
             }
-            b += '\n';
+            out_.put('\n');
             out_.flush_if_full();
         }
     }

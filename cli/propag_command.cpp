@@ -44,18 +44,17 @@ void run_command(const PropagOptions& o)
         results.push_back(std::move(m.values));
     const ResultColumns columns = designated_columns(f, results);
     OutputFile out(o.output, {o.input});
-    std::string& b = out.buffer();
-    b += "date";
+    out.put("date");
     for (const std::string& name : columns.names)
-        b += "," + name;
-    b += '\n';
+        out.put("," + name);
+    out.put('\n');
     for (std::size_t i = 0; i < series.dates.size(); ++i) {
-        b += series.dates[i];
+        out.put(series.dates[i]);
         for (const std::vector<double>* c : columns.series) {
-            b += ',';
-            append_number(&b, (*c)[i]);
+            out.put(',');
+            out.put_number((*c)[i]);
         }
-        b += '\n';
+        out.put('\n');
         out.flush_if_full();
     }
     out.commit();

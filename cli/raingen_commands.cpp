@@ -121,16 +121,15 @@ void run_genepluie(const GenepluieOptions& o)
         const double code = date_code({day0.year, day0.month, day0.day, 0, 0});
         const double first = lead ? previous : o.first;
         c_GENEPLUIE(static_cast<int>(m), &code, U.data(), table.data(), &first, rain.data());
-        std::string& b = out.buffer();
         for (std::size_t i = lead; i < m; ++i) {
             const double amount = rain[i];
             // A day's class follows the last amount that names one.
             if (amount >= 0.0)
                 previous = amount;
-            b += day_text(instant_at((first_day + static_cast<std::int64_t>(done + i - lead)) * 1440));
-            b += ',';
-            append_number(&b, amount);
-            b += '\n';
+            out.put(day_text(instant_at((first_day + static_cast<std::int64_t>(done + i - lead)) * 1440)));
+            out.put(',');
+            out.put_number(amount);
+            out.put('\n');
             out.flush_if_full();
         }
         done += count;

@@ -71,11 +71,10 @@ private:
 
 void write_row(OutputFile& out, std::string_view date, double value)
 {
-    std::string& b = out.buffer();
-    b.append(date.data(), date.size());
-    b += ',';
-    append_number(&b, value);
-    b += '\n';
+    out.put(date);
+    out.put(',');
+    out.put_number(value);
+    out.put('\n');
     out.flush_if_full();
 }
 
@@ -175,17 +174,16 @@ void run_avrg(const AvrgOptions& o)
     const std::vector<std::vector<double>> results = result_values(call);
     const ResultColumns columns = designated_columns(f, results);
     OutputFile out(o.output, {o.input});
-    std::string& b = out.buffer();
     for (std::size_t c = 0; c < columns.names.size(); ++c)
-        b += (c ? "," : "") + columns.names[c];
-    b += '\n';
+        out.put((c ? "," : "") + columns.names[c]);
+    out.put('\n');
     for (std::size_t i = 0; i < m; ++i) {
         for (std::size_t c = 0; c < columns.series.size(); ++c) {
             if (c)
-                b += ',';
-            append_number(&b, (*columns.series[c])[i]);
+                out.put(',');
+            out.put_number((*columns.series[c])[i]);
         }
-        b += '\n';
+        out.put('\n');
         out.flush_if_full();
     }
     out.commit();
@@ -222,19 +220,18 @@ void run_areg(const AregOptions& o)
     const double leads_value = leads;
     c_AREG(static_cast<int>(rows), coefs.data(), &leads_value, series.columns[0].data(), table.data());
     OutputFile out(o.output, {o.input});
-    std::string& b = out.buffer();
-    b += "date,observed";
+    out.put("date,observed");
     for (int k = 1; k <= L; ++k)
-        b += ",lead_" + std::to_string(k);
-    b += '\n';
+        out.put(",lead_" + std::to_string(k));
+    out.put('\n');
     for (std::size_t t = 0; t < rows; ++t) {
-        b += series.dates[t];
+        out.put(series.dates[t]);
         for (std::size_t k = 0; k <= static_cast<std::size_t>(L); ++k) {
-            b += ',';
-            append_number(&b, table[t + k * rows]);
+            out.put(',');
+            out.put_number(table[t + k * rows]);
             out.flush_if_full();
         }
-        b += '\n';
+        out.put('\n');
         out.flush_if_full();
     }
     out.commit();

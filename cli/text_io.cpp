@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -18,6 +19,8 @@ namespace orvalis::cli {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
+// Room beyond kFlushSize in an output's buffer, for the row being written.
+constexpr std::size_t kSlack = 1 << 16;
 
 bool is_standard_stream(const std::string& file) { return file.empty() || file == "-"; }
 
@@ -190,13 +193,6 @@ std::string quote_field(std::string_view field)
     return q;
 }
 
-void append_number(std::string* out, double value)
-{
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out->append(buffer, static_cast<std::size_t>(result.ptr - buffer));
-}
-
 // ---- Outputs -----------------------------------------------------------------
 
 namespace {
@@ -247,9 +243,9 @@ void refuse_same_file(const std::string& output, const std::vector<std::string>&
     }
 }
 
-OutputFile::OutputFile(const std::string& file, const std::vector<std::string>& inputs) : file_(file)
+OutputFile::OutputFile(const std::string& file, const std::vector<std::string>& inputs)
+    : file_(file), data_(new char[kFlushSize + kSlack]), capacity_(kFlushSize + kSlack)
 {
-    buffer_.reserve(kFlushSize + (1 << 16));
     if (is_standard_stream(file)) {
         // Held in an unnamed temporary file (in memory when none can be
         // made) until commit(), so that a failure writes nothing.
@@ -307,8 +303,32 @@ void OutputFile::flush()
 {
     if (fd_ < 0)
         return; // standard output held in memory
-    write_all(fd_, buffer_.data(), buffer_.size(), to_stdout_ ? std::string("<stdout>") : file_);
-    buffer_.clear();
+    write_all(fd_, data_.get(), used_, to_stdout_ ? std::string("<stdout>") : file_);
+    used_ = 0;
+}
+
+void OutputFile::make_room(std::size_t n)
+{
+    flush();
+    if (n <= capacity_ - used_)
+        return;
+    // Standard output held in memory, or a piece longer than the buffer.
+    const std::size_t capacity = std::max(2 * capacity_, used_ + n);
+    std::unique_ptr<char[]> data(new char[capacity]);
+    std::memcpy(data.get(), data_.get(), used_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+}
+
+void OutputFile::put_large(std::string_view text)
+{
+    flush();
+    if (fd_ >= 0 && text.size() >= kFlushSize) {
+        write_all(fd_, text.data(), text.size(), to_stdout_ ? std::string("<stdout>") : file_);
+        return;
+    }
+    std::memcpy(room(text.size()), text.data(), text.size());
+    used_ += text.size();
 }
 
 void OutputFile::commit()
@@ -317,26 +337,25 @@ void OutputFile::commit()
         return;
     if (to_stdout_) {
         if (fd_ < 0) {
-            write_all(1, buffer_.data(), buffer_.size(), "<stdout>");
+            write_all(1, data_.get(), used_, "<stdout>");
         } else {
             flush();
             if (::lseek(fd_, 0, SEEK_SET) != 0)
                 throw Failure(std::string("<stdout>: write error: ") + std::strerror(errno), kExitOutputFailed);
-            buffer_.resize(kFlushSize);
             for (;;) {
-                const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+                const ssize_t got = ::read(fd_, data_.get(), capacity_);
                 if (got < 0 && errno == EINTR)
                     continue;
                 if (got < 0)
                     throw Failure(std::string("<stdout>: write error: ") + std::strerror(errno), kExitOutputFailed);
                 if (got == 0)
                     break;
-                write_all(1, buffer_.data(), static_cast<std::size_t>(got), "<stdout>");
+                write_all(1, data_.get(), static_cast<std::size_t>(got), "<stdout>");
             }
             ::close(fd_);
             fd_ = -1;
         }
-        buffer_.clear();
+        used_ = 0;
         committed_ = true;
         return;
     }

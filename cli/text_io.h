@@ -7,8 +7,10 @@
 #ifndef ORVALIS_CLI_TEXT_IO_H
 #define ORVALIS_CLI_TEXT_IO_H
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,9 +67,6 @@ bool read_number(std::string_view field, double* value);
 // "...", with control bytes, quotes and backslashes escaped.
 std::string quote_field(std::string_view field);
 
-// Appends the shortest text that reads back as value.
-void append_number(std::string* out, double value);
-
 // An output file written whole or not at all: the text goes to a temporary
 // file in the same folder, renamed onto the file by commit() once written,
 // flushed and synced; an output never committed is removed, leaving any
@@ -83,16 +82,47 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // The buffer to append text to; flush_if_full() writes it out when large.
-    std::string& buffer() { return buffer_; }
+    // Text appended to the output: it goes out in writes of about
+    // kFlushSize bytes, the numbers formatted straight into the buffer.
+    void put(std::string_view text)
+    {
+        if (text.size() > capacity_ - used_) {
+            put_large(text);
+            return;
+        }
+        std::memcpy(data_.get() + used_, text.data(), text.size());
+        used_ += text.size();
+    }
+    void put(char c)
+    {
+        if (used_ == capacity_)
+            make_room(1);
+        data_[used_++] = c;
+    }
+    // The shortest text that reads back as value (std::to_chars).
+    void put_number(double value)
+    {
+        char* at = room(kNumberRoom);
+        used_ = static_cast<std::size_t>(std::to_chars(at, at + kNumberRoom, value).ptr - data_.get());
+    }
+    // Room for n more bytes at the end of the text: write them from the
+    // pointer returned, then give the end of what was written to advance().
+    char* room(std::size_t n)
+    {
+        if (n > capacity_ - used_)
+            make_room(n);
+        return data_.get() + used_;
+    }
+    void advance(char* end) { used_ = static_cast<std::size_t>(end - data_.get()); }
+    // Writes the text out once kFlushSize bytes or more are held.
     void flush_if_full()
     {
-        if (buffer_.size() >= kFlushSize)
+        if (used_ >= kFlushSize)
             flush();
     }
     void write(std::string_view text)
     {
-        buffer_.append(text.data(), text.size());
+        put(text);
         flush_if_full();
     }
     // Writes what is left and puts the output in place. Throws Failure
@@ -101,9 +131,14 @@ public:
     void commit();
 
     static constexpr std::size_t kFlushSize = 1 << 20;
+    // Characters of the longest shortest form of a double
+    // (-2.2250738585072014e-308 is 24).
+    static constexpr std::size_t kNumberRoom = 32;
 
 private:
     void flush();
+    void make_room(std::size_t n);
+    void put_large(std::string_view text);
     void write_all(int fd, const char* data, std::size_t size, const std::string& name);
 
     std::string file_;
@@ -111,7 +146,12 @@ private:
     bool to_stdout_ = false;
     int fd_ = -1;
     bool committed_ = false;
-    std::string buffer_;
+    // The text not yet written: used_ bytes of capacity_, which is
+    // kFlushSize and some slack, more only while standard output is held in
+    // memory.
+    std::unique_ptr<char[]> data_;
+    std::size_t used_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 // Throws Failure when output names the same file as one of inputs ("-" and
