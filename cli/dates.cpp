@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace orvalis::cli {
 
@@ -102,21 +103,64 @@ std::string day_text(const Instant& t)
     return buffer;
 }
 
-std::vector<std::string> step_stamps(const Instant& start, double step_hours, std::size_t count)
+StampWriter::StampWriter(const Instant& start, double step_hours)
+    : first_(minutes_of(start)), last_allowed_(minutes_of({9999, 12, 31, 23, 59})), step_minutes_(step_hours * 60.0)
 {
-    std::vector<std::string> stamps;
-    stamps.reserve(count);
-    const std::int64_t first = minutes_of(start);
-    const std::int64_t last_allowed = minutes_of({9999, 12, 31, 23, 59});
-    const double step_minutes = step_hours * 60.0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const double offset = std::nearbyint(static_cast<double>(i) * step_minutes);
-        if (offset > static_cast<double>(last_allowed - first))
-            throw Failure("the time stamp of value " + std::to_string(i + 1)
-                          + " falls after the year 9999, beyond the date code format");
-        stamps.push_back(code_text(instant_at(first + static_cast<std::int64_t>(offset))));
+}
+
+namespace {
+
+// Minutes from the first stamp to stamp i, to the nearest minute.
+double stamp_offset(std::size_t i, double step_minutes)
+{
+    return std::nearbyint(static_cast<double>(i) * step_minutes);
+}
+
+void put_digits(char* out, int value, int count)
+{
+    for (int k = count - 1; k >= 0; --k) {
+        out[k] = static_cast<char>('0' + value % 10);
+        value /= 10;
     }
-    return stamps;
+}
+
+} // namespace
+
+std::size_t StampWriter::first_beyond_calendar(std::size_t count) const
+{
+    // Offsets grow with i for any step that passes the checks; stamp 0 is
+    // the start itself. The first offset beyond the calendar, by bisection.
+    const double room = static_cast<double>(last_allowed_ - first_);
+    const auto beyond = [&](std::size_t i) { return stamp_offset(i, step_minutes_) > room; };
+    if (count < 2 || !beyond(count - 1))
+        return count;
+    std::size_t low = 0, high = count - 1; // beyond(high), not beyond(low)
+    while (high - low > 1) {
+        const std::size_t mid = low + (high - low) / 2;
+        (beyond(mid) ? high : low) = mid;
+    }
+    return high;
+}
+
+char* StampWriter::write(std::size_t i, char* out)
+{
+    const std::int64_t t = first_ + static_cast<std::int64_t>(stamp_offset(i, step_minutes_));
+    std::int64_t day = t / 1440, rest = t % 1440;
+    if (rest < 0) {
+        rest += 1440;
+        --day;
+    }
+    if (day != day_) {
+        const Instant d = instant_at(day * 1440);
+        put_digits(day_digits_, d.year, 4);
+        put_digits(day_digits_ + 4, d.month, 2);
+        put_digits(day_digits_ + 6, d.day, 2);
+        day_ = day;
+    }
+    std::memcpy(out, day_digits_, 8);
+    put_digits(out + 8, static_cast<int>(rest / 60), 2);
+    put_digits(out + 10, static_cast<int>(rest % 60), 2);
+    return out + 12;
 }
 
 std::vector<std::string> daily_dates(const Instant& start, std::size_t count)

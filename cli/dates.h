@@ -34,10 +34,24 @@ Instant instant_at(std::int64_t minutes);
 std::string code_text(const Instant& t);
 std::string day_text(const Instant& t);
 
-// Time stamps of count values at a step of step_hours from start: value i
-// at start + i x step, to the nearest minute. Date code texts. Throws
-// Failure when a stamp falls after year 9999, beyond the code format.
-std::vector<std::string> step_stamps(const Instant& start, double step_hours, std::size_t count);
+// Time stamps of values at a step of step_hours from start: value i at
+// start + i x step, to the nearest minute, written as date codes straight
+// into a text, the day's digits kept from one stamp to the next.
+class StampWriter {
+public:
+    StampWriter(const Instant& start, double step_hours);
+    // Index of the first of count stamps after year 9999, count when none is.
+    std::size_t first_beyond_calendar(std::size_t count) const;
+    // Writes the 12 digits of stamp i at out; returns the end.
+    char* write(std::size_t i, char* out);
+
+private:
+    std::int64_t first_;
+    std::int64_t last_allowed_;
+    double step_minutes_;
+    std::int64_t day_ = -1;
+    char day_digits_[8] = {};
+};
 
 // Consecutive days from start, YYYY-MM-DD.
 std::vector<std::string> daily_dates(const Instant& start, std::size_t count);

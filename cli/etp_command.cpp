@@ -1,15 +1,22 @@
 // orvalis etp: a potential evapotranspiration series from a latitude, twelve
-// monthly temperatures and a start date.
+// monthly temperatures and a start date, computed in runs of ETP that give
+// the values of one whole run and written row by row.
 #include "cli/commands.h"
 #include "cli/dates.h"
 #include "cli/failure.h"
 #include "cli/pe_source.h"
 #include "cli/series_io.h"
+#include "cli/text_io.h"
+#include "orvalis.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <numeric>
 
 namespace orvalis::cli {
 
@@ -51,16 +58,133 @@ std::size_t value_count(const EtpOptions& o)
     return static_cast<std::size_t>(n);
 }
 
+// Where a run of ETP can be cut into runs that give the same values. ETP
+// places stamp i at s0 + i x S on a grid of U units a day (for a step below
+// a day 1440 n units with n steps a day, a step being 1440 units; else
+// minutes), and a value depends on the stamps before it only through the
+// daily value of the last stamp at 00:00. A run restarted on a stamp at
+// 00:00 therefore continues the whole run exactly; so does one restarted a
+// whole number of days after the start when no stamp ever falls on 00:00.
+// Such stamps recur every p = U / gcd(S, U) values. ETP's day numbers count
+// 29 February 1900 and 2100, which the calendar of the stamps does not: a
+// run over either of those day numbers is not cut.
+struct EtpBlocks {
+    bool cut = false;
+    std::size_t lead = 0;  // values before the first stamp at 00:00
+    std::size_t block = 0; // values of each later run, a multiple of p
+    std::int64_t units_per_day = 1, step_units = 1, start_units = 0;
+    std::int64_t start_day_minutes = 0; // the start's day at 00:00
+    // Start of the run from value first (lead, lead + block, ...).
+    Instant start_of(std::size_t first) const
+    {
+        const std::int64_t pos = start_units + static_cast<std::int64_t>(first) * step_units;
+        return instant_at(start_day_minutes + pos / units_per_day * 1440
+                          + pos % units_per_day * 1440 / units_per_day);
+    }
+};
+
+constexpr std::size_t kValuesPerRun = 65536;
+
+EtpBlocks etp_blocks(std::size_t count, double step, const Instant& start)
+{
+    EtpBlocks b;
+    const std::int64_t minute = start.hour * 60 + start.minute;
+    if (step < 24.0) {
+        const double per_day = 24.0 / step;
+        if (per_day != std::floor(per_day) || per_day > 1440.0)
+            return b; // refused by ETP
+        const std::int64_t n = static_cast<std::int64_t>(per_day);
+        b.units_per_day = 1440 * n;
+        b.step_units = 1440;
+        b.start_units = minute * n;
+    } else {
+        const double step_minutes = step * 60.0;
+        if (step_minutes != std::floor(step_minutes) || step_minutes > 4e9)
+            return b; // stamps in doubles
+        b.units_per_day = 1440;
+        b.step_units = static_cast<std::int64_t>(step_minutes);
+        b.start_units = minute;
+    }
+    b.start_day_minutes = minutes_of(start) - minute;
+
+    // ETP's day numbers of the first and last stamps.
+    double day = 0.0;
+    {
+        const TraceRedirect off(TraceSink::discard);
+        const int mode = 0;
+        const double code = date_code(start);
+        c_CONVDATE(1, &mode, &code, &day);
+    }
+    const double first_day = std::floor(day);
+    const std::int64_t last_pos =
+        b.start_units + static_cast<std::int64_t>(count == 0 ? 0 : count - 1) * b.step_units;
+    const double last_day = first_day + static_cast<double>(last_pos / b.units_per_day);
+    for (double uncounted : {60.0, 73110.0})
+        if (first_day <= uncounted && uncounted <= last_day)
+            return b;
+
+    const std::int64_t p = b.units_per_day / std::gcd(b.step_units, b.units_per_day);
+    for (std::int64_t i = 0; i < p; ++i)
+        if ((b.start_units + i * b.step_units) % b.units_per_day == 0) {
+            b.lead = static_cast<std::size_t>(i);
+            break;
+        }
+    b.block = static_cast<std::size_t>(p) * std::max<std::size_t>(1, kValuesPerRun / static_cast<std::size_t>(p));
+    b.cut = true;
+    return b;
+}
+
 void run_command(const EtpOptions& o)
 {
     const std::size_t count = value_count(o);
     const double latitude = site_latitude(o.site);
     const std::vector<double> temperatures = site_temperatures(o.site);
     const Instant start = parse_date_option(o.start, "--start");
-    const std::vector<std::string> stamps = step_stamps(start, o.step, count);
-    const std::vector<double> pe =
-        run_etp(count, o.step, latitude, temperatures, start, o.trace ? TraceSink::standard_error : TraceSink::discard);
-    write_output(o.output, csv_table({"date", "pe"}, stamps, {&pe}));
+    StampWriter stamps(start, o.step);
+    const std::size_t beyond = stamps.first_beyond_calendar(count);
+    if (beyond < count)
+        throw Failure("the time stamp of value " + std::to_string(beyond + 1)
+                      + " falls after the year 9999, beyond the date code format");
+    check_etp_arguments(o.step, start);
+
+    const auto write_rows = [&](OutputFile& out, std::size_t first, std::size_t n, const double* pe) {
+        constexpr std::size_t kRow = 12 + 1 + OutputFile::kNumberRoom + 1;
+        for (std::size_t i = 0; i < n; ++i) {
+            char* at = out.room(kRow);
+            at = stamps.write(first + i, at);
+            *at++ = ',';
+            at = std::to_chars(at, at + OutputFile::kNumberRoom, pe[i]).ptr;
+            *at++ = '\n';
+            out.advance(at);
+            out.flush_if_full();
+        }
+    };
+    const EtpBlocks blocks = o.trace ? EtpBlocks{} : etp_blocks(count, o.step, start);
+    if (!blocks.cut) {
+        // One run over the whole series (its trace lines are those of one
+        // run): its numbers are held, the text written row by row.
+        const std::vector<double> pe = run_etp(count, o.step, latitude, temperatures, start,
+                                               o.trace ? TraceSink::standard_error : TraceSink::discard);
+        OutputFile out(o.output);
+        out.put("date,pe\n");
+        write_rows(out, 0, count, pe.data());
+        out.commit();
+        return;
+    }
+    OutputFile out(o.output);
+    out.put("date,pe\n");
+    std::vector<double> pe(std::max(blocks.block, blocks.lead));
+    const TraceRedirect off(TraceSink::discard);
+    for (std::size_t first = 0; first < count;) {
+        const std::size_t n = std::min(count - first, first == 0 && blocks.lead > 0 ? blocks.lead : blocks.block);
+        const double code = date_code(first == 0 ? start : blocks.start_of(first));
+        c_ETP(static_cast<int>(n), &o.step, &latitude, temperatures.data(), &code, pe.data());
+        if (first == 0)
+            check_etp_step_accepted(pe[0], o.step);
+        write_rows(out, first, n, pe.data());
+        first += n;
+    }
+    out.commit();
 }
 
 } // namespace

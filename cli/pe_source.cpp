@@ -65,13 +65,26 @@ std::vector<double> site_temperatures(const SiteOptions& site)
     return parse_number_list(site.temps, 12, "--temps", "T1,...,T12");
 }
 
-std::vector<double> run_etp(std::size_t count, double step_hours, double latitude,
-                            const std::vector<double>& temperatures, const Instant& start, TraceSink sink)
+void check_etp_arguments(double step_hours, const Instant& start)
 {
     if (!std::isfinite(step_hours) || step_hours <= 0.0)
         throw Failure("--step: the time step must be a positive number of hours, got " + format_number(step_hours));
     if (start.year < 1900)
         throw Failure("start " + code_text(start) + ": the evapotranspiration calendar starts on 1900-01-01");
+}
+
+void check_etp_step_accepted(double first_value, double step_hours)
+{
+    // PE is never negative.
+    if (first_value == -9.999)
+        throw Failure("--step " + format_number(step_hours)
+                      + ": a time step below 24 hours must divide the day into whole steps of a minute or more");
+}
+
+std::vector<double> run_etp(std::size_t count, double step_hours, double latitude,
+                            const std::vector<double>& temperatures, const Instant& start, TraceSink sink)
+{
+    check_etp_arguments(step_hours, start);
     const FunctionSpec& f = required_function("ETP");
     CallResult call = call_function(
         f,
@@ -79,10 +92,8 @@ std::vector<double> run_etp(std::size_t count, double step_hours, double latitud
          Matrix{temperatures, 12, 1}, scalar(date_code(start))},
         sink);
     std::vector<double>& pe = call.results[0].values;
-    // ETP marks a refused step in its first value only; PE is never negative.
-    if (!pe.empty() && pe[0] == -9.999)
-        throw Failure("--step " + format_number(step_hours)
-                      + ": a time step below 24 hours must divide the day into whole steps of a minute or more");
+    if (!pe.empty())
+        check_etp_step_accepted(pe[0], step_hours);
     return std::move(pe);
 }
 

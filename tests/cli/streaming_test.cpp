@@ -3,6 +3,7 @@
 // never over their input; help, version and results fail loudly on a full
 // disk; odd text (a byte-order mark, underflowing numbers, huge fields) is
 // read and reported with care.
+#include "cli/dates.h"
 #include "cli/rain_table.h"
 #include "cli_fixture.h"
 #include "orvalis.h"
@@ -13,7 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -206,6 +209,63 @@ TEST_F(CliTest, CorrigeConvdateAndGenepluieOverManyBlocksEqualOneCallOfTheRoutin
     for (int i = 0; i < m; ++i)
         ASSERT_EQ(lines[i + 1].substr(11), format_number(rain[i])) << "day " << i;
     EXPECT_EQ(lines[m].substr(0, 10), "2411-11-10");
+}
+
+TEST_F(CliTest, EtpOverManyRunsOfTheRoutineWritesTheValuesOfOneWholeRun)
+{
+    // Steps and starts with stamps on 00:00 every value, every few values
+    // (36 h: every other one, so a run may only restart on one of them) or
+    // never (starts off the steps' grid), over many runs of 65536 values;
+    // and series ETP cannot restart on: over the day number of 29 February
+    // 1900, at a step that is no whole number of minutes, with --trace.
+    const struct {
+        double step;
+        const char* start;
+        int values;
+        bool trace;
+    } cases[] = {
+        {1.0, "2001-01-01", 200000, false},         {1.0, "200101011230", 200000, false},
+        {3.0, "200103150600", 200000, false},       {3.0, "200103150700", 200000, false},
+        {0.25, "200106302345", 200000, false},      {24.0, "2001-01-01", 200000, false},
+        {24.0, "200101011230", 200000, false},      {48.0, "1950-03-01", 150000, false},
+        {36.0, "200101011200", 150000, false},      {25.0, "200101010300", 150000, false},
+        {1.0, "1900-01-01", 150000, false},         {24.001, "2001-01-01", 70000, false},
+        {1.0, "2001-01-01", 140000, true},
+    };
+    const double latitude = 0.8;
+    const std::vector<double> temps = {1, 2, 6, 9, 14, 17, 20, 19, 15, 10, 5, 2};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " every " + format_number(c.step) + " h");
+        const orvalis::cli::Instant start = orvalis::cli::instant_of(c.start);
+        const double code = orvalis::cli::date_code(start);
+        std::vector<double> pe(c.values);
+        const int saved = orvalis_trace_mode();
+        orvalis_set_trace(ORVALIS_TRACE_OFF, nullptr, nullptr);
+        c_ETP(c.values, &c.step, &latitude, temps.data(), &code, pe.data());
+        orvalis_set_trace(saved, nullptr, nullptr);
+        std::string expected = "date,pe\n";
+        const std::int64_t first = orvalis::cli::minutes_of(start);
+        for (int i = 0; i < c.values; ++i) {
+            const double offset = std::nearbyint(i * (c.step * 60.0));
+            expected += orvalis::cli::code_text(orvalis::cli::instant_at(first + static_cast<std::int64_t>(offset)))
+                        + "," + format_number(pe[i]) + "\n";
+        }
+        std::vector<std::string> args = {"etp",   "--values", std::to_string(c.values), "--step", format_number(c.step),
+                                         "--lat", "0.8",      "--temps",  join(temps),            "--start", c.start};
+        if (c.trace)
+            args.push_back("--trace");
+        const Outcome o = orvalis(args);
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_TRUE(o.out == expected) << "first difference at byte "
+                                       << std::mismatch(o.out.begin(), o.out.end(), expected.begin(), expected.end()).first
+                                              - o.out.begin();
+        // The trace lines of one run: its heading once.
+        const std::size_t heading = o.err.find("nval=");
+        EXPECT_EQ(heading != std::string::npos, c.trace);
+        if (c.trace) {
+            EXPECT_EQ(o.err.find("nval=", heading + 1), std::string::npos);
+        }
+    }
 }
 
 // ---- Never losing a file -------------------------------------------------------
