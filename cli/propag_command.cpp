@@ -4,13 +4,17 @@
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "cli/function_call.h"
+#include "cli/model_stream.h"
 #include "cli/series_io.h"
 #include "cli/text_io.h"
+#include "orvalis.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace orvalis::cli {
 
@@ -33,30 +37,49 @@ void run_command(const PropagOptions& o)
     if (!std::isfinite(o.store))
         throw Failure("--store: expected a store constant, got " + format_number(o.store));
     refuse_same_file(o.output, {o.input});
-    // The routine keeps its routing state to itself: the series is routed
-    // whole, its numbers held, the rows written as they are formatted.
-    const DatedSeries series = read_dated_series(o.input, {"inflow"});
+    // Routed in blocks, the routing state carried from one to the next: the
+    // rows of one whole run of the routine, in constant memory.
     const FunctionSpec& f = required_function("PROPAG");
-    CallResult call =
-        call_function(f, {scalar(o.mode), column({o.lag, o.store}), column(series.columns[0])}, TraceSink::discard);
-    std::vector<std::vector<double>> results;
-    for (Matrix& m : call.results)
-        results.push_back(std::move(m.values));
-    const ResultColumns columns = designated_columns(f, results);
+    DatedReader reader(o.input, {"inflow"});
     OutputFile out(o.output, {o.input});
     out.put("date");
-    for (const std::string& name : columns.names)
-        out.put("," + name);
-    out.put('\n');
-    for (std::size_t i = 0; i < series.dates.size(); ++i) {
-        out.put(series.dates[i]);
-        for (const std::vector<double>* c : columns.series) {
-            out.put(',');
-            out.put_number((*c)[i]);
-        }
-        out.put('\n');
-        out.flush_if_full();
+    for (int k = 0; k < f.n_results; ++k) {
+        out.put(',');
+        out.put(f.results[f.designations[k]].name);
     }
+    out.put('\n');
+    const double params[2] = {o.lag, o.store};
+    std::vector<double> state(ORVALIS_PROPAG_STATE_LENGTH, 0.0);
+    std::vector<double> inflow(kBlockRows), outflow(kBlockRows), level(kBlockRows);
+    std::vector<char> dates(kBlockRows * 12);
+    std::vector<unsigned char> lengths(kBlockRows);
+    // Results in the order the function returns them (its designations).
+    const double* columns[2] = {f.designations[0] == 1 ? outflow.data() : level.data(),
+                                f.designations[0] == 1 ? level.data() : outflow.data()};
+    std::size_t n = 0;
+    auto flush_block = [&]() {
+        if (orvalis_propag_run(static_cast<int>(n), o.mode, params, inflow.data(), state.data(), outflow.data(),
+                               level.data()) != ORVALIS_OK)
+            throw Failure("PROPAG: the routing was refused", kExitOutputFailed);
+        for (std::size_t i = 0; i < n; ++i) {
+            out.put(std::string_view(&dates[i * 12], lengths[i]));
+            for (int k = 0; k < f.n_results && k < 2; ++k) {
+                out.put(',');
+                out.put_number(columns[k][i]);
+            }
+            out.put('\n');
+            out.flush_if_full();
+        }
+        n = 0;
+    };
+    while (reader.next()) {
+        const std::string_view date = reader.date();
+        std::memcpy(&dates[n * 12], date.data(), date.size() < 12 ? date.size() : 12);
+        lengths[n] = static_cast<unsigned char>(date.size() < 12 ? date.size() : 12);
+        inflow[n] = reader.value(0);
+        if (++n == kBlockRows) flush_block();
+    }
+    flush_block();
     out.commit();
 }
 

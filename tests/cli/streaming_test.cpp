@@ -172,6 +172,20 @@ TEST_F(CliTest, CorrigeConvdateAndGenepluieOverManyBlocksEqualOneCallOfTheRoutin
         EXPECT_TRUE(o.out == table_csv("date,corrected", f.dates, {&y}));
     }
 
+    // Routing over many blocks, the routing state carried between them:
+    // a long lag and the GR4J shape, with the gaps above.
+    struct Routing { double mode, lag, store; };
+    for (const Routing& r : {Routing{11, 150.5, 3}, Routing{22, 40, 12}}) {
+        SCOPED_TRACE(r.mode);
+        std::vector<double> outflow(kLongRows), level(kLongRows);
+        const double params[2] = {r.lag, r.store};
+        c_PROPAG(kLongRows, &r.mode, params, x.data(), outflow.data(), level.data());
+        const Outcome o = orvalis({"propag", "--mode", format_number(r.mode), "--lag", format_number(r.lag),
+                                   "--store", format_number(r.store), "x.csv"});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_TRUE(o.out == table_csv("date,outflow,store_level", f.dates, {&outflow, &level}));
+    }
+
     // Day numbers to date codes and back.
     std::vector<double> days;
     std::string values;
