@@ -23,6 +23,7 @@
 // warm-up, as CALIBRATE does; a case whose warm-up is not given uses the
 // default of one year, round(8760 / step) steps.
 #include "orvalis.h"
+#include "reference_table.h"
 
 #include <cmath>
 #include <cstdint>
@@ -36,52 +37,8 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// 64-bit linear congruential generator (Knuth's MMIX constants): the same
-// numbers on every platform.
-struct Generator {
-    std::uint64_t state;
-    double uniform()
-    {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<double>(state >> 11) * (1.0 / 9007199254740992.0);
-    }
-    // Rain on about a third of the steps, exponential depths of the given mean.
-    double rain(double mean) { return uniform() < 0.35 ? -std::log(1.0 - uniform()) * mean : 0.0; }
-};
-
-class Table {
-public:
-    Table(const std::string& path, const char* header) : path_(path), out_(std::fopen(path.c_str(), "w"))
-    {
-        if (out_ == nullptr) std::perror(path.c_str());
-        ok_ = out_ != nullptr && std::fprintf(out_, "%s\n", header) > 0;
-    }
-    ~Table()
-    {
-        if (out_ != nullptr) std::fclose(out_);
-    }
-    Table(const Table&) = delete;
-    Table& operator=(const Table&) = delete;
-
-    void row(const std::vector<double>& values)
-    {
-        if (!ok_) return;
-        for (double v : values) ok_ = ok_ && std::fprintf(out_, " %.17g", v) > 0;
-        ok_ = ok_ && std::fputc('\n', out_) != EOF;
-    }
-    bool close()
-    {
-        const bool closed = out_ != nullptr && std::fclose(out_) == 0;
-        out_ = nullptr;
-        if (!(ok_ && closed)) std::fprintf(stderr, "%s: write failed\n", path_.c_str());
-        return ok_ && closed;
-    }
-
-private:
-    std::string path_;
-    std::FILE* out_;
-    bool ok_ = false;
-};
+using reference::Generator;
+using reference::Table;
 
 // Daily flows of GR4J from generated rainfall and a seasonal PE.
 void gr4j_flows(Generator& g, int n, const double* params, std::vector<double>& P, std::vector<double>& E,
