@@ -79,25 +79,16 @@ int score_run(const orvalis_calibration& pb, const double* x, double* flows, orv
     if (pb.model == ORVALIS_MODEL_GR4J) {
         Gr4jSetup setup;
         gr4j_setup(pb.step, x, setup);
-        double f[2] = {pb.fill[0], pb.fill[1]};
-        for (double& v : f) {
-            if (v <= 0.0) v = 0.001;
-            else if (v > 1.0) v = 1.0;
-        }
         Gr4jStores stores;
-        gr4j_empty_stores(setup, UnitHydrographSweep::active_ordinates, setup.X1() * f[0], setup.X3() * f[1],
-                          stores);
+        gr4j_empty_stores(setup, UnitHydrographSweep::active_ordinates, setup.X1() * gr4j_fill_fraction(pb.fill[0]),
+                          setup.X3() * gr4j_fill_fraction(pb.fill[1]), stores);
         gr4j_steps(setup, UnitHydrographSweep::active_ordinates, stores, 0, 0, pb.end, pb.P, pb.E, nullptr,
                    nullptr, flows, nullptr, nullptr);
     } else {
         Gr2mSetup setup;
         gr2m_setup(pb.step, x, setup);
-        double f[2] = {pb.fill[0], pb.fill[1]};
-        for (double& v : f) {
-            if (v < 0.0) v = 0.0;
-            else if (v > 1.0) v = 1.0;
-        }
-        Gr2mStores stores{setup.X1 * f[0], kGr2mRoutingScale * f[1], 0};
+        Gr2mStores stores{setup.X1 * gr2m_fill_fraction(pb.fill[0]), kGr2mRoutingScale * gr2m_fill_fraction(pb.fill[1]),
+                          0};
         gr2m_steps(setup, stores, pb.end, pb.P, pb.E, nullptr, nullptr, flows, nullptr, nullptr);
     }
     return orvalis_criterion(pb.criterion, pb.transform, pb.end - pb.warmup, flows + pb.warmup,

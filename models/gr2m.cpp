@@ -17,8 +17,7 @@ double gr2m_percolation_factor(double hours)
 void gr2m_setup(double hours, const double* params, Gr2mSetup& setup)
 {
     setup.K = gr2m_percolation_factor(hours);
-    double X1 = params[0];
-    if (X1 < 1.0) X1 = 1.0;
+    const double X1 = gr2m_capacity(params[0]);
     double X2 = params[1];
     if (X2 < 0.0) X2 = 0.0;
     else if (X2 > 10.0) X2 = 10.0;
@@ -101,10 +100,7 @@ extern "C" void c_GR2M(int n, const double* step, const double* params,
     Gr2mSetup setup;
     gr2m_setup(*step, params, setup);
 
-    for (int k = 0; k < 2; ++k) {
-        if (fill[k] < 0.0) fill[k] = 0.0;
-        else if (fill[k] > 1.0) fill[k] = 1.0;
-    }
+    for (int k = 0; k < 2; ++k) fill[k] = gr2m_fill_fraction(fill[k]);
     if (n <= 0) return;
     Gr2mStores stores{setup.X1 * fill[0], kGr2mRoutingScale * fill[1], 0};
     gr2m_steps(setup, stores, n, P_in, E_in, R_out, S_out, Q_out, F_out, Pr_out);

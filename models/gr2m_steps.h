@@ -8,6 +8,18 @@ constexpr double kGr2mRoutingScale = 60.0; // depth unit of the rainfall series
 // number is taken as a monthly step, the model's own.
 double gr2m_percolation_factor(double hours);
 
+// A fill fraction as GR2M takes it: clamped to 0..1 (not a number stays so).
+inline double gr2m_fill_fraction(double f)
+{
+    return f < 0.0 ? 0.0 : (f > 1.0 ? 1.0 : f);
+}
+
+// The capacity X1 as GR2M takes it: raised to 1.
+inline double gr2m_capacity(double x)
+{
+    return x < 1.0 ? 1.0 : x;
+}
+
 // Clamped parameters: X1 raised to 1, X2 clamped to 0..10.
 struct Gr2mSetup {
     double K, X1, X2;

@@ -19,11 +19,10 @@ void gr4j_setup(double hours, const double* params, Gr4jSetup& setup, OrdinateBu
 {
     setup.c = hours >= 12.0 ? 2.25 : 4.0;
     double* work = setup.work;
-    double X1 = params[0], X2 = params[1], X3 = params[2], X4 = params[3];
-    if (X1 < 1.0) X1 = 1.0;
+    const double X1 = gr4j_capacity(params[0]), X3 = gr4j_capacity(params[2]);
+    double X2 = params[1], X4 = params[3];
     if (X2 < -50.0) X2 = -50.0;
     else if (X2 > 50.0) X2 = 50.0;
-    if (X3 < 1.0) X3 = 1.0;
     if (X4 < 0.5) X4 = 0.5;
     else if (X4 > 495.0) X4 = 495.0;
     work[0] = X1;
@@ -182,10 +181,7 @@ void gr4j_simulate(int n, const double* step, const double* params,
     gr4j_setup(hours, params, setup,
                sweep == UnitHydrographSweep::full_length ? OrdinateBuild::every_position : OrdinateBuild::active);
 
-    for (int k = 0; k < 2; ++k) {
-        if (fill[k] <= 0.0) fill[k] = 0.001;
-        else if (fill[k] > 1.0) fill[k] = 1.0;
-    }
+    for (int k = 0; k < 2; ++k) fill[k] = gr4j_fill_fraction(fill[k]);
     if (n <= 0) return;
 
     Gr4jStores stores;

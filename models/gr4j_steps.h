@@ -35,6 +35,19 @@ struct Gr4jSetup {
 // position of both blocks, as a reference for checking.
 enum class OrdinateBuild { active, every_position };
 
+// A fill fraction as GR4J takes it: into (0, 1], a fraction <= 0 becoming
+// 0.001 (not a number stays so).
+inline double gr4j_fill_fraction(double f)
+{
+    return f <= 0.0 ? 0.001 : (f > 1.0 ? 1.0 : f);
+}
+
+// The capacities X1 and X3 as GR4J takes them: raised to 1.
+inline double gr4j_capacity(double x)
+{
+    return x < 1.0 ? 1.0 : x;
+}
+
 // Clamps the parameters and builds the ordinates; hours must be accepted.
 void gr4j_setup(double hours, const double* params, Gr4jSetup& setup,
                 OrdinateBuild build = OrdinateBuild::active);

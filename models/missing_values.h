@@ -5,12 +5,16 @@
 #ifndef ORVALIS_MODELS_MISSING_VALUES_H
 #define ORVALIS_MODELS_MISSING_VALUES_H
 
+#include <limits>
+
 constexpr int kMissingTolerated = 5; // replaced values allowed before a dry step
 
-// Whether a depth is a value: a finite number >= 0 (-0 included).
+// Whether a depth or a flow is a value: a finite number >= 0 (-0
+// included). Negative values, values that are not numbers and infinities
+// are missing, for the GR models, the routing and the gap filling alike.
 inline bool is_depth(double v)
 {
-    return v >= 0.0 && v <= 1.7976931348623157e308;
+    return v >= 0.0 && v <= std::numeric_limits<double>::max();
 }
 
 // Applies the rule to the rainfall p and PE e of one step, in place;

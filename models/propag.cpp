@@ -2,6 +2,7 @@
 // the symmetric GR4J shape), then through a linear or quadratic store;
 // from an empty unit hydrograph and store (c_PROPAG) or from a state that
 // a run before left (orvalis_propag_run).
+#include "models/missing_values.h"
 #include "models/sweep.h"
 #include "orvalis.h"
 
@@ -55,7 +56,7 @@ inline double store_step(double store_kind, double K, double u, double& V)
 // and counts as 0.
 inline double inflow_value(double q)
 {
-    return q >= 0.0 && q <= 1.7976931348623157e308 ? q : 0.0;
+    return is_depth(q) ? q : 0.0;
 }
 
 // The contents s[0 .. kOrdinates] (s[0] what left on the last step, the last
@@ -170,7 +171,7 @@ int orvalis_propag_run(int n, double mode, const double* params, const double* i
     if (n < 0 || !params || !state || (n > 0 && (!inflow || !outflow || !level))) return ORVALIS_E_ARGUMENT;
     if (std::isnan(params[0]) || std::isnan(params[1])) return ORVALIS_E_PARAMS;
     for (int i = 0; i < ORVALIS_PROPAG_STATE_LENGTH; ++i)
-        if (!(state[i] >= 0.0 && state[i] <= 1.7976931348623157e308)) return ORVALIS_E_STATE;
+        if (!is_depth(state[i])) return ORVALIS_E_STATE;
     Routing r;
     routing_setup(mode, params, r);
     Contents c;

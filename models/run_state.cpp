@@ -52,17 +52,9 @@ int orvalis_gr4j_initial_state(const double* params, const double* fill, double*
     if (!params || !fill || !state) return ORVALIS_E_ARGUMENT;
     if (!all_finite(params, 4)) return ORVALIS_E_PARAMS;
     if (std::isnan(fill[0]) || std::isnan(fill[1])) return ORVALIS_E_STATE;
-    double X1 = params[0], X3 = params[2];
-    if (X1 < 1.0) X1 = 1.0;
-    if (X3 < 1.0) X3 = 1.0;
-    double f[2] = {fill[0], fill[1]};
-    for (double& v : f) {
-        if (v <= 0.0) v = 0.001;
-        else if (v > 1.0) v = 1.0;
-    }
     for (int i = 0; i < ORVALIS_GR4J_STATE_LENGTH; ++i) state[i] = 0.0;
-    state[0] = X1 * f[0];
-    state[1] = X3 * f[1];
+    state[0] = gr4j_capacity(params[0]) * gr4j_fill_fraction(fill[0]);
+    state[1] = gr4j_capacity(params[2]) * gr4j_fill_fraction(fill[1]);
     return ORVALIS_OK;
 }
 
@@ -108,15 +100,8 @@ int orvalis_gr2m_initial_state(const double* params, const double* fill, double*
     if (!params || !fill || !state) return ORVALIS_E_ARGUMENT;
     if (!all_finite(params, 2)) return ORVALIS_E_PARAMS;
     if (std::isnan(fill[0]) || std::isnan(fill[1])) return ORVALIS_E_STATE;
-    double X1 = params[0];
-    if (X1 < 1.0) X1 = 1.0;
-    double f[2] = {fill[0], fill[1]};
-    for (double& v : f) {
-        if (v < 0.0) v = 0.0;
-        else if (v > 1.0) v = 1.0;
-    }
-    state[0] = X1 * f[0];
-    state[1] = kGr2mRoutingScale * f[1];
+    state[0] = gr2m_capacity(params[0]) * gr2m_fill_fraction(fill[0]);
+    state[1] = kGr2mRoutingScale * gr2m_fill_fraction(fill[1]);
     state[2] = 0.0;
     return ORVALIS_OK;
 }

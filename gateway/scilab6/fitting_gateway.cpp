@@ -19,6 +19,7 @@
 // - a refusal is thrown as Refusal inside and becomes one Scierror at the
 //   boundary, where every other C++ exception stops too.
 #include "gateway/scilab6/fitting_gateway.h"
+#include "gateway/scilab6/scilab6_errors.h"
 
 #include "orvalis.h"
 
@@ -591,14 +592,10 @@ int guarded(const char* name, int (*body)(const Call&, int, int, scilabVar*), sc
         return body(call, nopt, nout, out);
     } catch (const Refusal& r) {
         Scierror(999, "%s", r.message.c_str());
-    } catch (const std::bad_alloc&) {
-        Scierror(999, "%s: Memory allocation error.\n", name);
-    } catch (const std::exception& e) {
-        Scierror(999, "%s: Internal error: %s.\n", name, e.what());
+        return STATUS_ERROR;
     } catch (...) {
-        Scierror(999, "%s: Internal error.\n", name);
+        return report_exception(name);
     }
-    return STATUS_ERROR;
 }
 
 } // namespace

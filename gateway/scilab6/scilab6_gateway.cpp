@@ -28,6 +28,7 @@
 #include "catalog/catalog.h"
 #include "catalog/function_list.h"
 #include "gateway/scilab6/fitting_gateway.h"
+#include "gateway/scilab6/scilab6_errors.h"
 #include "gateway/scilab6/scilab6_conventions.h"
 #include "gateway/scilab6/trace_gateway.h"
 
@@ -405,14 +406,9 @@ int gateway(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout
             return STATUS_ERROR;
         }
         return call(*f, env, nin, in, nopt, nout, out);
-    } catch (const std::bad_alloc&) {
-        Scierror(999, "%s: Memory allocation error.\n", name);
-    } catch (const std::exception& e) {
-        Scierror(999, "%s: Internal error: %s.\n", name, e.what());
     } catch (...) {
-        Scierror(999, "%s: Internal error.\n", name);
+        return orvalis::scilab6::report_exception(name);
     }
-    return STATUS_ERROR;
 }
 
 struct Registration {

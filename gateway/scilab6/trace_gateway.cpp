@@ -5,6 +5,7 @@
 // sciprint, so the lines reach Scilab's console (and its diary) rather than
 // the process's standard output.
 #include "gateway/scilab6/trace_gateway.h"
+#include "gateway/scilab6/scilab6_errors.h"
 
 #include "orvalis.h"
 
@@ -100,9 +101,8 @@ int gateway_orvalis_trace(scilabEnv env, int nin, scilabVar* in, int nopt, scila
     try {
         return trace(env, nin, in, nopt, nout, out);
     } catch (...) {
-        Scierror(999, "orvalis_trace: Internal error.\n");
+        return report_exception("orvalis_trace");
     }
-    return STATUS_ERROR;
 }
 
 } // namespace orvalis::scilab6
