@@ -114,7 +114,13 @@ extern "C" void c_CONVDATE(int count, const int* mode, const double* input, doub
     for (int i = 0; i < count; ++i) {
         Fields f;
         output[i] = m == 0 ? code_to_day_number(input[i], f) : day_number_to_code(input[i], f);
-        trace_printf("i=%3d DATES[i]=%17.6f CONV[i]=%17.3f remday=%17.6f year=%4d mon=%2d mday=%2d hour=%2d min=%2d\n",
-                     i, input[i], output[i], f.remday, f.year, f.month, f.day, f.hour, f.minute);
+        // "i=%3d DATES[i]=%17.6f CONV[i]=%17.3f remday=%17.6f year=%4d mon=%2d mday=%2d hour=%2d min=%2d\n"
+        if (trace_wanted()) {
+            TraceLine line;
+            line.text("i=").integer(i, 3).text(" DATES[i]=").fixed(input[i], 17, 6);
+            line.text(" CONV[i]=").fixed(output[i], 17, 3).text(" remday=").fixed(f.remday, 17, 6);
+            line.text(" year=").integer(f.year, 4).text(" mon=").integer(f.month, 2).text(" mday=").integer(f.day, 2);
+            line.text(" hour=").integer(f.hour, 2).text(" min=").integer(f.minute, 2).text("\n").emit();
+        }
     }
 }

@@ -3,12 +3,14 @@
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "cli/function_call.h"
+#include "cli/ordered_work.h"
 #include "cli/series_io.h"
 #include "cli/text_io.h"
 #include "orvalis.h"
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <memory>
 
 namespace orvalis::cli {
@@ -23,6 +25,8 @@ struct ConvdateOptions {
 };
 
 constexpr std::size_t kValuesPerCall = 65536;
+// A row: two numbers, a comma and the end of the line.
+constexpr std::size_t kRowRoom = 2 * OutputFile::kNumberRoom + 2;
 
 void write_rows(OutputFile& out, const double* values, const double* converted, std::size_t n)
 {
@@ -56,24 +60,41 @@ void run_command(const ConvdateOptions& o)
         out.commit();
         return;
     }
-    // Each value is converted on its own: blocks of values, the trace off.
+    // Each value is converted on its own: blocks of values read here,
+    // converted and formatted on other threads, the trace off.
     OutputFile out(o.output, {o.input});
     NumberReader reader(o.input, 1, "value");
-    std::vector<double> values(kValuesPerCall), converted(kValuesPerCall);
-    std::size_t n = 0;
     const TraceRedirect off(TraceSink::discard);
     out.write("input,converted\n");
-    const auto flush = [&] {
-        c_CONVDATE(static_cast<int>(n), &o.mode, values.data(), converted.data());
-        write_rows(out, values.data(), converted.data(), n);
-        n = 0;
+    OrderedOutput texts(out);
+    const int mode = o.mode;
+    auto values = std::make_shared<std::vector<double>>();
+    const auto submit = [&] {
+        texts.submit([mode, values] {
+            const std::size_t n = values->size();
+            std::vector<double> converted(n);
+            c_CONVDATE(static_cast<int>(n), &mode, values->data(), converted.data());
+            return format_rows(n, kRowRoom, [&](std::size_t i, char* at) {
+                at = std::to_chars(at, at + OutputFile::kNumberRoom, (*values)[i]).ptr;
+                *at++ = ',';
+                at = std::to_chars(at, at + OutputFile::kNumberRoom, converted[i]).ptr;
+                *at++ = '\n';
+                return at;
+            });
+        });
     };
+    values->reserve(kValuesPerCall);
     while (reader.next()) {
-        values[n] = reader.value(0);
-        if (++n == kValuesPerCall)
-            flush();
+        values->push_back(reader.value(0));
+        if (values->size() == kValuesPerCall) {
+            submit();
+            values = std::make_shared<std::vector<double>>();
+            values->reserve(kValuesPerCall);
+        }
     }
-    flush();
+    if (!values->empty())
+        submit();
+    texts.finish();
     out.commit();
 }
 

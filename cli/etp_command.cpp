@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/dates.h"
 #include "cli/failure.h"
+#include "cli/ordered_work.h"
 #include "cli/pe_source.h"
 #include "cli/series_io.h"
 #include "cli/text_io.h"
@@ -85,6 +86,9 @@ struct EtpBlocks {
 
 constexpr std::size_t kValuesPerRun = 65536;
 
+// A row: the stamp's 12 digits, a comma, the value, the end of the line.
+constexpr std::size_t kEtpRow = 12 + 1 + OutputFile::kNumberRoom + 1;
+
 EtpBlocks etp_blocks(std::size_t count, double step, const Instant& start)
 {
     EtpBlocks b;
@@ -148,9 +152,8 @@ void run_command(const EtpOptions& o)
     check_etp_arguments(o.step, start);
 
     const auto write_rows = [&](OutputFile& out, std::size_t first, std::size_t n, const double* pe) {
-        constexpr std::size_t kRow = 12 + 1 + OutputFile::kNumberRoom + 1;
         for (std::size_t i = 0; i < n; ++i) {
-            char* at = out.room(kRow);
+            char* at = out.room(kEtpRow);
             at = stamps.write(first + i, at);
             *at++ = ',';
             at = std::to_chars(at, at + OutputFile::kNumberRoom, pe[i]).ptr;
@@ -171,19 +174,30 @@ void run_command(const EtpOptions& o)
         out.commit();
         return;
     }
+    // Each run computed and written on a thread of its own, the texts in order.
     OutputFile out(o.output);
     out.put("date,pe\n");
-    std::vector<double> pe(std::max(blocks.block, blocks.lead));
     const TraceRedirect off(TraceSink::discard);
+    OrderedOutput texts(out);
     for (std::size_t first = 0; first < count;) {
         const std::size_t n = std::min(count - first, first == 0 && blocks.lead > 0 ? blocks.lead : blocks.block);
         const double code = date_code(first == 0 ? start : blocks.start_of(first));
-        c_ETP(static_cast<int>(n), &o.step, &latitude, temperatures.data(), &code, pe.data());
-        if (first == 0)
-            check_etp_step_accepted(pe[0], o.step);
-        write_rows(out, first, n, pe.data());
+        texts.submit([&o, &latitude, &temperatures, stamps, first, n, code]() mutable {
+            std::vector<double> pe(n);
+            c_ETP(static_cast<int>(n), &o.step, &latitude, temperatures.data(), &code, pe.data());
+            if (first == 0)
+                check_etp_step_accepted(pe[0], o.step);
+            return format_rows(n, kEtpRow, [&](std::size_t i, char* at) {
+                at = stamps.write(first + i, at);
+                *at++ = ',';
+                at = std::to_chars(at, at + OutputFile::kNumberRoom, pe[i]).ptr;
+                *at++ = '\n';
+                return at;
+            });
+        });
         first += n;
     }
+    texts.finish();
     out.commit();
 }
 

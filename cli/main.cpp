@@ -68,6 +68,10 @@ int main(int argc, char** argv)
                  "Start with 'orvalis demo': rain generated, PE computed, GR4J and routing run.",
                  "orvalis");
     app.set_version_flag("--version", "orvalis " ORVALIS_VERSION);
+    app.add_flag_callback(
+        "--sync", [] { orvalis::cli::set_durable_outputs(true); },
+        "sync every output file to disk before it replaces the old one, so that even a power cut leaves the old "
+        "file or the whole new one (slower: a wait for the disk per file); give it before the subcommand");
     app.require_subcommand(1);
     app.footer("Run 'orvalis SUBCOMMAND --help' for the input format and options of each.\n"
                "Every subcommand reads CSV from FILE or standard input and writes CSV on\n"
@@ -75,6 +79,8 @@ int main(int argc, char** argv)
                "(--trace sends them to standard error), so subcommands can be piped:\n"
                "  orvalis etp --values 365 --start 2001-01-01 --lat-deg 46.2 --temps ... |\n"
                "    orvalis gr4j --params 350,0,90,1.7 --pe-from - rain.csv\n"
+               "An output file is written under a temporary name in its folder and renamed\n"
+               "onto FILE only once whole: on any failure the old FILE is left as it was.\n"
                "Exit status: 0 success, 2 bad input or options, 1 output not written.");
     for (auto add : kCommands)
         add(app);

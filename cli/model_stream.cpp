@@ -5,6 +5,7 @@
 #include "cli/dates.h"
 #include "cli/failure.h"
 #include "cli/model_run.h"
+#include "cli/ordered_work.h"
 #include "cli/state_file.h"
 #include "cli/text_io.h"
 #include "orvalis.h"
@@ -12,6 +13,8 @@
 #include <CLI/CLI.hpp>
 
 #include <cstring>
+#include <future>
+#include <memory>
 
 namespace orvalis::cli {
 
@@ -65,13 +68,26 @@ const std::vector<double>& result_of(const StateRunResults& r, int result)
     }
 }
 
-// Runs and writes n rows of a block.
+// Rows of one block as read: rainfall, PE and the dates as written.
+struct RowBlock {
+    std::vector<double> P = std::vector<double>(kBlockRows), E = std::vector<double>(kBlockRows);
+    DateBlock dates = DateBlock(kBlockRows);
+    std::size_t n = 0;
+    bool last = false; // no rows after these
+};
+
+// Blocks formatted at once: formatting a row takes about as long as running
+// it, so a few threads keep up with the model while holding little.
+constexpr std::size_t kFormatsInFlight = 3;
+
+// Runs the blocks one after the other, carrying the state, while their rows
+// are formatted on other threads and written in order.
 class BlockRunner {
 public:
     BlockRunner(const ModelInfo& model, double step, const std::vector<double>& params, std::vector<double>& state,
                 std::string state_source, OutputFile& out)
         : model_(model), step_(step), params_(params), state_(state), state_source_(std::move(state_source)),
-          out_(out), columns_(model_columns(model))
+          out_(out), texts_(out, kFormatsInFlight), columns_(model_columns(model))
     {
         for (std::size_t c = 0; c < columns_.names.size(); ++c) {
             out_.put(c ? "," : "");
@@ -80,26 +96,38 @@ public:
         out_.put('\n');
     }
 
+    // Runs the n rows of P and E; date_of(i) gives the date of row i, called
+    // on another thread after run() has returned (it must stay valid until
+    // finish()).
     template <class DateOf>
     void run(std::size_t n, const double* P, const double* E, DateOf date_of)
     {
         if (n == 0)
             return;
-        run_from_state_into(model_, n, P, E, step_, params_, state_, state_source_, &results_);
-        const std::vector<double>* columns[5];
-        for (std::size_t k = 0; k < columns_.results.size(); ++k)
-            columns[k] = &result_of(results_, columns_.results[k]);
+        auto results = std::make_shared<StateRunResults>();
+        run_from_state_into(model_, n, P, E, step_, params_, state_, state_source_, results.get());
         const std::size_t count = columns_.results.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            out_.put(date_of(i));
-            for (std::size_t k = 0; k < count; ++k) {
-                out_.put(',');
-                out_.put_number((*columns[k])[i]);
-            }
-            out_.put('\n');
-            out_.flush_if_full();
-        }
+        const std::vector<double>* columns[5] = {};
+        for (std::size_t k = 0; k < count; ++k)
+            columns[k] = &result_of(*results, columns_.results[k]);
+        // A date of at most 12 characters, then each number after a comma.
+        const std::size_t row_room = 12 + count * (1 + OutputFile::kNumberRoom) + 1;
+        texts_.submit([n, count, row_room, results, columns, date_of = std::move(date_of)] {
+            return format_rows(n, row_room, [&](std::size_t i, char* at) {
+                const std::string_view date = date_of(i);
+                std::memcpy(at, date.data(), date.size());
+                at += date.size();
+                for (std::size_t k = 0; k < count; ++k) {
+                    *at++ = ',';
+                    at = std::to_chars(at, at + OutputFile::kNumberRoom, (*columns[k])[i]).ptr;
+                }
+                *at++ = '\n';
+                return at;
+            });
+        });
     }
+    // Writes the rows of every block run.
+    void finish() { texts_.finish(); }
 
 private:
     const ModelInfo& model_;
@@ -108,67 +136,90 @@ private:
     std::vector<double>& state_;
     std::string state_source_;
     OutputFile& out_;
+    OrderedOutput texts_;
     ModelColumns columns_;
-    StateRunResults results_;
 };
+
+// Runs the blocks read_block gives, the next one read on another thread while
+// the model runs this one.
+template <class ReadBlock>
+void run_blocks(ReadBlock read_block, BlockRunner& runner)
+{
+    std::future<std::shared_ptr<RowBlock>> next = std::async(std::launch::async, read_block);
+    for (;;) {
+        const std::shared_ptr<RowBlock> block = next.get();
+        if (!block->last)
+            next = std::async(std::launch::async, read_block);
+        runner.run(block->n, block->P.data(), block->E.data(),
+                   [block](std::size_t i) { return block->dates.get(i); });
+        if (block->last)
+            return;
+    }
+}
 
 // Rainfall and PE columns of one file, or rainfall of one and PE of the
 // other read in step, block by block.
 void stream_rows(const std::string& input, const PeOptions& pe, BlockRunner& runner)
 {
     const bool from_file = !pe.pe_from.empty();
-    std::vector<double> P(kBlockRows), E(kBlockRows);
-    DateBlock dates(kBlockRows);
-    const auto date_of = [&](std::size_t i) { return dates.get(i); };
     if (!from_file) {
         DatedReader reader(input, {"rainfall", "PE"});
-        std::size_t n = 0;
-        while (reader.next()) {
-            P[n] = reader.value(0);
-            E[n] = reader.value(1);
-            dates.set(n, reader.date());
-            if (++n == kBlockRows) {
-                runner.run(n, P.data(), E.data(), date_of);
-                n = 0;
-            }
-        }
-        runner.run(n, P.data(), E.data(), date_of);
+        run_blocks(
+            [&reader] {
+                auto b = std::make_shared<RowBlock>();
+                while (b->n < kBlockRows) {
+                    if (!reader.next()) {
+                        b->last = true;
+                        break;
+                    }
+                    b->P[b->n] = reader.value(0);
+                    b->E[b->n] = reader.value(1);
+                    b->dates.set(b->n++, reader.date());
+                }
+                return b;
+            },
+            runner);
         return;
     }
 
     DatedReader rain(input, {"rainfall"});
     DatedReader pes(pe.pe_from, {"pe"});
-    std::size_t n = 0;
     bool pe_left = true;
     std::uint64_t rain_rows = 0;
-    while (rain.next()) {
-        ++rain_rows;
-        if (pe_left)
-            pe_left = pes.next();
-        if (!pe_left)
-            continue; // counted for the message below
-        if (minutes_of(instant_of(rain.date())) != minutes_of(instant_of(pes.date())))
-            throw Failure(pes.source() + ":" + std::to_string(pes.line()) + ": date " + std::string(pes.date())
-                          + " differs from the rainfall date " + std::string(rain.date()) + " of " + rain.source()
-                          + ":" + std::to_string(rain.line()));
-        P[n] = rain.value(0);
-        E[n] = pes.value(0);
-        dates.set(n, rain.date());
-        if (++n == kBlockRows) {
-            runner.run(n, P.data(), E.data(), date_of);
-            n = 0;
+    const auto read_block = [&] {
+        auto b = std::make_shared<RowBlock>();
+        while (b->n < kBlockRows) {
+            if (!rain.next()) {
+                b->last = true;
+                break;
+            }
+            ++rain_rows;
+            if (pe_left)
+                pe_left = pes.next();
+            if (!pe_left)
+                continue; // counted for the message below
+            if (minutes_of(instant_of(rain.date())) != minutes_of(instant_of(pes.date())))
+                throw Failure(pes.source() + ":" + std::to_string(pes.line()) + ": date " + std::string(pes.date())
+                              + " differs from the rainfall date " + std::string(rain.date()) + " of "
+                              + rain.source() + ":" + std::to_string(rain.line()));
+            b->P[b->n] = rain.value(0);
+            b->E[b->n] = pes.value(0);
+            b->dates.set(b->n++, rain.date());
         }
-    }
-    std::uint64_t pe_rows = pes.rows();
-    if (pe_left)
-        while (pes.next())
-            pe_rows = pes.rows();
-    if (pe_rows == 0)
-        pes.next(); // "PEFILE: no data rows"
-    if (pe_rows != rain_rows)
-        throw Failure(pes.source() + ": " + std::to_string(pe_rows) + " PE rows for " + std::to_string(rain_rows)
-                      + " rainfall rows of " + rain.source());
-    runner.run(n, P.data(), E.data(), date_of);
+        if (!b->last)
+            return b;
+        std::uint64_t pe_rows = pes.rows();
+        if (pe_left)
+            while (pes.next())
+                pe_rows = pes.rows();
+        if (pe_rows == 0)
+            pes.next(); // "PEFILE: no data rows"
+        if (pe_rows != rain_rows)
+            throw Failure(pes.source() + ": " + std::to_string(pe_rows) + " PE rows for "
+                          + std::to_string(rain_rows) + " rainfall rows of " + rain.source());
+        return b;
+    };
+    run_blocks(read_block, runner);
 }
 
 } // namespace
@@ -213,10 +264,12 @@ void simulate_to_output(const ModelInfo& model, const std::string& input, const 
         for (std::size_t first = 0; first < n; first += kBlockRows) {
             const std::size_t count = std::min(kBlockRows, n - first);
             runner.run(count, series.columns[0].data() + first, series.columns[1].data() + first,
-                       [&](std::size_t i) -> const std::string& { return series.dates[first + i]; });
+                       [&series, first](std::size_t i) -> std::string_view { return series.dates[first + i]; });
         }
+        runner.finish();
     } else {
         stream_rows(input, pe, runner);
+        runner.finish();
     }
     out.commit();
     if (!state.state_out.empty())

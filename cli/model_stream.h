@@ -21,7 +21,7 @@ class Option;
 namespace orvalis::cli {
 
 // Rows read, run and written at a time.
-constexpr std::size_t kBlockRows = 65536;
+constexpr std::size_t kBlockRows = 16384;
 
 // The simulation subcommand gr4j or gr2m: input FILE (or standard input),
 // PE as the options say, the run from the fill fractions or from

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -243,8 +244,13 @@ void refuse_same_file(const std::string& output, const std::vector<std::string>&
     }
 }
 
+namespace {
+// Whether outputs are synced before they are put in place (orvalis --sync).
+std::atomic<bool> g_durable{false};
+} // namespace
+
 OutputFile::OutputFile(const std::string& file, const std::vector<std::string>& inputs)
-    : file_(file), data_(new char[kFlushSize + kSlack]), capacity_(kFlushSize + kSlack)
+    : file_(file), durable_(g_durable), data_(new char[kFlushSize + kSlack]), capacity_(kFlushSize + kSlack)
 {
     if (is_standard_stream(file)) {
         // Held in an unnamed temporary file (in memory when none can be
@@ -304,8 +310,26 @@ void OutputFile::flush()
     if (fd_ < 0)
         return; // standard output held in memory
     write_all(fd_, data_.get(), used_, to_stdout_ ? std::string("<stdout>") : file_);
+    start_writeback(used_);
     used_ = 0;
 }
+
+void OutputFile::start_writeback(std::size_t size)
+{
+    // Durable outputs: the disk starts on what was just written while the
+    // next rows are computed, and what was written before it is waited for,
+    // so that the sync before the rename has little left to wait for.
+    // Hints only: a failure is the sync's to report.
+    if (durable_ && !temporary_.empty()) {
+        ::sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+        if (written_ > 0)
+            ::sync_file_range(fd_, 0, static_cast<off_t>(written_),
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    }
+    written_ += size;
+}
+
+void set_durable_outputs(bool durable) { g_durable = durable; }
 
 void OutputFile::make_room(std::size_t n)
 {
@@ -325,6 +349,7 @@ void OutputFile::put_large(std::string_view text)
     flush();
     if (fd_ >= 0 && text.size() >= kFlushSize) {
         write_all(fd_, text.data(), text.size(), to_stdout_ ? std::string("<stdout>") : file_);
+        start_writeback(text.size());
         return;
     }
     std::memcpy(room(text.size()), text.data(), text.size());
@@ -360,7 +385,7 @@ void OutputFile::commit()
         return;
     }
     flush();
-    if (!temporary_.empty() && ::fsync(fd_) != 0)
+    if (durable_ && !temporary_.empty() && ::fsync(fd_) != 0)
         throw Failure(file_ + ": write error: " + std::strerror(errno), kExitOutputFailed);
     const int fd = fd_;
     fd_ = -1;

@@ -68,8 +68,8 @@ bool read_number(std::string_view field, double* value);
 std::string quote_field(std::string_view field);
 
 // An output file written whole or not at all: the text goes to a temporary
-// file in the same folder, renamed onto the file by commit() once written,
-// flushed and synced; an output never committed is removed, leaving any
+// file in the same folder, renamed onto the file by commit() once written
+// and flushed (and synced, with set_durable_outputs); an output never committed is removed, leaving any
 // earlier file untouched. Standard output ("" or "-") receives the text at
 // commit() only, so a failure midway writes nothing there either.
 class OutputFile {
@@ -137,11 +137,13 @@ public:
 
 private:
     void flush();
+    void start_writeback(std::size_t size);
     void make_room(std::size_t n);
     void put_large(std::string_view text);
     void write_all(int fd, const char* data, std::size_t size, const std::string& name);
 
     std::string file_;
+    bool durable_ = false;
     std::string temporary_;
     bool to_stdout_ = false;
     int fd_ = -1;
@@ -152,7 +154,14 @@ private:
     std::unique_ptr<char[]> data_;
     std::size_t used_ = 0;
     std::size_t capacity_ = 0;
+    std::uint64_t written_ = 0; // bytes written to the file so far
 };
+
+// Outputs made from now on are synced to disk before they are put in place
+// (orvalis --sync), so that a power cut leaves the old file or the whole new
+// one; without it the file system is left to write them in its own time, as
+// the shell's tools do.
+void set_durable_outputs(bool durable);
 
 // Throws Failure when output names the same file as one of inputs ("-" and
 // "" skipped; a file that does not exist yet is no input).

@@ -6,6 +6,9 @@
 #include "orvalis.h"
 
 #include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -30,19 +33,88 @@ bool trace_wanted()
 
 void trace_printf(const char* format, ...)
 {
-    const int mode = g_mode.load(std::memory_order_acquire);
-    if (mode == ORVALIS_TRACE_OFF) return;
+    if (!trace_wanted()) return;
     char text[kTextLength];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    trace_emit(text);
+}
+
+void trace_emit(const char* text)
+{
+    const int mode = g_mode.load(std::memory_order_acquire);
+    if (mode == ORVALIS_TRACE_OFF) return;
     if (mode == ORVALIS_TRACE_PRINT) {
         std::fputs(text, stdout);
         return;
     }
     std::lock_guard<std::mutex> hold(g_lock);
     if (g_receiver != nullptr) g_receiver(text, g_context);
+}
+
+TraceLine& TraceLine::text(const char* s)
+{
+    const std::size_t n = std::strlen(s);
+    std::memcpy(text_ + length_, s, n);
+    length_ += static_cast<int>(n);
+    return *this;
+}
+
+TraceLine& TraceLine::pad_from(char* start, int width)
+{
+    char* const end = text_ + length_;
+    const int written = static_cast<int>(end - start);
+    if (written < width) {
+        const int pad = width - written;
+        std::memmove(start + pad, start, static_cast<std::size_t>(written));
+        std::memset(start, ' ', static_cast<std::size_t>(pad));
+        length_ += pad;
+    }
+    return *this;
+}
+
+TraceLine& TraceLine::integer(int value, int width)
+{
+    // Digits from the last, in unsigned arithmetic so that INT_MIN has its
+    // magnitude. (std::to_chars on integers would export its digit table
+    // from the library.)
+    char digits[16];
+    int n = 0;
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10u);
+        magnitude /= 10u;
+    } while (magnitude != 0u);
+    char* const start = text_ + length_;
+    char* at = start;
+    if (value < 0) *at++ = '-';
+    while (n > 0) *at++ = digits[--n];
+    length_ = static_cast<int>(at - text_);
+    return pad_from(start, width);
+}
+
+TraceLine& TraceLine::fixed(double value, int width, int precision)
+{
+    char* const start = text_ + length_;
+    char* at = start;
+    if (std::isnan(value)) {
+        // printf shows the sign of a NaN; to_chars need not.
+        if (std::signbit(value)) *at++ = '-';
+        std::memcpy(at, "nan", 3);
+        at += 3;
+    } else {
+        at = std::to_chars(start, text_ + kLength, value, std::chars_format::fixed, precision).ptr;
+    }
+    length_ = static_cast<int>(at - text_);
+    return pad_from(start, width);
+}
+
+void TraceLine::emit()
+{
+    text_[length_] = '\0';
+    trace_emit(text_);
 }
 
 extern "C" int orvalis_set_trace(int mode, orvalis_trace_receiver receiver, void* context)

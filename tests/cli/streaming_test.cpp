@@ -70,10 +70,12 @@ Forcing long_forcing(int n)
         const double u = next();
         double p = u < 0.7 ? 0.0 : std::floor(next() * 4000.0) / 1000.0;
         double e = std::floor(next() * 300.0) / 1000.0;
-        const int edge = t % 65536;
-        if (edge == 0 || edge == 65535 || (t > 65530 && t < 65534))
+        // Model runs go in blocks of 16384 rows, other subcommands' in
+        // blocks of 65536: edges of both.
+        const int edge = t % 16384;
+        if (edge == 0 || edge == 16383 || (t > 65530 && t < 65534))
             p = -1.0;
-        if (edge == 1 || edge == 65534)
+        if (edge == 1 || edge == 16382)
             e = -9.99;
         f.P.push_back(p);
         f.E.push_back(e);
