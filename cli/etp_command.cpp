@@ -151,26 +151,33 @@ void run_command(const EtpOptions& o)
                       + " falls after the year 9999, beyond the date code format");
     check_etp_arguments(o.step, start);
 
-    const auto write_rows = [&](OutputFile& out, std::size_t first, std::size_t n, const double* pe) {
-        for (std::size_t i = 0; i < n; ++i) {
-            char* at = out.room(kEtpRow);
-            at = stamps.write(first + i, at);
+    // Rows first to first + n - 1 of the values at pe, as a text.
+    // Each text its own stamp writer: it keeps the digits of the last day.
+    const auto rows_text = [&stamps](std::size_t first, std::size_t n, const double* pe) {
+        StampWriter own = stamps;
+        return format_rows(n, kEtpRow, [&](std::size_t i, char* at) {
+            at = own.write(first + i, at);
             *at++ = ',';
             at = std::to_chars(at, at + OutputFile::kNumberRoom, pe[i]).ptr;
             *at++ = '\n';
-            out.advance(at);
-            out.flush_if_full();
-        }
+            return at;
+        });
     };
     const EtpBlocks blocks = o.trace ? EtpBlocks{} : etp_blocks(count, o.step, start);
     if (!blocks.cut) {
         // One run over the whole series (its trace lines are those of one
-        // run): its numbers are held, the text written row by row.
+        // run): its numbers are held, the text formatted in blocks on other
+        // threads.
         const std::vector<double> pe = run_etp(count, o.step, latitude, temperatures, start,
                                                o.trace ? TraceSink::standard_error : TraceSink::discard);
         OutputFile out(o.output);
         out.put("date,pe\n");
-        write_rows(out, 0, count, pe.data());
+        OrderedOutput texts(out);
+        for (std::size_t first = 0; first < count; first += kValuesPerRun)
+            texts.submit([&rows_text, first, n = std::min(kValuesPerRun, count - first), &pe] {
+                return rows_text(first, n, pe.data() + first);
+            });
+        texts.finish();
         out.commit();
         return;
     }
@@ -182,18 +189,12 @@ void run_command(const EtpOptions& o)
     for (std::size_t first = 0; first < count;) {
         const std::size_t n = std::min(count - first, first == 0 && blocks.lead > 0 ? blocks.lead : blocks.block);
         const double code = date_code(first == 0 ? start : blocks.start_of(first));
-        texts.submit([&o, &latitude, &temperatures, stamps, first, n, code]() mutable {
+        texts.submit([&o, &latitude, &temperatures, &rows_text, first, n, code] {
             std::vector<double> pe(n);
             c_ETP(static_cast<int>(n), &o.step, &latitude, temperatures.data(), &code, pe.data());
             if (first == 0)
                 check_etp_step_accepted(pe[0], o.step);
-            return format_rows(n, kEtpRow, [&](std::size_t i, char* at) {
-                at = stamps.write(first + i, at);
-                *at++ = ',';
-                at = std::to_chars(at, at + OutputFile::kNumberRoom, pe[i]).ptr;
-                *at++ = '\n';
-                return at;
-            });
+            return rows_text(first, n, pe.data());
         });
         first += n;
     }

@@ -75,9 +75,12 @@ public:
             collect_first();
         std::shared_future<void> before = last_;
         last_ = std::async(std::launch::async, [this, task = std::move(task), before]() mutable {
-                    const BlockText text = task();
+                    // The task and the link to the one before are let go
+                    // here: the state of a finished task outlives it, and
+                    // must not keep the blocks of every task before alive.
+                    const BlockText text = Task(std::move(task))();
                     if (before.valid())
-                        before.get(); // rethrows the failure of a task before
+                        std::exchange(before, {}).get(); // rethrows the failure of a task before
                     out_.put(text.view());
                     out_.flush_if_full();
                 }).share();

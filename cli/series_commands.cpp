@@ -4,13 +4,17 @@
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "cli/function_call.h"
+#include "cli/ordered_work.h"
 #include "cli/series_io.h"
 #include "cli/text_io.h"
 #include "orvalis.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <memory>
 
@@ -205,9 +209,9 @@ void run_areg(const AregOptions& o)
     if (leads < 1.0 || leads != std::trunc(leads) || leads > 1e6)
         throw Failure("--leads: expected a whole number of lead times from 1 to 1000000, got " + format_number(leads));
     refuse_same_file(o.output, {o.input});
-    // The forecast errors carry the whole history and the routine keeps them
-    // to itself: the series is run whole, its numbers held, the table
-    // written row by row.
+    // The series' numbers are held; the table is computed and written in
+    // blocks of rows, the forecast state carried from one to the next,
+    // each block formatted on another thread.
     const DatedSeries series = read_dated_series(o.input, {"value"});
     const std::size_t rows = series.dates.size();
     if (rows > static_cast<std::size_t>(INT_MAX))
@@ -216,24 +220,40 @@ void run_areg(const AregOptions& o)
     if (static_cast<long long>(rows) * (L + 1LL) > INT_MAX)
         throw Failure("AREG: number of lead times (first element): A number of lead times whose table holds fewer "
                       "than 2^31 values expected.");
-    std::vector<double> table(rows * (static_cast<std::size_t>(L) + 1));
-    const double leads_value = leads;
-    c_AREG(static_cast<int>(rows), coefs.data(), &leads_value, series.columns[0].data(), table.data());
+    const std::size_t width = static_cast<std::size_t>(L) + 1;
     OutputFile out(o.output, {o.input});
     out.put("date,observed");
     for (int k = 1; k <= L; ++k)
         out.put(",lead_" + std::to_string(k));
     out.put('\n');
-    for (std::size_t t = 0; t < rows; ++t) {
-        out.put(series.dates[t]);
-        for (std::size_t k = 0; k <= static_cast<std::size_t>(L); ++k) {
-            out.put(',');
-            out.put_number(table[t + k * rows]);
-            out.flush_if_full();
-        }
-        out.put('\n');
-        out.flush_if_full();
+    // About 256 Ki numbers a block (at least one row), and as many blocks
+    // formatted at once as keep their texts within about 64 MB.
+    const std::size_t block_rows = std::max<std::size_t>(1, (std::size_t{1} << 18) / width);
+    const std::size_t row_room = 12 + width * (1 + OutputFile::kNumberRoom) + 1;
+    const double leads_value = leads;
+    double state[ORVALIS_AREG_STATE_LENGTH] = {0.0, 0.0};
+    OrderedOutput texts(out, std::clamp<std::size_t>((std::size_t{64} << 20) / (block_rows * row_room), 1,
+                                                     format_threads()));
+    for (std::size_t first = 0; first < rows; first += block_rows) {
+        const std::size_t count = std::min(block_rows, rows - first);
+        auto table = std::make_shared<std::vector<double>>(count * width);
+        orvalis_areg_rows(static_cast<int>(rows), coefs.data(), &leads_value, series.columns[0].data(),
+                          static_cast<int>(first), static_cast<int>(count), state, table->data());
+        texts.submit([&series, table, first, count, width, row_room] {
+            return format_rows(count, row_room, [&](std::size_t i, char* at) {
+                const std::string& date = series.dates[first + i];
+                std::memcpy(at, date.data(), date.size());
+                at += date.size();
+                for (std::size_t k = 0; k < width; ++k) {
+                    *at++ = ',';
+                    at = std::to_chars(at, at + OutputFile::kNumberRoom, (*table)[i * width + k]).ptr;
+                }
+                *at++ = '\n';
+                return at;
+            });
+        });
     }
+    texts.finish();
     out.commit();
 }
 

@@ -399,6 +399,19 @@ ORVALIS_API int orvalis_gr2m_run(int n, double step, const double* params, const
 ORVALIS_API int orvalis_propag_run(int n, double mode, const double* params, const double* inflow,
                                    double* state, double* outflow, double* level);
 
+/* Rows first .. first + count - 1 of the table c_AREG gives for the n
+ * values of x, written row after row: lead k (0 the observation) of row
+ * first + i at rows[i * (L + 1) + k], L as c_AREG takes it from *leads, so
+ * a table of any size can be written row by row in constant memory. state
+ * (2 doubles: the one-step forecast and the one-step error of the row
+ * before first) is zero for first = 0 and otherwise as the call for the
+ * rows before left it; it is left for the rows after. Rows computed in any
+ * split equal c_AREG's to the bit. Returns ORVALIS_E_ARGUMENT (n < 1,
+ * first < 0, count < 0 or first + count > n) without writing anything. */
+#define ORVALIS_AREG_STATE_LENGTH 2
+ORVALIS_API int orvalis_areg_rows(int n, const double* coefficients, const double* leads, const double* x,
+                                  int first, int count, double* state, double* rows);
+
 /* ---- Efficiency criteria ----------------------------------------------- */
 
 #define ORVALIS_NSE 0   /* Nash-Sutcliffe efficiency, 1 - sum (s-o)^2 / sum (o-mean o)^2 */

@@ -45,3 +45,40 @@ extern "C" void c_AREG(int n, const double* coefficients, const double* leads, c
     }
     for (int k = 0; k <= L; ++k) O(rows - 1, k) = 0.0;
 }
+
+extern "C" int orvalis_areg_rows(int n, const double* coefficients, const double* leads, const double* x, int first,
+                                 int count, double* state, double* rows)
+{
+    if (n < 1 || first < 0 || count < 0 || first > n - count) return ORVALIS_E_ARGUMENT;
+    const long long width = forecast_lead_times(*leads) + 1LL;
+    const int L = static_cast<int>(width - 1);
+    const double phi = coefficients[0], theta1 = coefficients[1], theta2 = coefficients[2];
+    // One-step forecast and error of the row before.
+    double forecast_before = state[0], e_now = state[1];
+    for (int i = 0; i < count; ++i) {
+        const long long t = first + i;
+        double* O = rows + i * width;
+        if (n == 1) {
+            O[0] = -9.99;
+            for (int k = 1; k <= L; ++k) O[k] = 0.0;
+            continue;
+        }
+        if (t < 2 || t > n - 2) {
+            // Rows 0 and 1 carry no forecast; nor does the last.
+            for (int k = 0; k <= L; ++k) O[k] = 0.0;
+            continue;
+        }
+        // The same operations in the same order as the column-major table.
+        O[0] = x[t];
+        const double e_before = e_now;
+        e_now = t >= 4 ? x[t] - forecast_before : 0.0;
+        const double previous = t >= 3 ? x[t - 1] : 0.0;
+        O[1] = x[t] + phi * (x[t] - previous) - theta1 * e_now - theta2 * e_before;
+        if (L >= 2) O[2] = O[1] + phi * (O[1] - x[t]) - theta2 * e_now;
+        for (int k = 3; k <= L; ++k) O[k] = O[k - 1] + phi * (O[k - 1] - O[k - 2]);
+        forecast_before = O[1];
+    }
+    state[0] = forecast_before;
+    state[1] = e_now;
+    return ORVALIS_OK;
+}

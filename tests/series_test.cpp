@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -179,6 +181,46 @@ namespace {
 // Row statistics read the matrix by blocks of rows in memory order; each
 // row's sums still follow its columns in order: the results equal a walk
 // along every row, for shapes across the block size.
+
+// The table row by row, in any split, carrying the two-double state: the
+// column-major table's values to the bit, rows 0, 1 and the last included.
+TEST(Forecast, RowsInAnySplitEqualTheWholeTable)
+{
+    std::vector<double> x;
+    for (int t = 0; t < 40; ++t) x.push_back(std::sin(t * 0.7) * 10.0 + t * 0.3);
+    const Values coefficients = {0.7, 0.35, -0.2};
+    for (int n : {1, 2, 3, 4, 5, 6, 40})
+        for (double leads : {1.0, 2.0, 3.0, 7.5}) {
+            const Values series(x.begin(), x.begin() + n);
+            const int width = static_cast<int>(leads) + 1;
+            const Forecast whole = forecast(coefficients, leads, series, width);
+            for (int block : {1, 2, 3, 7, n}) {
+                double state[ORVALIS_AREG_STATE_LENGTH] = {0.0, 0.0};
+                for (int first = 0; first < n; first += block) {
+                    const int count = std::min(block, n - first);
+                    Values rows(static_cast<std::size_t>(count * width), 12345.0);
+                    ASSERT_EQ(orvalis_areg_rows(n, coefficients.data(), &leads, series.data(), first, count, state,
+                                                rows.data()),
+                              ORVALIS_OK);
+                    for (int i = 0; i < count; ++i)
+                        for (int k = 0; k < width; ++k)
+                            ASSERT_EQ(std::memcmp(&rows[i * width + k], &whole.cells[first + i + k * n], 8), 0)
+                                << "n " << n << " leads " << leads << " block " << block << " row " << first + i
+                                << " lead " << k;
+                }
+            }
+        }
+    double state[2] = {0.0, 0.0}, row[2] = {7.0, 7.0};
+    const double leads = 1.0;
+    struct Refused {
+        int n, first, count;
+    };
+    for (const Refused bad : {Refused{0, 0, 1}, Refused{5, -1, 1}, Refused{5, 0, -1}, Refused{5, 3, 3}})
+        EXPECT_EQ(orvalis_areg_rows(bad.n, coefficients.data(), &leads, x.data(), bad.first, bad.count, state, row),
+                  ORVALIS_E_ARGUMENT);
+    EXPECT_EQ(row[0], 7.0);
+}
+
 TEST(RowStatistics, BlockWalkEqualsAWalkAlongEachRow)
 {
     for (const auto& shape : {std::pair<int, int>{1, 700}, {255, 3}, {256, 9}, {257, 9}, {600, 7}, {3000, 1}}) {

@@ -421,7 +421,8 @@ TEST_F(CliTest, Gr4jMemoryDoesNotGrowWithTheSeries)
     GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine make resident sizes meaningless";
 #endif
     // 600000 hourly rows (about 20 MB of text, 70 MB of output): a run in
-    // blocks holds a few MB; the bound is generous.
+    // blocks, read ahead and formatted on other threads, holds about 20 MB;
+    // keeping every block's numbers would take some 40 MB more.
     std::string csv;
     csv.reserve(600000 * 24);
     const Forcing f = long_forcing(24 * 365);
@@ -443,7 +444,7 @@ TEST_F(CliTest, Gr4jMemoryDoesNotGrowWithTheSeries)
     ASSERT_EQ(wait4(child, &status, 0, &usage), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak resident set in KiB";
+    EXPECT_LT(usage.ru_maxrss, 40 * 1024) << "peak resident set in KiB";
 }
 
 } // namespace
