@@ -48,6 +48,50 @@ int print_and_exit(CLI::App& app, const CLI::Error& e)
     return status;
 }
 
+bool needs_quoting(std::string_view text)
+{
+    if (text.size() > 60)
+        return true;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return true;
+    return false;
+}
+
+// A message of the option parser, which quotes the values it refuses
+// whole: a value longer than 60 characters or holding control bytes is
+// shown as its first 60 characters, escaped (as the subcommands quote a
+// field), and no control byte reaches the terminal.
+std::string tidy_parse_message(std::string message, int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        const std::size_t equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string_view::npos;
+        const std::string_view after = equals == std::string_view::npos ? std::string_view() : arg.substr(equals + 1);
+        for (std::string_view value : {arg, after}) {
+            if (value.empty() || !needs_quoting(value))
+                continue;
+            const std::string shown = orvalis::cli::quote_field(value);
+            for (std::size_t at = message.find(value); at != std::string::npos;
+                 at = message.find(value, at + shown.size()))
+                message.replace(at, value.size(), shown);
+        }
+    }
+    std::string tidy;
+    for (char c : message) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            static const char kHex[] = "0123456789abcdef";
+            tidy += "\\x";
+            tidy += kHex[u >> 4];
+            tidy += kHex[u & 15];
+        } else {
+            tidy += c;
+        }
+    }
+    return tidy;
+}
+
 std::string command_name(const CLI::App& app)
 {
     std::string name = "orvalis";
@@ -94,7 +138,7 @@ int main(int argc, char** argv)
     } catch (const CLI::CallForVersion& e) {
         return print_and_exit(app, e);
     } catch (const CLI::ParseError& e) {
-        std::cerr << command_name(app) << ": " << e.what() << '\n';
+        std::cerr << command_name(app) << ": " << tidy_parse_message(e.what(), argc, argv) << '\n';
         return orvalis::cli::kExitBadInput;
     } catch (const orvalis::cli::Failure& e) {
         std::cerr << command_name(app) << ": " << e.what() << '\n';

@@ -324,6 +324,21 @@ TEST_F(CliTest, AFailedOutputLeavesTheOldFileUntouchedAndNoTemporaryFile)
     } cases[] = {
         // A file-size limit of 64 KiB: the output of 20000 rows does not fit.
         {"file-size limit", "ulimit -f 64 && \"$ORVALIS\" gr4j --params 350,0,90,1.7 --output out.csv in.csv", 1},
+        {"file-size limit, synced output",
+         "ulimit -f 64 && \"$ORVALIS\" --sync gr4j --params 350,0,90,1.7 --output out.csv in.csv", 1},
+        // Blocks written by the threads that format them, in order: the
+        // failed write of one stops the rest.
+        {"file-size limit, PE series in runs",
+         "ulimit -f 64 && \"$ORVALIS\" etp --values 300000 --step 1 --start 1950-01-01 --lat 0.8 "
+         "--temps 1,2,6,9,14,17,20,19,15,10,5,2 --output out.csv",
+         1},
+        {"file-size limit, date codes", "seq 30000 230000 > days.csv && ulimit -f 64 && "
+                                        "\"$ORVALIS\" convdate --mode 1 --output out.csv days.csv",
+         1},
+        {"file-size limit, forecast table",
+         "cut -d, -f1,2 in.csv > flow.csv && ulimit -f 64 && "
+         "\"$ORVALIS\" areg --coefs 0.5,0.3,0.1 --leads 200 --output out.csv flow.csv",
+         1},
         {"bad row after many blocks", "\"$ORVALIS\" gr4j --params 350,0,90,1.7 --output out.csv bad.csv", 2},
         {"state file beyond the limit",
          "ulimit -f 64 && \"$ORVALIS\" gr4j --params 350,0,90,1.7 --state-out out.csv --output o.csv in.csv", 1},
@@ -357,6 +372,10 @@ TEST_F(CliTest, EveryWriteIsCheckedAndStandardOutputIsNeededOnlyWhenWritten)
         {"results to closed standard output", "\"$ORVALIS\" gr4j --params 350,0,90,1.7 in.csv 1>&-", 1},
         {"output file with standard output closed",
          "\"$ORVALIS\" gr4j --params 350,0,90,1.7 --output o.csv in.csv 1>&- && test -s o.csv", 0},
+        {"output synced to disk, the same text",
+         "\"$ORVALIS\" --sync gr4j --params 350,0,90,1.7 --output o.csv in.csv && "
+         "\"$ORVALIS\" gr4j --params 350,0,90,1.7 --output p.csv in.csv && cmp o.csv p.csv",
+         0},
         {"state file with standard output closed",
          "\"$ORVALIS\" gr4j --params 350,0,90,1.7 --output o.csv --state-out s.json in.csv 1>&- && test -s s.json", 0},
     };
@@ -396,6 +415,15 @@ TEST_F(CliTest, ByteOrderMarksUnderflowsAndHugeFieldsAreHandledWithCare)
     EXPECT_EQ(big.status, 2);
     EXPECT_EQ(big.err, "orvalis corrige: <stdin>:2: cannot read value 'ab\\x00\\x1b" + std::string(56, 'z')
                            + "...' (2000004 characters)\n");
+
+    // Option values the option parser refuses are quoted the same way.
+    const Outcome long_option = orvalis({"gr4j", "--params", "350,0,90,1.7", "--step", std::string(5000, '9') + "x"});
+    EXPECT_EQ(long_option.status, 2);
+    EXPECT_EQ(long_option.err, "orvalis gr4j: Could not convert: --step = '" + std::string(60, '9')
+                                   + "...' (5001 characters)\n");
+    const Outcome escaped = orvalis({"convdate", "--mode=1\x1b[31m"});
+    EXPECT_EQ(escaped.status, 2);
+    EXPECT_EQ(escaped.err, "orvalis convdate: Could not convert: --mode = '1\\x1b[31m'\n");
 }
 
 TEST_F(CliTest, GenepluieTakesDaysAsFarAsTheCalendarGoes)
