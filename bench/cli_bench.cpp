@@ -1,5 +1,6 @@
 // The orvalis program against its routines: gr4j on 1e6 hourly rows file to
-// file, etp and convdate without --trace, each run as a child process and
+// file, etp (one run, in runs, and in runs to /dev/null) and convdate without
+// --trace, each run as a child process and
 // timed on the wall clock against the routine alone on the same numbers in
 // this process; the peak resident memory of gr4j on 1e7 rows, read with
 // getrusage of the child; and the cost of a trace line handed to a receiver.
@@ -131,15 +132,23 @@ void BM_CliGr4jPeakMemory1e7(benchmark::State& state)
 constexpr int kEtpValues = 1000000;
 const char* const kTemps = "1,2,6,9,14,17,20,19,15,10,5,2";
 
-void BM_CliEtp(benchmark::State& state)
+// 1e6 hourly values from start to output: from 2001 the series crosses
+// ETP's day number of 29 February 2100 and is run whole, from 1950 it is run
+// in runs of 65536 values on several threads.
+void cli_etp(benchmark::State& state, const char* start, const std::string& out)
 {
-    const std::string out = scratch("pe.csv");
     for (auto _ : state)
         run_program({ORVALIS_CLI_PROGRAM, "etp", "--values", std::to_string(kEtpValues), "--step", "1", "--start",
-                     "2001-01-01", "--lat", "0.8", "--temps", kTemps, "--output", out});
-    std::remove(out.c_str());
+                     start, "--lat", "0.8", "--temps", kTemps, "--output", out});
+    if (out != "/dev/null")
+        std::remove(out.c_str());
     per_row(state, kEtpValues);
 }
+
+void BM_CliEtp(benchmark::State& state) { cli_etp(state, "2001-01-01", scratch("pe.csv")); }
+void BM_CliEtpInRuns(benchmark::State& state) { cli_etp(state, "1950-01-01", scratch("pe.csv")); }
+// The same without a file system: the cost of the text alone.
+void BM_CliEtpInRunsToDevNull(benchmark::State& state) { cli_etp(state, "1950-01-01", "/dev/null"); }
 
 void BM_EtpRoutineTraceOff(benchmark::State& state)
 {
@@ -205,6 +214,8 @@ BENCHMARK(BM_CliGr4jFileToFile)->UseRealTime()->Unit(benchmark::kMillisecond)->M
 BENCHMARK(BM_Gr4jRoutineAlone)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CliGr4jPeakMemory1e7)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CliEtp)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CliEtpInRuns)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CliEtpInRunsToDevNull)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EtpRoutineTraceOff)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CliConvdate)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ConvdateRoutineTraceOff)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -212,7 +223,12 @@ BENCHMARK(BM_ConvdateRoutineTraceLines)->UseRealTime()->Unit(benchmark::kMillise
 
 ORVALIS_BENCH_RATIO(cli_gr4j, "orvalis gr4j 1e6 hourly rows file to file / GR4J alone", "BM_CliGr4jFileToFile",
                     "BM_Gr4jRoutineAlone");
-ORVALIS_BENCH_RATIO(cli_etp, "orvalis etp 1e6 values / ETP alone, trace off", "BM_CliEtp", "BM_EtpRoutineTraceOff");
+ORVALIS_BENCH_RATIO(cli_etp, "orvalis etp 1e6 values, one run / ETP alone, trace off", "BM_CliEtp",
+                    "BM_EtpRoutineTraceOff");
+ORVALIS_BENCH_RATIO(cli_etp_runs, "orvalis etp 1e6 values in runs / ETP alone, trace off", "BM_CliEtpInRuns",
+                    "BM_EtpRoutineTraceOff");
+ORVALIS_BENCH_RATIO(cli_etp_null, "orvalis etp 1e6 values in runs to /dev/null / ETP alone", "BM_CliEtpInRunsToDevNull",
+                    "BM_EtpRoutineTraceOff");
 ORVALIS_BENCH_RATIO(cli_convdate, "orvalis convdate 1e6 values / CONVDATE alone, trace off", "BM_CliConvdate",
                     "BM_ConvdateRoutineTraceOff");
 ORVALIS_BENCH_RATIO(trace_lines, "CONVDATE with trace lines to a receiver / trace off",
