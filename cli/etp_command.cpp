@@ -16,6 +16,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <numeric>
 
@@ -86,6 +87,37 @@ struct EtpBlocks {
 
 constexpr std::size_t kValuesPerRun = 65536;
 
+// The shortest texts of the values last met, by their bits: a PE series
+// repeats its values from year to year (a date has the same value in every
+// year), so most values are copied rather than formatted again. The text of
+// a value is that of std::to_chars whichever way it comes.
+class NumberTexts {
+public:
+    NumberTexts() : entries_(kEntries) {}
+    char* write(double value, char* at)
+    {
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        Entry& e = entries_[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kEntryBits)];
+        if (e.length == 0 || e.bits != bits) {
+            e.bits = bits;
+            e.length = static_cast<unsigned char>(std::to_chars(e.text, e.text + sizeof e.text, value).ptr - e.text);
+        }
+        std::memcpy(at, e.text, sizeof e.text);
+        return at + e.length;
+    }
+
+private:
+    static constexpr int kEntryBits = 15;
+    static constexpr std::size_t kEntries = std::size_t{1} << kEntryBits;
+    struct Entry {
+        std::uint64_t bits = 0;
+        unsigned char length = 0;
+        char text[OutputFile::kNumberRoom - 8]; // the longest shortest form is 24
+    };
+    std::vector<Entry> entries_;
+};
+
 // A row: the stamp's 12 digits, a comma, the value, the end of the line.
 constexpr std::size_t kEtpRow = 12 + 1 + OutputFile::kNumberRoom + 1;
 
@@ -152,13 +184,15 @@ void run_command(const EtpOptions& o)
     check_etp_arguments(o.step, start);
 
     // Rows first to first + n - 1 of the values at pe, as a text.
-    // Each text its own stamp writer: it keeps the digits of the last day.
+    // Each text its own stamp writer (it keeps the digits of the last day),
+    // each thread its own store of the values' texts.
     const auto rows_text = [&stamps](std::size_t first, std::size_t n, const double* pe) {
         StampWriter own = stamps;
+        thread_local NumberTexts texts;
         return format_rows(n, kEtpRow, [&](std::size_t i, char* at) {
             at = own.write(first + i, at);
             *at++ = ',';
-            at = std::to_chars(at, at + OutputFile::kNumberRoom, pe[i]).ptr;
+            at = texts.write(pe[i], at);
             *at++ = '\n';
             return at;
         });

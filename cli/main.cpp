@@ -6,6 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <malloc.h>
+
 #include <iostream>
 #include <sstream>
 
@@ -105,6 +107,10 @@ std::string command_name(const CLI::App& app)
 int main(int argc, char** argv)
 {
     orvalis::cli::guard_standard_descriptors();
+    // Series go through in blocks of a few MB: freed blocks are kept for the
+    // next ones rather than handed back to the system and faulted in again.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     CLI::App app("ORVALIS hydrological toolbox on CSV series: GR4J and GR2M rainfall-runoff\n"
                  "simulation, potential evapotranspiration, flow routing, a stochastic daily rain\n"
                  "generator, gap filling, row statistics, ARIMA forecasts and date codes;\n"
