@@ -60,31 +60,6 @@ std::size_t value_count(const EtpOptions& o)
     return static_cast<std::size_t>(n);
 }
 
-// Where a run of ETP can be cut into runs that give the same values. ETP
-// places stamp i at s0 + i x S on a grid of U units a day (for a step below
-// a day 1440 n units with n steps a day, a step being 1440 units; else
-// minutes), and a value depends on the stamps before it only through the
-// daily value of the last stamp at 00:00. A run restarted on a stamp at
-// 00:00 therefore continues the whole run exactly; so does one restarted a
-// whole number of days after the start when no stamp ever falls on 00:00.
-// Such stamps recur every p = U / gcd(S, U) values. ETP's day numbers count
-// 29 February 1900 and 2100, which the calendar of the stamps does not: a
-// run over either of those day numbers is not cut.
-struct EtpBlocks {
-    bool cut = false;
-    std::size_t lead = 0;  // values before the first stamp at 00:00
-    std::size_t block = 0; // values of each later run, a multiple of p
-    std::int64_t units_per_day = 1, step_units = 1, start_units = 0;
-    std::int64_t start_day_minutes = 0; // the start's day at 00:00
-    // Start of the run from value first (lead, lead + block, ...).
-    Instant start_of(std::size_t first) const
-    {
-        const std::int64_t pos = start_units + static_cast<std::int64_t>(first) * step_units;
-        return instant_at(start_day_minutes + pos / units_per_day * 1440
-                          + pos % units_per_day * 1440 / units_per_day);
-    }
-};
-
 constexpr std::size_t kValuesPerRun = 65536;
 
 // The shortest texts of the values last met, by their bits: a PE series
@@ -121,55 +96,6 @@ private:
 // A row: the stamp's 12 digits, a comma, the value, the end of the line.
 constexpr std::size_t kEtpRow = 12 + 1 + OutputFile::kNumberRoom + 1;
 
-EtpBlocks etp_blocks(std::size_t count, double step, const Instant& start)
-{
-    EtpBlocks b;
-    const std::int64_t minute = start.hour * 60 + start.minute;
-    if (step < 24.0) {
-        const double per_day = 24.0 / step;
-        if (per_day != std::floor(per_day) || per_day > 1440.0)
-            return b; // refused by ETP
-        const std::int64_t n = static_cast<std::int64_t>(per_day);
-        b.units_per_day = 1440 * n;
-        b.step_units = 1440;
-        b.start_units = minute * n;
-    } else {
-        const double step_minutes = step * 60.0;
-        if (step_minutes != std::floor(step_minutes) || step_minutes > 4e9)
-            return b; // stamps in doubles
-        b.units_per_day = 1440;
-        b.step_units = static_cast<std::int64_t>(step_minutes);
-        b.start_units = minute;
-    }
-    b.start_day_minutes = minutes_of(start) - minute;
-
-    // ETP's day numbers of the first and last stamps.
-    double day = 0.0;
-    {
-        const TraceRedirect off(TraceSink::discard);
-        const int mode = 0;
-        const double code = date_code(start);
-        c_CONVDATE(1, &mode, &code, &day);
-    }
-    const double first_day = std::floor(day);
-    const std::int64_t last_pos =
-        b.start_units + static_cast<std::int64_t>(count == 0 ? 0 : count - 1) * b.step_units;
-    const double last_day = first_day + static_cast<double>(last_pos / b.units_per_day);
-    for (double uncounted : {60.0, 73110.0})
-        if (first_day <= uncounted && uncounted <= last_day)
-            return b;
-
-    const std::int64_t p = b.units_per_day / std::gcd(b.step_units, b.units_per_day);
-    for (std::int64_t i = 0; i < p; ++i)
-        if ((b.start_units + i * b.step_units) % b.units_per_day == 0) {
-            b.lead = static_cast<std::size_t>(i);
-            break;
-        }
-    b.block = static_cast<std::size_t>(p) * std::max<std::size_t>(1, kValuesPerRun / static_cast<std::size_t>(p));
-    b.cut = true;
-    return b;
-}
-
 void run_command(const EtpOptions& o)
 {
     const std::size_t count = value_count(o);
@@ -197,7 +123,9 @@ void run_command(const EtpOptions& o)
             return at;
         });
     };
-    const EtpBlocks blocks = o.trace ? EtpBlocks{} : etp_blocks(count, o.step, start);
+    EtpRuns blocks = o.trace ? EtpRuns{} : etp_runs(o.step, start);
+    if (blocks.cut && blocks.cross_uncounted_day(count))
+        blocks.cut = false;
     if (!blocks.cut) {
         // One run over the whole series (its trace lines are those of one
         // run): its numbers are held, the text formatted in blocks on other
@@ -221,7 +149,7 @@ void run_command(const EtpOptions& o)
     const TraceRedirect off(TraceSink::discard);
     OrderedOutput texts(out);
     for (std::size_t first = 0; first < count;) {
-        const std::size_t n = std::min(count - first, first == 0 && blocks.lead > 0 ? blocks.lead : blocks.block);
+        const std::size_t n = std::min(count - first, blocks.length_from(first));
         const double code = date_code(first == 0 ? start : blocks.start_of(first));
         texts.submit([&o, &latitude, &temperatures, &rows_text, first, n, code] {
             std::vector<double> pe(n);

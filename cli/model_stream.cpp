@@ -12,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -27,6 +28,11 @@ bool is_stdin(const std::string& file) { return file.empty() || file == "-"; }
 class DateBlock {
 public:
     explicit DateBlock(std::size_t rows) : text_(rows * 12), length_(rows) {}
+    void resize(std::size_t rows)
+    {
+        text_.resize(rows * 12);
+        length_.resize(rows);
+    }
     void set(std::size_t i, std::string_view date)
     {
         std::memcpy(&text_[i * 12], date.data(), date.size());
@@ -222,6 +228,73 @@ void stream_rows(const std::string& input, const PeOptions& pe, BlockRunner& run
     run_blocks(read_block, runner);
 }
 
+// Rainfall of the input with PE computed by ETP from the first row's date,
+// one value per row at the model's step, run by run as the rows come (the
+// values of one whole run). From a row whose run would span one of ETP's
+// uncounted day numbers on, the rest of the series is read and held, its PE
+// computed by one run.
+void stream_rows_with_site_pe(const std::string& input, const PeOptions& pe, double step, BlockRunner& runner)
+{
+    const double latitude = site_latitude(pe.site);
+    const std::vector<double> temperatures = site_temperatures(pe.site);
+    DatedReader reader(input, {"rainfall"});
+    std::unique_ptr<PeRuns> pes;
+    std::size_t index = 0; // rows handed on so far
+    // The rest of the series, once held.
+    struct Held {
+        std::vector<double> P, E;
+        DateBlock dates = DateBlock(0);
+        std::size_t next = 0;
+    };
+    std::unique_ptr<Held> held;
+    run_blocks(
+        [&] {
+            auto b = std::make_shared<RowBlock>();
+            if (held) {
+                const std::size_t n = std::min(kBlockRows, held->P.size() - held->next);
+                std::copy_n(held->P.data() + held->next, n, b->P.data());
+                std::copy_n(held->E.data() + held->next, n, b->E.data());
+                for (std::size_t i = 0; i < n; ++i)
+                    b->dates.set(i, held->dates.get(held->next + i));
+                b->n = n;
+                held->next += n;
+                b->last = held->next == held->P.size();
+                return b;
+            }
+            while (b->n < kBlockRows) {
+                if (!reader.next()) {
+                    b->last = true;
+                    break;
+                }
+                if (!pes)
+                    pes = std::make_unique<PeRuns>(step, latitude, temperatures, instant_of(reader.date()));
+                b->P[b->n] = reader.value(0);
+                b->dates.set(b->n++, reader.date());
+            }
+            const std::size_t computed = pes->next(index, b->n, b->E.data());
+            if (computed < b->n) {
+                // This block's rows from there on, and every row after.
+                held = std::make_unique<Held>();
+                for (std::size_t i = computed; i < b->n; ++i) {
+                    held->P.push_back(b->P[i]);
+                    held->dates.resize(held->P.size());
+                    held->dates.set(held->P.size() - 1, b->dates.get(i));
+                }
+                while (reader.next()) {
+                    held->P.push_back(reader.value(0));
+                    held->dates.resize(held->P.size());
+                    held->dates.set(held->P.size() - 1, reader.date());
+                }
+                held->E = pes->rest(index + computed, index + computed + held->P.size());
+                b->n = computed;
+                b->last = false;
+            }
+            index += b->n;
+            return b;
+        },
+        runner);
+}
+
 } // namespace
 
 void simulate_to_output(const ModelInfo& model, const std::string& input, const PeOptions& pe, double step,
@@ -257,8 +330,13 @@ void simulate_to_output(const ModelInfo& model, const std::string& input, const 
 
     OutputFile out(output, inputs);
     BlockRunner runner(model, step, params, run_state, state_source, out);
-    if (from_site) {
-        // PE computed by ETP over the whole series: its numbers are held.
+    if (from_site && !pe.trace && step <= 24.0) {
+        stream_rows_with_site_pe(input, pe, step, runner);
+        runner.finish();
+    } else if (from_site) {
+        // PE computed by ETP over the whole series (totals by row for steps
+        // beyond a day; with --trace, the trace lines of one run): its
+        // numbers are held.
         const DatedSeries series = read_rainfall_and_pe(input, pe, step);
         const std::size_t n = series.dates.size();
         for (std::size_t first = 0; first < n; first += kBlockRows) {

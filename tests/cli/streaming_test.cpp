@@ -151,6 +151,56 @@ TEST_F(CliTest, ModelsOverManyBlocksWriteTheCsvOfOneWholeRun)
     }
 }
 
+// PE computed from a site while the rows stream: ETP in runs restarted on
+// stamps at 00:00 (or whole days on), and from a run that would span ETP's
+// day number of 29 February 1900 or 2100 on, one run over the rest. Each
+// case gives the flows of GR4J on one whole ETP run.
+TEST_F(CliTest, Gr4jWithPeFromASiteWritesTheRunOfOneWholePeSeries)
+{
+    const struct {
+        const char* label;
+        orvalis::cli::Instant start;
+        double step;
+        int rows;
+    } cases[] = {
+        {"hourly, many runs and blocks", {1950, 1, 1, 0, 0}, 1.0, kLongRows},
+        {"hourly, a run spans 29 February 2100 after two runs", {2092, 6, 1, 0, 0}, 1.0, 150000},
+        {"3-hourly from 01:30, spanning day 60 of 1900 at once", {1900, 1, 1, 1, 30}, 3.0, 3000},
+        {"3-hourly from 01:30, stamps at 00:00 after a lead", {2001, 1, 1, 1, 30}, 3.0, 70000},
+        {"daily", {1990, 1, 1, 0, 0}, 24.0, 30000},
+    };
+    const double temps[12] = {1.5, 2.6, 6.4, 9.9, 14.3, 17.9, 20.3, 19.6, 15.6, 10.9, 5.4, 2.4};
+    const double latitude = 46.2 * (3.14159265358979323846 / 180.0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Forcing f = long_forcing(c.rows);
+        std::vector<std::string> dates;
+        std::string csv = "date,rainfall\n";
+        const std::int64_t t0 = orvalis::cli::minutes_of(c.start);
+        for (int i = 0; i < c.rows; ++i) {
+            dates.push_back(orvalis::cli::code_text(
+                orvalis::cli::instant_at(t0 + static_cast<std::int64_t>(std::llround(i * c.step * 60.0)))));
+            csv += dates.back() + "," + format_number(std::max(f.P[i], 0.0)) + "\n";
+        }
+        write_file(dir / "rain.csv", csv);
+        std::vector<double> P(c.rows), E(c.rows), R(c.rows), S(c.rows), Q(c.rows), F(c.rows), Pr(c.rows);
+        for (int i = 0; i < c.rows; ++i)
+            P[i] = std::max(f.P[i], 0.0);
+        const double code = orvalis::cli::date_code(c.start);
+        orvalis_set_trace(ORVALIS_TRACE_OFF, nullptr, nullptr);
+        c_ETP(c.rows, &c.step, &latitude, temps, &code, E.data());
+        orvalis_set_trace(ORVALIS_TRACE_PRINT, nullptr, nullptr);
+        std::vector<double> params = {350, 0.5, 90, 3.5}, fill = {0.6, 0.7};
+        c_GR4J(c.rows, &c.step, params.data(), P.data(), E.data(), R.data(), S.data(), Q.data(), fill.data(),
+               F.data(), Pr.data());
+        const Outcome o = orvalis({"gr4j", "--step", format_number(c.step), "--params", join({350, 0.5, 90, 3.5}),
+                                   "--lat-deg", "46.2", "--temps", "1.5,2.6,6.4,9.9,14.3,17.9,20.3,19.6,15.6,10.9,5.4,2.4",
+                                   "--output", "out.csv", "rain.csv"});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_TRUE(read_file(dir / "out.csv") == table_csv(kModelHeader, dates, {&Q, &S, &R, &F, &Pr}));
+    }
+}
+
 TEST_F(CliTest, CorrigeConvdateAndGenepluieOverManyBlocksEqualOneCallOfTheRoutine)
 {
     // Gaps across the block edges, a leading gap, a long gap spanning a
