@@ -22,6 +22,7 @@ void (*const kCommands[])(CLI::App&) = {
     orvalis::cli::add_gr2m_command,
     orvalis::cli::add_evaluate_command,
     orvalis::cli::add_calibrate_command,
+    orvalis::cli::add_report_command,
     orvalis::cli::add_etp_command,
     orvalis::cli::add_propag_command,
     orvalis::cli::add_genepar_command,
