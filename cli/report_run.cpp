@@ -154,9 +154,9 @@ void write_run_report(const RunReport& r)
         c.balance_note = model.code == ORVALIS_MODEL_GR4J
                              ? "Depths summed over the rows. Actual evaporation is what left the production store "
                                "other than as effective rainfall (interception included). The exchange acts on the "
-                               "routing store and on the direct flow, so each step counts it twice; where it would "
-                               "take either below zero the model takes less, and the residual is what it did not "
-                               "take (otherwise rounding). Unit hydrographs: the water still travelling in them, "
+                               "routing store and on the direct flow, so each step counts it twice; where a loss would "
+                               "take either below zero the model takes less, and the residual is minus the loss it "
+                               "did not take (otherwise rounding). Unit hydrographs: the water still travelling in them, "
                                "end minus start."
                              : "Depths summed over the rows. Actual evaporation is what left the production store "
                                "other than as effective rainfall. The exchange acts on the routing store; the "

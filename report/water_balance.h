@@ -28,9 +28,9 @@ struct WaterBalance {
 // Actual evaporation is what left the production store other than as
 // effective rainfall: rainfall - effective rainfall - production change.
 // The exchange F of a step acts on the routing store and on the direct
-// flow, so it counts twice; where it would take the routing store or the
-// direct flow below 0 the model takes less, and the residual is the
-// water it did not take (0 whenever F >= 0).
+// flow, so it counts twice; where a loss would take the routing store or
+// the direct flow below 0 the model takes less, and the residual is minus
+// the loss it did not take (rounding alone whenever F >= 0).
 WaterBalance gr4j_water_balance(std::size_t n, const double* P, const double* E, const double* start,
                                 const double* end, const double* Q, const double* F, const double* Pr);
 

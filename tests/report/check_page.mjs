@@ -163,37 +163,42 @@ async function main() {
     })();
   })`);
 
-  // Pixels of each series' colour inside each chart's plot area.
+  // Each series drawn alone, then the pixels of its colour counted inside
+  // the chart's plot area: a series hidden under another still shows.
   const expected = {
-    hydrograph: ["rainfall", "observed", "simulated"],
-    duration: ["observed", "simulated"],
-    regime: ["rainfall", "pe", "observed", "simulated"],
-    scatter: ["simulated"],
+    hydrograph: { rainfall: 1, observed: 2, simulated: 3 },
+    duration: { observed: 1, simulated: 2 },
+    regime: { rainfall: 1, pe: 2, observed: 3, simulated: 4 },
+    scatter: { simulated: 1 },
   };
-  const counts = await evaluate(`(() => {
+  const counts = await evaluate(`(async () => {
     const expected = ${JSON.stringify(expected)};
     const hex = (c) => [1, 3, 5].map((i) => parseInt(c.slice(i, i + 2), 16));
     const out = {};
     for (const name of Object.keys(expected)) {
       const u = window.orvalisCharts[name];
       if (!u) { out[name] = null; continue; }
-      const b = u.bbox;
-      const img = u.ctx.getImageData(Math.round(b.left), Math.round(b.top), Math.round(b.width), Math.round(b.height)).data;
       const found = {};
-      for (const series of expected[name]) {
+      for (const [series, index] of Object.entries(expected[name])) {
+        for (let i = 1; i < u.series.length; i++) u.setSeries(i, { show: i === index });
+        await new Promise((ok) => requestAnimationFrame(() => ok()));
+        const b = u.bbox;
+        const img = u.ctx.getImageData(Math.round(b.left), Math.round(b.top), Math.round(b.width), Math.round(b.height)).data;
         const [r, g, bl] = hex(window.orvalisColours[series]);
         let n = 0;
         for (let i = 0; i < img.length; i += 4)
           if (img[i + 3] > 200 && Math.abs(img[i] - r) < 40 && Math.abs(img[i + 1] - g) < 40 && Math.abs(img[i + 2] - bl) < 40) n++;
         found[series] = n;
       }
+      for (let i = 1; i < u.series.length; i++) u.setSeries(i, { show: true });
       out[name] = found;
     }
+    await new Promise((ok) => requestAnimationFrame(() => ok()));
     return out;
   })()`);
   for (const [chart, series] of Object.entries(expected)) {
     if (!counts[chart]) { fail("chart " + chart + " missing"); continue; }
-    for (const name of series)
+    for (const name of Object.keys(series))
       if (counts[chart][name] < 10) fail(`chart ${chart}: ${name} not drawn (${counts[chart][name]} pixels of its colour)`);
   }
 
