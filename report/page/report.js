@@ -133,7 +133,24 @@
     var stepSeconds = data.stepHours * 3600;
     var first = t[0], last = t[t.length - 1];
     if (last <= first) last = first + stepSeconds;
-    var flowMax = Math.max(finiteMax(h.observed), finiteMax(h.simulated));
+    var warmupEnd = h.warmup ? h.warmup[1] : -Infinity;
+    // The highest flow in view after the warm-up, which the flow axis
+    // spans: the flows the model gives while it warms up from its fill
+    // fractions may be far above those of the run.
+    function shownFlowMax(u) {
+      var from = u.scales.x.min == null ? first : u.scales.x.min;
+      var to = u.scales.x.max == null ? last : u.scales.x.max;
+      if (to > warmupEnd && from <= warmupEnd) from = warmupEnd + 1;
+      var lo = 0, hi = t.length;
+      while (lo < hi) { var mid = (lo + hi) >> 1; if (t[mid] < from) lo = mid + 1; else hi = mid; }
+      var m = -Infinity;
+      for (var i = lo; i < t.length && t[i] <= to; i++) {
+        var o = h.observed[i], q = h.simulated[i];
+        if (o != null && o > m) m = o;
+        if (q != null && q > m) m = q;
+      }
+      return m;
+    }
     var rainMax = finiteMax(h.rainfall);
     var opts = {
       width: width(element),
@@ -142,7 +159,7 @@
       cursor: { drag: { x: true, y: false }, points: { size: 6 } },
       scales: {
         x: { time: true, min: first, max: last },
-        flow: { range: function (u, min, max) { return [0, (max > 0 ? max : flowMax > 0 ? flowMax : 1) * 1.55]; } },
+        flow: { range: function (u, min, max) { var m = shownFlowMax(u); return [0, (m > 0 ? m : max > 0 ? max : 1) * 1.55]; } },
         rain: { dir: -1, range: function (u, min, max) { return [0, (max > 0 ? max : rainMax > 0 ? rainMax : 1) * 3]; } }
       },
       series: [

@@ -7,7 +7,9 @@
 // screenshot of the whole page.
 //
 //   node check_page.mjs PAGE.html SCREENSHOT.png [--decimated | --not-decimated] [--calibration] [--balance]
-//
+//                       [--screenshot-scale=S]
+// (--screenshot-scale=0.7 draws the screenshot at 0.7 of its size, as for
+// the picture in the README.)
 // Exit status 0 when every check passes, 1 when one fails, 77 (skipped)
 // when no Chromium is found (CHROMIUM names one, else chromium on PATH).
 import { spawn, execFileSync } from "node:child_process";
@@ -207,7 +209,11 @@ async function main() {
   const height = Math.ceil(metrics.cssContentSize?.height || metrics.contentSize.height);
   await s("Emulation.setDeviceMetricsOverride", { width: 1280, height, deviceScaleFactor: 1, mobile: false });
   await evaluate("window.dispatchEvent(new Event('resize')); new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)))");
-  const shot = await s("Page.captureScreenshot", { format: "png" });
+  const scaleFlag = flags.find((f) => f.startsWith("--screenshot-scale="));
+  const scale = scaleFlag ? Number(scaleFlag.split("=")[1]) : 1;
+  const shot = await s("Page.captureScreenshot", {
+    format: "png", clip: { x: 0, y: 0, width: 1280, height, scale },
+  });
   writeFileSync(screenshot, Buffer.from(shot.data, "base64"));
 
   // Zoom with the wheel, then pan with Shift and drag, over the hydrograph.

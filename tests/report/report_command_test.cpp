@@ -176,4 +176,26 @@ TEST_F(ReportTest, DemoWritesItsPageBesideItsSeries)
     (void)demo;
 }
 
+TEST_F(ReportTest, HelpTellsTheInputsTheDecimationAndThePage)
+{
+    const Outcome top = orvalis({"--help"});
+    EXPECT_NE(top.out.find("report"), std::string::npos);
+    const struct {
+        std::vector<std::string> command;
+        std::vector<const char*> words;
+    } pages[] = {
+        {{"report", "--help"},
+         {"--from-run", "--calibration", "date,rainfall,PE,observed", "beyond 60000 rows", "lowest and the",
+          "the page says so", "use every row", "works offline", "flow", "duration curves", "water balance"}},
+        {{"calibrate", "--help"}, {"--report", "one FILE only"}},
+        {{"demo", "--help"}, {"--report", "routed", "stands in"}},
+    };
+    for (const auto& page : pages) {
+        const Outcome o = orvalis(page.command);
+        EXPECT_EQ(o.status, 0);
+        for (const char* word : page.words)
+            EXPECT_NE(o.out.find(word), std::string::npos) << page.command[0] << ": " << word;
+    }
+}
+
 } // namespace
