@@ -3,6 +3,7 @@
 #include "orvalis.h"
 #include "report/display_series.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
