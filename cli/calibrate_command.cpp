@@ -162,8 +162,8 @@ void write_report(const CalibrateOptions& o, const ModelInfo& model, double step
     page.calibrated_criterion = criterion;
     page.calibrated_transform = transform;
     page.calibration = {
-        {"criterion", std::string(orvalis_criterion_name(criterion)) + " on " + orvalis_transform_name(transform)
-                          + " flows, " + (criterion == ORVALIS_RMSE ? "minimised" : "maximised")},
+        {"criterion", criterion_in_words(criterion, transform) + ", "
+                          + (criterion == ORVALIS_RMSE ? "minimised" : "maximised")},
         {"value", std::isfinite(r.score.value) ? format_number(r.score.value)
                                                 : std::string("undefined: ") + orvalis_undefined_reason(r.score.reason)},
         {"model runs", std::to_string(r.runs)},

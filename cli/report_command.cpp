@@ -228,7 +228,8 @@ void run_command(const ReportOptions& o)
                 for (int t = 0; t < ORVALIS_TRANSFORMS; ++t)
                     if (transform == orvalis_transform_name(t))
                         r.calibrated_transform = t;
-                r.calibration.push_back({"criterion", criterion + " on " + transform + " flows"});
+                r.calibration.push_back({"criterion", criterion_in_words(r.calibrated_criterion,
+                                                                         r.calibrated_transform)});
                 r.calibration.push_back(
                     {"value", j.at("value").is_number() ? format_number(j.at("value").get<double>()) : "undefined"});
                 if (j.contains("runs"))

@@ -109,6 +109,15 @@ report::WaterBalance balance_of(const ModelInfo& model, std::size_t from, std::s
 
 } // namespace
 
+std::string criterion_in_words(int criterion, int transform)
+{
+    const char* const flows[ORVALIS_TRANSFORMS] = {"raw flows", "square roots of flows", "log flows",
+                                                   "inverse flows"};
+    const char* name = orvalis_criterion_name(criterion);
+    return std::string(name ? name : "?") + " on "
+           + (transform >= 0 && transform < ORVALIS_TRANSFORMS ? flows[transform] : "flows");
+}
+
 void write_run_report(const RunReport& r)
 {
     const ModelInfo& model = *r.model;

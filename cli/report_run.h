@@ -35,6 +35,10 @@ struct RunReport {
     std::string output;                          // the HTML file; "-" standard output
 };
 
+// "NSE on raw flows", "KGE on square roots of flows"...: a criterion and
+// the transform of the flows it is computed on, in words.
+std::string criterion_in_words(int criterion, int transform);
+
 // Runs, builds and writes the page (whole or not at all; an output that
 // is one of inputs is refused). Throws Failure.
 void write_run_report(const RunReport& r);

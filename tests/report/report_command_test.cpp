@@ -91,7 +91,7 @@ TEST_F(ReportTest, CalibrationPagesFromCalibrateAndFromItsOutputAgree)
     EXPECT_NE(direct.find("<td class=\"calibrated\" title=\"the criterion calibrated\">"
                           + cell(j["value"].get<double>())),
               std::string::npos);
-    EXPECT_NE(direct.find("KGE on sqrt flows, maximised"), std::string::npos);
+    EXPECT_NE(direct.find("KGE on square roots of flows, maximised"), std::string::npos);
 
     const Outcome later = orvalis({"report", "gr4j", "--calibration", "params.jsonl", "-o", "later.html", "flows.csv"});
     ASSERT_EQ(later.status, 0) << later.err;
