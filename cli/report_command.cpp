@@ -197,6 +197,9 @@ void run_command(const ReportOptions& o)
     check_model_step(model, step);
     if (o.from_run && (!o.params.empty() || !o.calibration.empty()))
         throw Failure("--from-run reads the simulated flows from FILE: --params and --calibration do not apply");
+    if (o.from_run && (!o.pe.pe_from.empty() || site_given(o.pe.site)))
+        throw Failure("--from-run reads rainfall and PE from FILE's rainfall and pe columns: the PE options do not "
+                      "apply");
     if (!o.from_run && o.params.empty() && o.calibration.empty())
         throw Failure("give --params, --calibration or --from-run");
 
@@ -235,7 +238,8 @@ void run_command(const ReportOptions& o)
                 if (j.contains("runs"))
                     r.calibration.push_back({"model runs", std::to_string(j.at("runs").get<long long>())});
             }
-            r.calibration.push_back({"from", o.calibration});
+            if (!r.calibration.empty())
+                r.calibration.push_back({"from", o.calibration});
         } catch (const Json::exception& e) {
             throw Failure(o.calibration + ": " + e.what());
         }

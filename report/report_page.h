@@ -68,7 +68,7 @@ std::string json_string(std::string_view text);
 // finite.
 std::string json_number(double value);
 
-// The pages's note on what the hydrograph draws when it keeps only part of
+// The page's note on what the hydrograph draws when it keeps only part of
 // the rows; "" when it draws them all.
 std::string decimation_note(std::size_t rows, std::size_t drawn, std::size_t bucket);
 

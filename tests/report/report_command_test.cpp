@@ -142,6 +142,7 @@ TEST_F(ReportTest, BadInputWritesNoPage)
         {{"report", "gr4j", "-o", "p.html", "flows.csv"}, "give --params, --calibration or --from-run"},
         {{"report", "gr4j", "--from-run", "--params", "1,2,3,4", "-o", "p.html", "flows.csv"}, "do not apply"},
         {{"report", "gr4j", "--from-run", "-o", "p.html", "noobs.csv"}, "noobs.csv:1: --from-run: the header line must name"},
+        {{"report", "gr4j", "--from-run", "--lat-deg", "45", "-o", "p.html", "flows.csv"}, "the PE options do not apply"},
         {{"report", "gr4j", "--calibration", "two.jsonl", "-o", "p.html", "flows.csv"}, "2 calibrations and none of flows.csv"},
         {{"report", "gr4j", "--calibration", "gr2m.jsonl", "-o", "p.html", "flows.csv"}, "another model than gr4j"},
         {{"report", "gr4j", "--params", "1,2,3", "-o", "p.html", "flows.csv"}, "--params"},
