@@ -6,6 +6,7 @@
 #include "cli/json_values.h"
 #include "cli/model_codes.h"
 #include "cli/observed_series.h"
+#include "cli/report_run.h"
 #include "cli/run_window.h"
 #include "orvalis.h"
 
@@ -57,6 +58,7 @@ struct CalibrateOptions {
     int threads = 0;
     int max_runs = 0;
     std::string output = "-";
+    std::string report;
     PeOptions pe;
     const CLI::Option* step_option = nullptr;
 };
@@ -131,6 +133,47 @@ FileProblem read_problem(const std::string& file, const CalibrateOptions& o, dou
     return f;
 }
 
+// The report page of the one calibration: the parameters found, run over
+// the file's warm-up and period.
+void write_report(const CalibrateOptions& o, const ModelInfo& model, double step, const std::vector<double>& fill,
+                  int criterion, int transform, std::vector<double> lower, std::vector<double> upper,
+                  const FileProblem& f, const orvalis_calibration_result& r)
+{
+    if (lower.empty()) {
+        lower.resize(4);
+        upper.resize(4);
+        orvalis_default_bounds(model.code, step, lower.data(), upper.data());
+        lower.resize(static_cast<std::size_t>(model.parameters));
+        upper.resize(static_cast<std::size_t>(model.parameters));
+    }
+    std::string bounds;
+    for (std::size_t p = 0; p < lower.size(); ++p)
+        bounds += (p ? ", X" : "X") + std::to_string(p + 1) + " " + format_number(lower[p]) + " to "
+                  + format_number(upper[p]);
+    RunReport page;
+    page.model = &model;
+    page.series = &f.series;
+    page.window = f.window;
+    page.step = step;
+    page.params.assign(r.params, r.params + model.parameters);
+    page.fill = fill;
+    page.title = std::string(model.function) + " calibration on " + f.series.forcing.source;
+    page.inputs = {o.inputs[0]};
+    page.calibrated_criterion = criterion;
+    page.calibrated_transform = transform;
+    page.calibration = {
+        {"criterion", criterion_in_words(criterion, transform) + ", "
+                          + (criterion == ORVALIS_RMSE ? "minimised" : "maximised")},
+        {"value", std::isfinite(r.score.value) ? format_number(r.score.value)
+                                                : std::string("undefined: ") + orvalis_undefined_reason(r.score.reason)},
+        {"model runs", std::to_string(r.runs)},
+        {"bounds", bounds},
+        {"seed", std::to_string(o.seed)},
+    };
+    page.output = o.report;
+    write_run_report(page);
+}
+
 void run_command(const CalibrateOptions& o)
 {
     const ModelInfo& model = model_info(o.model);
@@ -149,6 +192,8 @@ void run_command(const CalibrateOptions& o)
         from_stdin += file == "-" ? 1 : 0;
     if (from_stdin > 1)
         throw Failure("FILE: standard input ('-') can be read once only");
+    if (!o.report.empty() && o.inputs.size() != 1)
+        throw Failure("--report: the page is of one calibration; give one FILE (or run 'orvalis report' on each)");
 
     // Every file read and checked before any calibration: a bad file stops
     // the whole run with nothing written.
@@ -206,6 +251,8 @@ void run_command(const CalibrateOptions& o)
         j["period"] = period_json(f.series.forcing, f.window);
         out += json_line(j);
     }
+    if (!o.report.empty())
+        write_report(o, model, step, fill, criterion, transform, lower, upper, files[0], results[0]);
     write_output(o.output, out);
 }
 
@@ -241,6 +288,8 @@ void add_calibrate_command(CLI::App& app)
                     "model runs allowed in the search of each file (default 500 for gr4j, 100 for gr2m)")
         ->check(CLI::PositiveNumber);
     sub->add_option("--output", options->output, "output file; '-' or absent writes standard output");
+    sub->add_option("--report", options->report,
+                    "HTML file: the report page of the calibration (one FILE only; see 'orvalis report --help')");
     add_pe_options(sub, options->pe);
     sub->footer(std::string(kObservedFormatHelp) + kPeSourceHelp + kWindowHelp + kCalibrateHelp
                 + "Errors: one line on standard error naming the file (and line), exit status 2,\n"
@@ -248,7 +297,8 @@ void add_calibrate_command(CLI::App& app)
                   "Examples: orvalis calibrate gr4j catchment1.csv catchment2.csv > params.jsonl\n"
                   "  orvalis calibrate gr4j --criterion kge --transform sqrt --warmup 1990-01-01:1990-12-31 \\\n"
                   "    --period 1991-01-01:1999-12-31 --threads 4 catchment*.csv\n"
-                  "  orvalis calibrate gr2m --bounds 10:2000,0.1:3 monthly.csv");
+                  "  orvalis calibrate gr2m --bounds 10:2000,0.1:3 monthly.csv\n"
+                  "  orvalis calibrate gr4j --report calibration.html catchment.csv > params.jsonl");
     sub->callback([options] { run_command(*options); });
 }
 

@@ -24,6 +24,7 @@ void (*const kCommands[])(CLI::App&) = {
     orvalis::cli::add_gr2m_command,
     orvalis::cli::add_evaluate_command,
     orvalis::cli::add_calibrate_command,
+    orvalis::cli::add_report_command,
     orvalis::cli::add_etp_command,
     orvalis::cli::add_propag_command,
     orvalis::cli::add_genepar_command,
@@ -114,7 +115,8 @@ int main(int argc, char** argv)
     CLI::App app("ORVALIS hydrological toolbox on CSV series: GR4J and GR2M rainfall-runoff\n"
                  "simulation, potential evapotranspiration, flow routing, a stochastic daily rain\n"
                  "generator, gap filling, row statistics, ARIMA forecasts and date codes;\n"
-                 "efficiency criteria of a run against observed flows, and calibration.\n"
+                 "efficiency criteria of a run against observed flows, and calibration;\n"
+                 "report pages of a run or calibration (one HTML file, charts and criteria).\n"
                  "Start with 'orvalis demo': rain generated, PE computed, GR4J and routing run.",
                  "orvalis");
     app.set_version_flag("--version", "orvalis " ORVALIS_VERSION);

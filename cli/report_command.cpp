@@ -1,0 +1,299 @@
+// orvalis report: the report page of a GR4J or GR2M run against observed
+// flows, one HTML file that works offline.
+#include "cli/commands.h"
+#include "cli/failure.h"
+#include "cli/json_values.h"
+#include "cli/model_codes.h"
+#include "cli/observed_series.h"
+#include "cli/report_run.h"
+#include "cli/run_window.h"
+#include "cli/text_io.h"
+#include "orvalis.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace orvalis::cli {
+
+namespace {
+
+const char* const kReportInputHelp =
+    "Inputs, one of:\n"
+    "- FILE 'date,rainfall,PE,observed' (as for 'orvalis evaluate', see below) with\n"
+    "  --params, or with --calibration: the model is run from the fill fractions\n"
+    "  over the warm-up and the evaluation period;\n"
+    "- FILE the output of 'orvalis gr4j' or 'orvalis gr2m' joined with an observed\n"
+    "  column, with --from-run: a header line naming the columns, among them date,\n"
+    "  flow and observed, and rainfall and pe when the page is to show them (other\n"
+    "  columns are left out); the flows are not run again, so the page has no\n"
+    "  water balance. The observed column follows the missing-value rule below.\n"
+    "--calibration JSON: the output of 'orvalis calibrate' (one line per file: the\n"
+    "line whose \"file\" is FILE, or the only one) or of 'orvalis evaluate'. Its\n"
+    "params are run (unless --params is given), its warm-up and period are used\n"
+    "(unless --warmup or --period is given), and the page shows the calibration\n"
+    "(criterion, transform, value, runs) and marks the criterion calibrated.\n";
+
+struct ReportOptions {
+    std::string model;
+    std::string input = "-";
+    std::string params;
+    std::string calibration;
+    bool from_run = false;
+    double step = 0.0;
+    std::string fill = "0.6,0.7";
+    std::string warmup;
+    std::string period;
+    std::string title;
+    std::string output;
+    PeOptions pe;
+    const CLI::Option* step_option = nullptr;
+};
+
+std::string_view trim(std::string_view s) { return trim_field(s); }
+
+bool same_name(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// An observed flow: NaN when missing (empty, NA, NaN, negative).
+bool read_observed(std::string_view field, double* value)
+{
+    if (field.empty() || same_name(field, "na") || same_name(field, "nan")) {
+        *value = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    if (!read_number(field, value))
+        return false;
+    if (*value < 0.0)
+        *value = std::numeric_limits<double>::quiet_NaN();
+    return true;
+}
+
+// The output of 'orvalis gr4j' or 'gr2m' joined with an observed column,
+// columns found by the names of the header line.
+ObservedSeries read_joined_run(const std::string& file, std::vector<double>* simulated)
+{
+    LineReader lines(file);
+    const std::string& source = lines.source();
+    std::string_view line;
+    std::vector<std::string_view> fields;
+    const auto where = [&] { return source + ":" + std::to_string(lines.line_number()) + ": "; };
+    bool header_read = false;
+    int date = -1, flow = -1, observed = -1, rainfall = -1, pe = -1;
+    std::size_t columns = 0;
+    ObservedSeries s;
+    s.forcing.source = source;
+    s.forcing.columns.resize(2);
+    while (lines.next(&line)) {
+        if (trim(line).empty())
+            continue;
+        split_line(line, &fields);
+        if (!header_read) {
+            header_read = true;
+            columns = fields.size();
+            for (std::size_t c = 0; c < fields.size(); ++c) {
+                const std::string_view name = fields[c];
+                int* slot = same_name(name, "date")       ? &date
+                            : same_name(name, "flow")     ? &flow
+                            : same_name(name, "observed") ? &observed
+                            : same_name(name, "rainfall") ? &rainfall
+                            : same_name(name, "pe")       ? &pe
+                                                          : nullptr;
+                if (slot && *slot < 0)
+                    *slot = static_cast<int>(c);
+            }
+            if (date < 0 || flow < 0 || observed < 0)
+                throw Failure(where() + "--from-run: the header line must name the columns date, flow and observed "
+                                        "(and rainfall and pe when they are to be shown), got "
+                              + quote_field(line));
+            continue;
+        }
+        if (fields.size() != columns)
+            throw Failure(where() + "expected " + std::to_string(columns) + " columns as the header line names, found "
+                          + std::to_string(fields.size()));
+        const std::string_view d = fields[static_cast<std::size_t>(date)];
+        if (!valid_date(d))
+            throw Failure(where() + "cannot read date " + quote_field(d) + " (expected YYYY-MM-DD or YYYYMMDDhhmm)");
+        double q = 0.0, o = 0.0, p = -1.0, e = -1.0;
+        if (!read_number(fields[static_cast<std::size_t>(flow)], &q))
+            throw Failure(where() + "cannot read flow " + quote_field(fields[static_cast<std::size_t>(flow)]));
+        if (!read_observed(fields[static_cast<std::size_t>(observed)], &o))
+            throw Failure(where() + "cannot read observed flow "
+                          + quote_field(fields[static_cast<std::size_t>(observed)]));
+        if (rainfall >= 0 && !read_number(fields[static_cast<std::size_t>(rainfall)], &p))
+            throw Failure(where() + "cannot read rainfall " + quote_field(fields[static_cast<std::size_t>(rainfall)]));
+        if (pe >= 0 && !read_number(fields[static_cast<std::size_t>(pe)], &e))
+            throw Failure(where() + "cannot read PE " + quote_field(fields[static_cast<std::size_t>(pe)]));
+        s.forcing.dates.emplace_back(d);
+        s.forcing.lines.push_back(lines.line_number());
+        s.forcing.columns[0].push_back(p);
+        s.forcing.columns[1].push_back(e);
+        s.observed.push_back(o);
+        simulated->push_back(q);
+    }
+    if (s.forcing.dates.empty())
+        throw Failure(source + ": no data rows");
+    return s;
+}
+
+std::string range_option(const Json& range)
+{
+    if (range.is_null())
+        return "none";
+    return range.at("first").get<std::string>() + ":" + range.at("last").get<std::string>();
+}
+
+// The line of a calibration or evaluation output that belongs to input.
+Json calibration_of(const std::string& file, const std::string& input, const ModelInfo& model)
+{
+    const InputText text = read_input(file);
+    std::vector<Json> lines;
+    std::size_t start = 0;
+    while (start < text.text.size()) {
+        std::size_t end = text.text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.text.size();
+        const std::string line = text.text.substr(start, end - start);
+        start = end + 1;
+        if (trim(line).empty())
+            continue;
+        Json j = Json::parse(line, nullptr, false);
+        if (!j.is_object() || !j.contains("params") || !j.contains("model") || !j.contains("file"))
+            throw Failure(text.source + ":" + std::to_string(lines.size() + 1)
+                          + ": not a line of 'orvalis calibrate' or 'orvalis evaluate' output");
+        lines.push_back(std::move(j));
+    }
+    if (lines.empty())
+        throw Failure(text.source + ": no calibration in it");
+    const std::string name = input.empty() || input == "-" ? "<stdin>" : input;
+    const Json* chosen = lines.size() == 1 ? &lines[0] : nullptr;
+    for (const Json& j : lines)
+        if (j["file"].is_string() && j["file"].get<std::string>() == name)
+            chosen = &j;
+    if (!chosen)
+        throw Failure(text.source + ": " + std::to_string(lines.size()) + " calibrations and none of " + name);
+    if (!(*chosen)["model"].is_string() || (*chosen)["model"].get<std::string>() != model.name)
+        throw Failure(text.source + ": a calibration of another model than " + model.name);
+    return *chosen;
+}
+
+void run_command(const ReportOptions& o)
+{
+    const ModelInfo& model = model_info(o.model);
+    const double step = o.step_option->count() > 0 ? o.step : model.default_step;
+    check_window_option(o.warmup, "--warmup", true);
+    check_window_option(o.period, "--period", false);
+    check_model_step(model, step);
+    if (o.from_run && (!o.params.empty() || !o.calibration.empty()))
+        throw Failure("--from-run reads the simulated flows from FILE: --params and --calibration do not apply");
+    if (o.from_run && (!o.pe.pe_from.empty() || site_given(o.pe.site)))
+        throw Failure("--from-run reads rainfall and PE from FILE's rainfall and pe columns: the PE options do not "
+                      "apply");
+    if (!o.from_run && o.params.empty() && o.calibration.empty())
+        throw Failure("give --params, --calibration or --from-run");
+
+    RunReport r;
+    r.model = &model;
+    r.step = step;
+    r.output = o.output;
+    r.inputs.push_back(o.input);
+    std::string warmup = o.warmup, period = o.period;
+    if (!o.calibration.empty()) {
+        r.inputs.push_back(o.calibration);
+        const Json j = calibration_of(o.calibration, o.input, model);
+        try {
+            std::vector<double> params;
+            for (const Json& v : j.at("params"))
+                params.push_back(v.is_number() ? v.get<double>() : std::numeric_limits<double>::quiet_NaN());
+            if (o.params.empty())
+                r.params = params;
+            if (warmup.empty() && j.contains("warmup"))
+                warmup = range_option(j.at("warmup"));
+            if (period.empty() && j.contains("period"))
+                period = range_option(j.at("period"));
+            const std::string transform = j.value("transform", "none");
+            if (j.contains("criterion")) {
+                const std::string criterion = j.at("criterion").get<std::string>();
+                for (int k = 0; k < ORVALIS_CRITERIA; ++k)
+                    if (criterion == orvalis_criterion_name(k))
+                        r.calibrated_criterion = k;
+                for (int t = 0; t < ORVALIS_TRANSFORMS; ++t)
+                    if (transform == orvalis_transform_name(t))
+                        r.calibrated_transform = t;
+                r.calibration.push_back({"criterion", criterion_in_words(r.calibrated_criterion,
+                                                                         r.calibrated_transform)});
+                r.calibration.push_back(
+                    {"value", j.at("value").is_number() ? format_number(j.at("value").get<double>()) : "undefined"});
+                if (j.contains("runs"))
+                    r.calibration.push_back({"model runs", std::to_string(j.at("runs").get<long long>())});
+            }
+            if (!r.calibration.empty())
+                r.calibration.push_back({"from", o.calibration});
+        } catch (const Json::exception& e) {
+            throw Failure(o.calibration + ": " + e.what());
+        }
+    }
+    if (!o.params.empty())
+        r.params = parse_number_list(o.params, static_cast<std::size_t>(model.parameters), "--params",
+                                     model.param_names);
+    if (!r.params.empty() && r.params.size() != static_cast<std::size_t>(model.parameters))
+        throw Failure(o.calibration + ": expected " + std::to_string(model.parameters) + " params");
+    r.fill = parse_number_list(o.fill, 2, "--fill", "S,R");
+
+    ObservedSeries series = o.from_run ? read_joined_run(o.input, &r.simulated) : read_observed_series(o.input, o.pe, step);
+    r.series = &series;
+    r.window = choose_window(series.forcing, warmup, period, step);
+    r.title = !o.title.empty() ? o.title
+                               : std::string(model.function) + (r.calibration.empty() ? " run on " : " calibration on ")
+                                     + series.forcing.source;
+    write_run_report(r);
+}
+
+} // namespace
+
+void add_report_command(CLI::App& app)
+{
+    auto options = std::make_shared<ReportOptions>();
+    CLI::App* sub = app.add_subcommand(
+        "report", "A report page of a GR4J or GR2M run or calibration: one HTML file with charts and criteria");
+    sub->add_option("MODEL", options->model, "gr4j or gr2m")->required()->check(CLI::IsMember({"gr4j", "gr2m"}));
+    sub->add_option("FILE", options->input, "input CSV; '-' or absent reads standard input");
+    sub->add_option("--output,-o", options->output, "the HTML file to write; '-' writes standard output")->required();
+    sub->add_option("--params", options->params, "the model's parameters, X1,X2,X3,X4 (gr4j) or X1,X2 (gr2m)");
+    sub->add_option("--calibration", options->calibration,
+                    "JSON output of 'orvalis calibrate' or 'orvalis evaluate' whose parameters and periods to use");
+    sub->add_flag("--from-run", options->from_run,
+                  "FILE is the output of 'orvalis gr4j' or 'gr2m' joined with an observed column");
+    options->step_option =
+        sub->add_option("--step", options->step, "time step in hours (default 24 for gr4j, 720 for gr2m)");
+    sub->add_option("--fill", options->fill,
+                    "S,R: fill fractions of the two stores on the first row run (default 0.6,0.7)");
+    sub->add_option("--warmup", options->warmup,
+                    "FIRST:LAST rows run but left out of the criteria (shaded), or none (default: one year)");
+    sub->add_option("--period", options->period,
+                    "FIRST:LAST rows the criteria use (default: every row after the warm-up)");
+    sub->add_option("--title", options->title, "the page's title (default: the model and the file)");
+    add_pe_options(sub, options->pe);
+    sub->footer(std::string(kReportInputHelp) + kObservedFormatHelp + kPeSourceHelp + kWindowHelp + kReportPageHelp
+                + "Errors: one line on standard error naming the file and line, exit status 2,\n"
+                  "no page written.\n"
+                  "Examples: orvalis report gr4j --params 350,0,90,1.7 -o run.html flows.csv\n"
+                  "  orvalis calibrate gr4j flows.csv > params.jsonl\n"
+                  "  orvalis report gr4j --calibration params.jsonl -o calibration.html flows.csv\n"
+                  "  orvalis gr4j --step 1 --params 350,0,90,40 rain.csv | paste -d, - observed.csv > joined.csv\n"
+                  "  orvalis report gr4j --step 1 --from-run -o hourly.html joined.csv");
+    sub->callback([options] { run_command(*options); });
+}
+
+} // namespace orvalis::cli

@@ -1,0 +1,87 @@
+#include "report/water_balance.h"
+
+#include "models/missing_values.h"
+#include "orvalis.h"
+
+namespace orvalis::report {
+
+namespace {
+
+double sum(std::size_t n, const double* v)
+{
+    double s = 0.0;
+    for (std::size_t t = 0; t < n; ++t)
+        s += v[t];
+    return s;
+}
+
+// Rainfall and PE as the model takes them in, through its missing-value
+// rule, from the count of missing values held in the state.
+void inputs_taken(std::size_t n, const double* P, const double* E, double missing_count, WaterBalance& b)
+{
+    int count = static_cast<int>(missing_count);
+    double rain = 0.0, pe = 0.0;
+    for (std::size_t t = 0; t < n; ++t) {
+        double p = P[t], e = E[t];
+        replace_missing(p, e, count);
+        rain += p;
+        pe += e;
+    }
+    b.rainfall = rain;
+    b.pe = pe;
+}
+
+// Depth still travelling in the unit hydrographs of a GR4J state: each
+// holds effective rainfall before its split, 0.9 to the first and 0.1 to
+// the second; the entry before each block is what left it last step.
+double travelling(const double* state)
+{
+    const double* uh1 = state + 3;
+    const double* uh2 = uh1 + ORVALIS_GR4J_UH1_LENGTH;
+    double first = 0.0, second = 0.0;
+    for (int i = 1; i < ORVALIS_GR4J_UH1_LENGTH; ++i)
+        first += uh1[i];
+    for (int i = 1; i < ORVALIS_GR4J_UH2_LENGTH; ++i)
+        second += uh2[i];
+    return 0.9 * first + 0.1 * second;
+}
+
+void close_balance(WaterBalance& b)
+{
+    b.residual = b.rainfall - b.evaporation + b.exchange - b.flow - b.production_change - b.routing_change
+                 - b.unit_hydrographs;
+}
+
+} // namespace
+
+WaterBalance gr4j_water_balance(std::size_t n, const double* P, const double* E, const double* start,
+                                const double* end, const double* Q, const double* F, const double* Pr)
+{
+    WaterBalance b{};
+    inputs_taken(n, P, E, start[2], b);
+    b.production_change = end[0] - start[0];
+    b.routing_change = end[1] - start[1];
+    b.unit_hydrographs = travelling(end) - travelling(start);
+    b.evaporation = b.rainfall - sum(n, Pr) - b.production_change;
+    b.exchange = 2.0 * sum(n, F);
+    b.flow = sum(n, Q);
+    close_balance(b);
+    return b;
+}
+
+WaterBalance gr2m_water_balance(std::size_t n, const double* P, const double* E, const double* start,
+                                const double* end, const double* Q, const double* F, const double* Pr)
+{
+    WaterBalance b{};
+    inputs_taken(n, P, E, start[2], b);
+    b.production_change = end[0] - start[0];
+    b.routing_change = end[1] - start[1];
+    b.unit_hydrographs = 0.0;
+    b.evaporation = b.rainfall - sum(n, Pr) - b.production_change;
+    b.exchange = sum(n, F);
+    b.flow = sum(n, Q);
+    close_balance(b);
+    return b;
+}
+
+} // namespace orvalis::report

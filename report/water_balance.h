@@ -1,0 +1,44 @@
+// The water balance of a GR4J or GR2M run, from what the run returns and
+// the states it started from and ended in: depths summed over the run, in
+// the unit of the rainfall series (mm for mm per step).
+#ifndef ORVALIS_REPORT_WATER_BALANCE_H
+#define ORVALIS_REPORT_WATER_BALANCE_H
+
+#include <cstddef>
+
+namespace orvalis::report {
+
+struct WaterBalance {
+    double rainfall;          // rainfall the model took in: missing values as 0, dry steps as 0
+    double pe;                // PE the model took in, the same way
+    double evaporation;       // actual evaporation: interception and evaporation from the production store
+    double exchange;          // groundwater exchange (> 0 a gain), as the model computes it
+    double flow;              // total flow
+    double production_change; // production store level, end minus start
+    double routing_change;    // routing store level, end minus start
+    double unit_hydrographs;  // water travelling in the unit hydrographs, end minus start (GR2M: 0)
+    // rainfall - evaporation + exchange - flow - the three changes: 0 up to
+    // rounding, except for exchange the model could not take (see below).
+    double residual;
+};
+
+// GR4J over n steps of rainfall P and PE E (the run's inputs), from the
+// state start to the state end (the layout of orvalis_gr4j_run), with the
+// run's flow Q, exchange F and effective rainfall Pr.
+// Actual evaporation is what left the production store other than as
+// effective rainfall: rainfall - effective rainfall - production change.
+// The exchange F of a step acts on the routing store and on the direct
+// flow, so it counts twice; where a loss would take the routing store or
+// the direct flow below 0 the model takes less, and the residual is minus
+// the loss it did not take (rounding alone whenever F >= 0).
+WaterBalance gr4j_water_balance(std::size_t n, const double* P, const double* E, const double* start,
+                                const double* end, const double* Q, const double* F, const double* Pr);
+
+// GR2M likewise (states of orvalis_gr2m_run): its exchange acts on the
+// routing store only and is never cut, so the residual is rounding alone.
+WaterBalance gr2m_water_balance(std::size_t n, const double* P, const double* E, const double* start,
+                                const double* end, const double* Q, const double* F, const double* Pr);
+
+} // namespace orvalis::report
+
+#endif
