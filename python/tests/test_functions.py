@@ -241,3 +241,43 @@ def test_trace_lines_go_to_sys_stdout_when_on(capsys):
         orvalis.trace(False)
     lines = capsys.readouterr().out.splitlines()
     assert len(lines) == 2 and lines[0].startswith("i=  0 DATES[i]=")
+
+
+def valid_arguments():
+    P, E = forcing(400)
+    table = orvalis.GENEPAR(200101010000, P)
+    return {
+        orvalis.AREG: ([0.4, 0.1, 0.1], 3, P),
+        orvalis.AVRG: (-9, np.ones((3, 2))),
+        orvalis.CONVDATE: (0, [200101010000.0]),
+        orvalis.GR4J: (24, [350, 0, 90, 1.7], P, E, [0.6, 0.7]),
+        orvalis.GR2M: (720, [350, 1], P, E, [0.6, 0.7]),
+        orvalis.ETP: (10, 24, 0.8, np.zeros(12), 0),
+        orvalis.PROPAG: (11, [1.0, 2.0], P),
+        orvalis.GENEPAR: (200101010000, P),
+        orvalis.GENEPLUIE: (200101010000, np.full((5, 2), 0.5), table, 1.0),
+        orvalis.CORRIGE: (P, 2),
+        orvalis.CRITERIA: (P, E, ["NSE"], "sqrt", 10),
+        orvalis.CALIBRATE: ("GR4J", 24, P, E, P, 200, "NSE", "none", [0.6, 0.7], 0, 20),
+        orvalis.GR4JSTATE: (24, [350, 0, 90, 1.7], P, E, [0.6, 0.7]),
+        orvalis.GR2MSTATE: (720, [350, 1], P, E, [0.6, 0.7]),
+    }
+
+
+JUNK = [None, "x", [], [[1.0, 2.0], [3.0]], np.zeros((2, 2, 2)), np.array([np.nan]), np.array([np.inf, -1.0]),
+        object(), True, 1e300, -5, np.zeros((0, 3)), {"a": 1}]
+
+
+def test_any_argument_gives_a_result_or_a_python_error():
+    """Every function, with each argument in turn replaced by values of every
+    kind: a result, TypeError or ValueError, never a crash."""
+    for function, arguments in valid_arguments().items():
+        function(*arguments)
+        for k in range(len(arguments)):
+            for junk in JUNK:
+                call = list(arguments)
+                call[k] = junk
+                try:
+                    function(*call)
+                except (TypeError, ValueError) as e:
+                    assert str(e).startswith(function.__name__ + ": "), (function.__name__, k, junk, e)
