@@ -53,7 +53,7 @@ def main():
     from orvalis import batch
     from orvalis.synthetic import write_catchments
 
-    options = batch.options_of(batch.parser().parse_args(["--out", "x", "--max-runs", str(args.max_runs), "f"]))
+    options = batch.calibration_options(max_runs=args.max_runs)
     rows = []
     with tempfile.TemporaryDirectory() as folder:
         paths, _ = write_catchments(args.forcing, folder, args.catchments)

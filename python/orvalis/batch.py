@@ -149,18 +149,16 @@ def run_batch(client, files, out, options, in_flight=None, log=None):
     return result
 
 
+def calibration_options(model="gr4j", criterion="nse", transform="none", warmup="", period="", fill="0.6,0.7",
+                        step=None, seed=0, max_runs=0):
+    """The options of a batch, as 'orvalis calibrate' takes them (see
+    orvalis.calibrate_file)."""
+    return {"model": model, "criterion": criterion, "transform": transform, "warmup": warmup, "period": period,
+            "fill": fill, "step": step, "seed": seed, "max_runs": max_runs}
+
+
 def options_of(args):
-    return {
-        "model": args.model,
-        "criterion": args.criterion,
-        "transform": args.transform,
-        "warmup": args.warmup,
-        "period": args.period,
-        "fill": args.fill,
-        "step": args.step,
-        "seed": args.seed,
-        "max_runs": args.max_runs,
-    }
+    return calibration_options(**{name: getattr(args, name) for name in OPTION_NAMES})
 
 
 def parser():

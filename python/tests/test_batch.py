@@ -82,7 +82,7 @@ def test_batch_on_a_local_cluster_writes_each_file_once_and_resumes(cli, catchme
     paths, bad, short = catchments
     files = paths + [bad, short]
     expected = calibrate_cli(cli, paths, "gr4j", "--max-runs", "60")
-    options = batch.options_of(batch.parser().parse_args(["--out", "x", "--max-runs", "60", "f"]))
+    options = batch.calibration_options(max_runs=60)
     out = str(tmp_path / "results.jsonl")
     # A line cut short by an interruption, left by an earlier run.
     with open(out, "w") as f:

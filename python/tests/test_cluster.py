@@ -32,7 +32,7 @@ def free_port():
 
 
 def start(args, log):
-    # A session of its own: the whole process group is killed at the end.
+    # A process group of its own, killed whole at the end.
     return subprocess.Popen(args, stdout=log, stderr=subprocess.STDOUT, start_new_session=True,
                             env=dict(os.environ))
 
