@@ -63,6 +63,21 @@ def wait_for_lines(path, count, process, timeout=120):
     pytest.fail("no %d lines in %s after %d s" % (count, path, timeout))
 
 
+def wait_for_a_task_on(address, name, process, timeout=60):
+    """Returns once the worker of that name is calibrating a file."""
+    from distributed import Client
+    with Client(address, timeout=30) as client:
+        workers = client.scheduler_info()["workers"]
+        worker = [a for a, w in workers.items() if w["name"] == name][0]
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if client.processing(workers=[worker])[worker]:
+                return
+            assert process.poll() is None, "the batch ended before %s took a task" % name
+            time.sleep(0.005)
+    pytest.fail("%s took no task in %d s" % (name, timeout))
+
+
 def batch_command(*args):
     return [sys.executable, "-m", "orvalis.batch", *OPTIONS, *args]
 
@@ -122,6 +137,7 @@ def test_batch_on_a_cluster_survives_a_worker_killed_mid_batch(cluster, catchmen
     batch = start(batch_command("--scheduler", address, "--out", second, *paths), log)
     try:
         wait_for_lines(second, 3, batch)
+        wait_for_a_task_on(address, "w0", batch)
         os.killpg(workers[0].pid, signal.SIGKILL)
         workers[0].wait(timeout=30)
         assert len(lines_of(second)) < CATCHMENTS, "the worker was killed after the batch ended"
