@@ -200,7 +200,11 @@ def main(argv=None):
         parser().error("--workers: a positive number expected")
     try:
         check_options(options)
-    except ValueError as e:
+        # The results file can be written (and a cut last line is dropped)
+        # before any cluster is started.
+        files_done(args.out)
+        open(args.out, "a").close()
+    except (ValueError, OSError) as e:
         print("orvalis.batch: %s" % e, file=sys.stderr)
         return 2
 
@@ -219,6 +223,9 @@ def main(argv=None):
     try:
         client.wait_for_workers(1, timeout=args.timeout)
         result = run_batch(client, args.files, args.out, options, log=log)
+    except KeyboardInterrupt:
+        log("interrupted: the lines written are kept; rerun the same command to go on")
+        return 130
     finally:
         client.close()
         if cluster is not None:

@@ -105,9 +105,11 @@ def test_batch_on_a_local_cluster_writes_each_file_once_and_resumes(cli, catchme
     assert json.loads(by_file[short])["error"] == cli_error(cli, "gr4j", short)
 
 
-def test_batch_refuses_bad_options_before_any_task(tmp_path, capsys):
+def test_batch_refuses_bad_options_and_outputs_before_any_task(tmp_path, capsys):
     from orvalis import batch
     out = tmp_path / "r.jsonl"
     assert batch.main(["--out", str(out), "--warmup", "2001-01-01", "x.csv"]) == 2
     assert not out.exists()
     assert capsys.readouterr().err.startswith("orvalis.batch: --warmup")
+    assert batch.main(["--out", str(tmp_path / "no" / "r.jsonl"), "x.csv"]) == 2
+    assert "No such file or directory" in capsys.readouterr().err
