@@ -46,7 +46,8 @@ struct Checks {
 
     void scalar(int k, const RealArray& r) const
     {
-        if (!r.scalar()) value_refusal("%s: Wrong size for input argument #%d: A 1-by-1 matrix expected.", name, k + 1);
+        if (!r.scalar())
+            value_refusal("%s: Wrong size for input argument #%d: A 1-by-1 matrix expected.", name, k + 1);
     }
     void vector(int k, const RealArray& r) const
     {
@@ -85,7 +86,17 @@ struct Checks {
         value_refusal("%s: Wrong value for input argument #%d: Must be in the set %s.", name, k + 1,
                       set_text(names).c_str());
     }
-    [[noreturn]] void status(int code) const { value_refusal("%s: Internal error: %s.", name, orvalis_status_message(code)); }
+    // A series the routines can count (an int of steps).
+    void countable(int k, const RealArray& r) const
+    {
+        if (r.count() > 2147483647u)
+            value_refusal("%s: Wrong size for input argument #%d: A vector of fewer than 2^31 elements expected.",
+                          name, k + 1);
+    }
+    [[noreturn]] void status(int code) const
+    {
+        value_refusal("%s: Internal error: %s.", name, orvalis_status_message(code));
+    }
 };
 
 struct Model {
@@ -153,7 +164,7 @@ py::tuple criteria(py::handle sim_value, py::handle obs_value, py::handle names_
     std::vector<int> codes;
     for (const std::string& name : names) codes.push_back(call.criterion_code(2, name, ORVALIS_CRITERIA));
     const int transform = call.transform_code(3, transform_value);
-    if (sim.count() > 2147483647u) value_refusal("%s: Wrong size for input argument #1: A vector of fewer than 2^31 elements expected.", call.name);
+    call.countable(0, sim);
     const int n = static_cast<int>(sim.count());
     const int warmup = given(warmup_value) ? call.whole_count(4, warmup_input, 0, n) : 0;
 
@@ -208,7 +219,7 @@ py::tuple calibrate(py::handle model_value, py::handle step_value, py::handle P_
     call.scalar(1, step_input);
     call.vector(2, P);
     if (P.count() == 0) value_refusal("%s: Wrong size for input argument #3: A non-empty vector expected.", call.name);
-    if (P.count() > 2147483647u) value_refusal("%s: Wrong size for input argument #3: A vector of fewer than 2^31 elements expected.", call.name);
+    call.countable(2, P);
     call.vector_of(3, E, P.count());
     call.vector_of(4, Qobs, P.count());
     if (given(warmup_value)) call.scalar(5, warmup_input);
@@ -312,7 +323,7 @@ py::tuple state_run(const char* function, py::handle step_value, py::handle X_va
     call.scalar(0, step);
     call.vector_of(1, X, static_cast<std::size_t>(model.parameters));
     call.vector(2, P);
-    if (P.count() > 2147483647u) value_refusal("%s: Wrong size for input argument #3: A vector of fewer than 2^31 elements expected.", call.name);
+    call.countable(2, P);
     call.vector_of(3, E, P.count());
     const std::size_t length = static_cast<std::size_t>(model.state_length);
     if (given(start_value) && (!start.vector() || (start.count() != 2 && start.count() != length)))
