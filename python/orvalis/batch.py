@@ -1,6 +1,6 @@
 """Calibration of many catchments, one Dask task per file.
 
-    python3 -m orvalis.batch [--scheduler ADDRESS] [--workers N] --out RESULTS.jsonl FILE...
+    python3 -m orvalis.batch [--scheduler ADDRESS | --scheduler-file FILE] [--workers N] --out RESULTS.jsonl FILE...
 
 Each FILE is calibrated as 'orvalis calibrate MODEL FILE' calibrates it
 (the same input format and options), as one task on the Dask cluster whose
@@ -172,6 +172,8 @@ def parser():
     p.add_argument("files", nargs="+", metavar="FILE", help="CSV 'date,rainfall,PE,observed', one catchment each")
     p.add_argument("--out", required=True, metavar="RESULTS.jsonl", help="JSON Lines file the results are appended to")
     p.add_argument("--scheduler", metavar="ADDRESS", help="address of a Dask scheduler, e.g. tcp://10.0.0.5:8786")
+    p.add_argument("--scheduler-file", metavar="FILE", dest="scheduler_file",
+                   help="the file 'dask scheduler --scheduler-file FILE' wrote, instead of --scheduler")
     p.add_argument("--workers", type=int, metavar="N",
                    help="worker processes of the local cluster when no --scheduler is given (default: every core)")
     p.add_argument("--model", default="gr4j", choices=("gr4j", "gr2m"), help="model (default gr4j)")
@@ -196,6 +198,8 @@ def main(argv=None):
         parser().error("--seed: a whole number >= 0 expected")
     if args.max_runs < 0:
         parser().error("--max-runs: a positive number expected")
+    if args.scheduler and args.scheduler_file:
+        parser().error("--scheduler and --scheduler-file: give one of them")
     if args.workers is not None and args.workers < 1:
         parser().error("--workers: a positive number expected")
     try:
@@ -214,8 +218,8 @@ def main(argv=None):
         print("orvalis.batch: " + text, file=sys.stderr, flush=True)
 
     cluster = None
-    if args.scheduler:
-        client = Client(args.scheduler, timeout=args.timeout)
+    if args.scheduler or args.scheduler_file:
+        client = Client(args.scheduler, scheduler_file=args.scheduler_file, timeout=args.timeout)
     else:
         workers = args.workers or os.cpu_count() or 1
         cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None)

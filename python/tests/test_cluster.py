@@ -106,8 +106,9 @@ def cluster(tmp_path):
     log = open(tmp_path / "cluster.log", "w")
     processes = []
     try:
+        scheduler_file = str(tmp_path / "scheduler.json")
         processes.append(start(["dask", "scheduler", "--host", "127.0.0.1", "--port", str(port), "--no-dashboard",
-                                "--idle-timeout", "600"], log))
+                                "--idle-timeout", "600", "--scheduler-file", scheduler_file], log))
         for k in range(2):
             processes.append(start(["dask", "worker", address, "--host", "127.0.0.1", "--nthreads", "1",
                                     "--no-nanny", "--no-dashboard", "--death-timeout", "60", "--name", "w%d" % k,
@@ -115,7 +116,7 @@ def cluster(tmp_path):
         from distributed import Client
         with Client(address, timeout=60) as client:
             client.wait_for_workers(2, timeout=60)
-        yield address, processes[1:]
+        yield address, scheduler_file, processes[1:]
     finally:
         for p in reversed(processes):
             stop(p)
@@ -123,12 +124,12 @@ def cluster(tmp_path):
 
 
 def test_batch_on_a_cluster_survives_a_worker_killed_mid_batch(cluster, catchments, tmp_path):
-    address, workers = cluster
+    address, scheduler_file, workers = cluster
     paths, expected = catchments
 
     first = str(tmp_path / "first.jsonl")
-    run = subprocess.run(batch_command("--scheduler", address, "--out", first, *paths), capture_output=True,
-                         text=True, timeout=300)
+    run = subprocess.run(batch_command("--scheduler-file", scheduler_file, "--out", first, *paths),
+                         capture_output=True, text=True, timeout=300)
     assert run.returncode == 0, run.stderr
     check_results(first, expected)
 
