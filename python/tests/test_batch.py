@@ -5,6 +5,7 @@ import json
 import os
 import subprocess
 
+import numpy as np
 import pytest
 
 import orvalis
@@ -38,6 +39,36 @@ def test_calibrate_file_writes_the_line_of_orvalis_calibrate(cli, catchments, op
     expected = calibrate_cli(cli, paths, "gr4j", *cli_options)
     for path in paths:
         assert orvalis.calibrate_file(path, **options) == expected[path]
+
+
+def test_calibrate_file_of_a_monthly_series_with_gr2m(cli, example_csv, tmp_path):
+    from orvalis.synthetic import read_forcing
+    dates, rain, pe = read_forcing(example_csv)
+    months = {}
+    for date, p, e in zip(dates, rain, pe):
+        total = months.setdefault(date[:7] + "-01", [0.0, 0.0])
+        total[0] += p
+        total[1] += e
+    P = np.array([v[0] for v in months.values()])
+    E = np.array([v[1] for v in months.values()])
+    Q = orvalis.GR2M(720, [420, 0.85], P, E)[0]
+    path = tmp_path / "monthly.csv"
+    with open(path, "w") as f:
+        f.write("date,rainfall,pe,observed\n")
+        for date, p, e, q in zip(months, P, E, Q):
+            f.write("%s,%r,%r,%r\n" % (date, p, e, q))
+    expected = calibrate_cli(cli, [str(path)], "gr2m", "--criterion", "kge2")[str(path)]
+    assert orvalis.calibrate_file(str(path), model="gr2m", criterion="kge2") == expected
+    assert json.loads(expected)["value"] > 0.99
+
+
+def test_calibrations_in_threads_equal_those_made_one_by_one(catchments):
+    from concurrent.futures import ThreadPoolExecutor
+    paths = catchments[0]
+    alone = [orvalis.calibrate_file(p, max_runs=150) for p in paths]
+    with ThreadPoolExecutor(4) as pool:
+        together = list(pool.map(lambda p: orvalis.calibrate_file(p, max_runs=150), paths))
+    assert together == alone
 
 
 def cli_error(cli, *args):
