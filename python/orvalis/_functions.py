@@ -190,7 +190,7 @@ def CRITERIA(Qsim, Qobs, names=None, transform=None, warmup=None):
 
 
 def CALIBRATE(model, step, P, E, Qobs, warmup=None, criterion=None, transform=None, fill=None,
-              seed=None, max_runs=None):
+              seed=None, max_runs=None, lower=None, upper=None):
     """Calibration of GR4J or GR2M on one series.
 
     model: "GR4J" or "GR2M" (any case).
@@ -205,13 +205,18 @@ def CALIBRATE(model, step, P, E, Qobs, warmup=None, criterion=None, transform=No
     fill: initial fill fractions (default 0.6, 0.7).
     seed: seed of the screening points (whole number, default 0).
     max_runs: model runs allowed (default 0: 500 for GR4J, 100 for GR2M).
+    lower, upper: search bounds, one per parameter in model order (default
+        GR4J X1 10..5000 mm, X2 -20..20 mm per step, X3 1..2000 mm, X4 0.5 to
+        20 days in steps (at most 495); GR2M X1 10..5000 mm, X2 0.05..5); a
+        lower bound equal to its upper bound holds the parameter fixed.
 
-    Returns (X, value, runs, Q): the parameters within the default bounds,
+    Returns (X, value, runs, Q): the parameters within the bounds,
     the criterion there, the model runs made, the flows of that run over
     the whole series. Deterministic for a seed; equal to 'orvalis
     calibrate' and the Scilab CALIBRATE for the same series and options.
     """
-    return _orvalis.calibrate(model, step, P, E, Qobs, warmup, criterion, transform, fill, seed, max_runs)
+    return _orvalis.calibrate(model, step, P, E, Qobs, warmup, criterion, transform, fill, seed, max_runs,
+                              lower, upper)
 
 
 _STATE_RESULTS = """

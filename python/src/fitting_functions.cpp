@@ -200,7 +200,7 @@ py::tuple criteria(py::handle sim_value, py::handle obs_value, py::handle names_
 py::tuple calibrate(py::handle model_value, py::handle step_value, py::handle P_value, py::handle E_value,
                     py::handle Qobs_value, py::handle warmup_value, py::handle criterion_value,
                     py::handle transform_value, py::handle fill_value, py::handle seed_value,
-                    py::handle max_runs_value)
+                    py::handle max_runs_value, py::handle lower_value, py::handle upper_value)
 {
     const Checks call{"CALIBRATE"};
     const std::string model_name = upper(text_input(call.name, 0, model_value));
@@ -215,6 +215,9 @@ py::tuple calibrate(py::handle model_value, py::handle step_value, py::handle P_
     if (given(fill_value)) fill_input = call.real(8, fill_value);
     if (given(seed_value)) seed_input = call.real(9, seed_value);
     if (given(max_runs_value)) max_runs_input = call.real(10, max_runs_value);
+    RealArray lower_input, upper_input;
+    if (given(lower_value)) lower_input = call.real(11, lower_value);
+    if (given(upper_value)) upper_input = call.real(12, upper_value);
 
     call.scalar(1, step_input);
     call.vector(2, P);
@@ -236,6 +239,9 @@ py::tuple calibrate(py::handle model_value, py::handle step_value, py::handle P_
         value_refusal("%s: Wrong value for input argument #1: Must be in the set %s.", call.name,
                       set_text({kGR4J.name, kGR2M.name}).c_str());
     const Model& model = model_name == kGR4J.name ? kGR4J : kGR2M;
+    const std::size_t parameters = static_cast<std::size_t>(model.parameters);
+    if (given(lower_value)) call.vector_of(11, lower_input, parameters);
+    if (given(upper_value)) call.vector_of(12, upper_input, parameters);
     const double step = step_input.values[0];
     if (!accepts_step(model, step)) refuse_step(model, call, 1);
     const int n = static_cast<int>(P.count());
@@ -276,8 +282,9 @@ py::tuple calibrate(py::handle model_value, py::handle step_value, py::handle P_
     problem.end = n;
     problem.criterion = criterion;
     problem.transform = transform;
-    problem.lower = nullptr;
-    problem.upper = nullptr;
+    // Bounds not given are the model's defaults for the step.
+    problem.lower = given(lower_value) ? lower_input.values : nullptr;
+    problem.upper = given(upper_value) ? upper_input.values : nullptr;
     problem.seed = static_cast<unsigned long long>(seed);
     problem.max_runs = max_runs;
 
@@ -299,6 +306,10 @@ py::tuple calibrate(py::handle model_value, py::handle step_value, py::handle P_
         }
     }
     if (status == ORVALIS_E_STEP) refuse_step(model, call, 1);
+    if (status == ORVALIS_E_BOUNDS)
+        value_refusal("%s: Wrong value for input arguments #12 and #13: Finite bounds expected, each lower bound "
+                      "at most its upper bound.",
+                      call.name);
     if (status != ORVALIS_OK) call.status(status);
 
     double* X = nullptr;

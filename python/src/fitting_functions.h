@@ -19,7 +19,7 @@ py::tuple criteria(py::handle sim, py::handle obs, py::handle names, py::handle 
 // runs made and the flows of the calibrated run over the whole series.
 py::tuple calibrate(py::handle model, py::handle step, py::handle P, py::handle E, py::handle Qobs,
                     py::handle warmup, py::handle criterion, py::handle transform, py::handle fill,
-                    py::handle seed, py::handle max_runs);
+                    py::handle seed, py::handle max_runs, py::handle lower, py::handle upper);
 
 // (Q, S, R, F, Pr, state): a run of "GR4JSTATE" or "GR2MSTATE" from fill
 // fractions or a state, and the state at its end.

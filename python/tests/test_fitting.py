@@ -97,10 +97,12 @@ def test_criteria_say_why_they_are_undefined(routines, sim, obs, name, reason):
 
 
 def c_calibrate(routines, P, E, Q, warmup, criterion=0, transform=0, fill=(0.6, 0.7), seed=0, max_runs=0,
-                model=0, step=24.0):
+                model=0, step=24.0, lower=None, upper=None):
+    bounds = [None if b is None else np.array(b, dtype=float) for b in (lower, upper)]
     pb = Problem(model=model, step=step, n=P.size, P=ptr(P), E=ptr(E), Qobs=ptr(Q),
                  fill=(ctypes.c_double * 2)(*fill), warmup=warmup, end=P.size, criterion=criterion,
-                 transform=transform, lower=None, upper=None, seed=seed, max_runs=max_runs)
+                 transform=transform, lower=None if lower is None else ptr(bounds[0]),
+                 upper=None if upper is None else ptr(bounds[1]), seed=seed, max_runs=max_runs)
     work = nan_array(P.size)
     result = Result()
     assert routines.orvalis_calibrate(ctypes.byref(pb), ptr(work), ctypes.byref(result)) == 0
@@ -113,6 +115,9 @@ def c_calibrate(routines, P, E, Q, warmup, criterion=0, transform=0, fill=(0.6, 
      {"criterion": 1, "transform": 1, "warmup": 200, "seed": 3, "max_runs": 120}),
     ({"criterion": "RMSE", "fill": [0.3, 0.5], "warmup": 0, "max_runs": 80},
      {"criterion": 3, "fill": (0.3, 0.5), "warmup": 0, "max_runs": 80}),
+    ({"lower": [100, -5, 20, 2.3], "upper": [1200, 3, 300, 2.3], "max_runs": 100},   # X4 held fixed
+     {"lower": [100, -5, 20, 2.3], "upper": [1200, 3, 300, 2.3], "max_runs": 100}),
+    ({"upper": [700, 0, 500, 4], "max_runs": 100}, {"upper": [700, 0, 500, 4], "max_runs": 100}),
 ])
 def test_calibrate_equals_orvalis_calibrate(routines, catchment, options, codes):
     P, E, Q = catchment
@@ -122,6 +127,8 @@ def test_calibrate_equals_orvalis_calibrate(routines, catchment, options, codes)
     assert_bits(value, expected.score.value)
     assert runs == expected.runs
     assert_bits(Qsim, orvalis.GR4J(24, X, P, E, options.get("fill"))[0])
+    if "lower" in options:
+        assert X[3] == 2.3 and np.all(X >= options["lower"]) and np.all(X <= options["upper"])
 
 
 def test_calibrate_gr2m_equals_orvalis_calibrate(routines, catchment):
@@ -199,6 +206,11 @@ def test_state_runs_continue_to_the_bit(routines, catchment, function, model, X,
      'CALIBRATE: Wrong value for input argument #7: Must be in the set {"NSE", "KGE", "KGE2", "RMSE"}.'),
     (lambda: orvalis.CALIBRATE("GR4J", 24, np.ones(30), np.ones(30), np.ones(30), 5, fill=[np.nan, 1]),
      ValueError, "CALIBRATE: Wrong value for input argument #9: Fill fractions that are numbers expected."),
+    (lambda: orvalis.CALIBRATE("GR2M", 720, np.ones(30), np.ones(30), np.ones(30), 5, lower=[1, 2, 3, 4]),
+     ValueError, "CALIBRATE: Wrong size for input argument #12: A vector of 2 elements expected."),
+    (lambda: orvalis.CALIBRATE("GR2M", 720, np.ones(30), np.ones(30), np.ones(30), 5, upper=[5, 0.01]),
+     ValueError, "CALIBRATE: Wrong value for input arguments #12 and #13: Finite bounds expected, each lower "
+     "bound at most its upper bound."),
     (lambda: orvalis.CALIBRATE(4, 24, np.ones(30), np.ones(30), np.ones(30)), TypeError,
      "CALIBRATE: Wrong type for input argument #1: A string expected."),
     (lambda: orvalis.GR4JSTATE(24, [350, 0, 90, 1.7], [1.0], [1.0], np.zeros(5)), ValueError,
