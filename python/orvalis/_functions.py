@@ -263,6 +263,8 @@ def calibrate_file(path, model="gr4j", criterion="nse", transform="none", warmup
     """
     if name is None:
         name = path
+    if int(seed) < 0:
+        raise ValueError("--seed: a whole number >= 0 expected, got %d" % int(seed))
     return _orvalis.calibrate_file(os.fspath(path), name, model, criterion, transform, warmup, period, fill,
                                    step, int(seed), int(max_runs))
 
