@@ -247,7 +247,7 @@ def GR2MSTATE(step, X, P, E, start=None):
 
 
 def calibrate_file(path, model="gr4j", criterion="nse", transform="none", warmup="", period="",
-                   fill="0.6,0.7", step=None, seed=0, max_runs=0, name=None):
+                   fill="0.6,0.7", step=None, seed=0, max_runs=0, bounds="", name=None):
     """'orvalis calibrate MODEL FILE' for one file: its JSON line.
 
     path: CSV 'date,rainfall,PE,observed' (see 'orvalis calibrate --help').
@@ -255,7 +255,8 @@ def calibrate_file(path, model="gr4j", criterion="nse", transform="none", warmup
     transform none, sqrt, log or inv; warmup 'FIRST:LAST' or 'none' (''
     for one year); period 'FIRST:LAST' ('' for every row after the
     warm-up); fill 'S,R'; step in hours (None: 24 for gr4j, 720 for gr2m);
-    seed; max_runs (0 for the default).
+    seed; max_runs (0 for the default); bounds 'lo:hi,lo:hi,...', one pair
+    per parameter in model order ('' for the defaults).
     name: the file's name in the line and in messages (default path).
 
     Returns the line, ending in a newline; raises ValueError with the
@@ -266,7 +267,7 @@ def calibrate_file(path, model="gr4j", criterion="nse", transform="none", warmup
     if int(seed) < 0:
         raise ValueError("--seed: a whole number >= 0 expected, got %d" % int(seed))
     return _orvalis.calibrate_file(os.fspath(path), name, model, criterion, transform, warmup, period, fill,
-                                   step, int(seed), int(max_runs))
+                                   bounds, step, int(seed), int(max_runs))
 
 
 def trace(on=None):

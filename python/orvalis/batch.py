@@ -29,7 +29,7 @@ import time
 
 from orvalis import _orvalis
 
-OPTION_NAMES = ("model", "criterion", "transform", "warmup", "period", "fill", "step", "seed", "max_runs")
+OPTION_NAMES = ("model", "criterion", "transform", "warmup", "period", "fill", "bounds", "step", "seed", "max_runs")
 
 
 def calibrate_task(path, name, options):
@@ -38,8 +38,8 @@ def calibrate_task(path, name, options):
     start = time.perf_counter()
     try:
         line = _orvalis.calibrate_file(path, name, options["model"], options["criterion"], options["transform"],
-                                       options["warmup"], options["period"], options["fill"], options["step"],
-                                       options["seed"], options["max_runs"])
+                                       options["warmup"], options["period"], options["fill"], options["bounds"],
+                                       options["step"], options["seed"], options["max_runs"])
         failed = False
     except ValueError as e:
         line = error_line(name, str(e))
@@ -56,8 +56,8 @@ def check_options(options):
     it refuses, before any task is sent."""
     try:
         _orvalis.calibrate_file("", "", options["model"], options["criterion"], options["transform"],
-                                options["warmup"], options["period"], options["fill"], options["step"],
-                                options["seed"], options["max_runs"])
+                                options["warmup"], options["period"], options["fill"], options["bounds"],
+                                options["step"], options["seed"], options["max_runs"])
     except ValueError as e:
         if not str(e).startswith("FILE: "):
             raise
@@ -150,11 +150,11 @@ def run_batch(client, files, out, options, in_flight=None, log=None):
 
 
 def calibration_options(model="gr4j", criterion="nse", transform="none", warmup="", period="", fill="0.6,0.7",
-                        step=None, seed=0, max_runs=0):
+                        bounds="", step=None, seed=0, max_runs=0):
     """The options of a batch, as 'orvalis calibrate' takes them (see
     orvalis.calibrate_file)."""
     return {"model": model, "criterion": criterion, "transform": transform, "warmup": warmup, "period": period,
-            "fill": fill, "step": step, "seed": seed, "max_runs": max_runs}
+            "fill": fill, "bounds": bounds, "step": step, "seed": seed, "max_runs": max_runs}
 
 
 def options_of(args):
@@ -182,6 +182,7 @@ def parser():
     p.add_argument("--warmup", default="", help="FIRST:LAST or none (default: one year)")
     p.add_argument("--period", default="", help="FIRST:LAST (default: every row after the warm-up)")
     p.add_argument("--fill", default="0.6,0.7", help="S,R fill fractions (default 0.6,0.7)")
+    p.add_argument("--bounds", default="", help="lo:hi,lo:hi,... one pair per parameter in model order")
     p.add_argument("--step", type=float, help="time step in hours (default 24 for gr4j, 720 for gr2m)")
     p.add_argument("--seed", type=int, default=0, help="seed of the screening points (default 0)")
     p.add_argument("--max-runs", type=int, default=0, dest="max_runs",

@@ -1,7 +1,8 @@
 // The steps of 'orvalis calibrate' for one file (cli/calibrate_command.cpp),
 // from the command line's own routines: the options checked, the series
 // read, the window chosen, at least two observed flows in the period, one
-// calibration, the JSON line.
+// calibration, the JSON line. The reading of --bounds is that of the
+// command line too.
 #include "python/src/calibrate_file.h"
 
 #include "catalog/catalog.h"
@@ -44,6 +45,40 @@ std::string renamed(const std::string& message, const std::string& path, const s
     return message;
 }
 
+// --bounds lo:hi,... : one pair per parameter, worded as the command line
+// words its refusals.
+void parse_bounds(const std::string& text, const cli::ModelInfo& model, std::vector<double>& lower,
+                  std::vector<double>& upper)
+{
+    const std::string expected = std::to_string(model.parameters) + " pairs lo:hi for " + model.param_names;
+    std::vector<std::string> pairs;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        pairs.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    if (pairs.size() != static_cast<std::size_t>(model.parameters))
+        throw Failure("--bounds: expected " + expected + ", got " + std::to_string(pairs.size()) + " pairs");
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+        const std::size_t colon = pairs[p].find(':');
+        if (colon == std::string::npos)
+            throw Failure("--bounds: '" + pairs[p] + "' is not a pair lo:hi (expected " + expected + ")");
+        const std::string name = "X" + std::to_string(p + 1);
+        const double lo =
+            cli::parse_number_list(pairs[p].substr(0, colon), 1, "--bounds", "a lower bound of " + name)[0];
+        const double hi =
+            cli::parse_number_list(pairs[p].substr(colon + 1), 1, "--bounds", "an upper bound of " + name)[0];
+        if (lo > hi)
+            throw Failure("--bounds: the lower bound of " + name + ", " + cli::format_number(lo)
+                          + ", is above its upper bound " + cli::format_number(hi));
+        lower.push_back(lo);
+        upper.push_back(hi);
+    }
+}
+
 std::string calibrate_read(const std::string& path, const std::string& name, const FileCalibration& o)
 {
     const cli::ModelInfo& model = cli::model_info(o.model);
@@ -51,6 +86,9 @@ std::string calibrate_read(const std::string& path, const std::string& name, con
     const std::vector<double> fill = cli::parse_number_list(o.fill, 2, "--fill", "S,R");
     const int criterion = cli::criterion_code(o.criterion);
     const int transform = cli::transform_code(o.transform);
+    std::vector<double> lower, upper;
+    if (!o.bounds.empty())
+        parse_bounds(o.bounds, model, lower, upper);
     cli::check_window_option(o.warmup, "--warmup", true);
     cli::check_window_option(o.period, "--period", false);
     cli::check_model_step(model, step);
@@ -99,8 +137,8 @@ std::string calibrate_read(const std::string& path, const std::string& name, con
     pb.end = pb.n;
     pb.criterion = criterion;
     pb.transform = transform;
-    pb.lower = nullptr;
-    pb.upper = nullptr;
+    pb.lower = lower.empty() ? nullptr : lower.data();
+    pb.upper = upper.empty() ? nullptr : upper.data();
     pb.seed = o.seed;
     pb.max_runs = o.max_runs;
     // One problem through the batch routine, as the command line calls it.

@@ -17,6 +17,7 @@ struct FileCalibration {
     std::string warmup;
     std::string period;
     std::string fill = "0.6,0.7";
+    std::string bounds; // "lo:hi,lo:hi,...", "" for the defaults
     double step = 0.0;
     bool step_given = false;
     unsigned long long seed = 0;

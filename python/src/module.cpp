@@ -37,8 +37,8 @@ void set_trace(bool on)
 
 std::string calibrate_file(const std::string& path, const std::string& name, const std::string& model,
                            const std::string& criterion, const std::string& transform, const std::string& warmup,
-                           const std::string& period, const std::string& fill, py::object step,
-                           unsigned long long seed, int max_runs)
+                           const std::string& period, const std::string& fill, const std::string& bounds,
+                           py::object step, unsigned long long seed, int max_runs)
 {
     orvalis::python::FileCalibration o;
     o.model = model;
@@ -47,6 +47,7 @@ std::string calibrate_file(const std::string& path, const std::string& name, con
     o.warmup = warmup;
     o.period = period;
     o.fill = fill;
+    o.bounds = bounds;
     o.step_given = !step.is_none();
     if (o.step_given) o.step = py::cast<double>(step);
     o.seed = seed;
@@ -76,7 +77,7 @@ PYBIND11_MODULE(_orvalis, m)
     m.def("calibrate", &orvalis::python::calibrate);
     m.def("state_run", &orvalis::python::state_run);
     m.def("calibrate_file", &calibrate_file, "path"_a, "name"_a, "model"_a, "criterion"_a, "transform"_a,
-          "warmup"_a, "period"_a, "fill"_a, "step"_a, "seed"_a, "max_runs"_a);
+          "warmup"_a, "period"_a, "fill"_a, "bounds"_a, "step"_a, "seed"_a, "max_runs"_a);
     m.def("set_trace", &set_trace, "on"_a);
     m.def("trace_on", [] { return orvalis_trace_mode() != ORVALIS_TRACE_OFF; });
     m.attr("GR4J_STATE_LENGTH") = ORVALIS_GR4J_STATE_LENGTH;

@@ -33,6 +33,8 @@ def catchments(tmp_path_factory, example_csv):
     ({"warmup": "2001-01-01:2001-03-31", "criterion": "rmse", "transform": "log", "step": 24.0, "max_runs": 60},
      ["--warmup", "2001-01-01:2001-03-31", "--criterion", "rmse", "--transform", "log", "--step", "24",
       "--max-runs", "60"]),
+    ({"bounds": "100:1200,-5:3,20:300,2.3:2.3", "max_runs": 80},
+     ["--bounds", "100:1200,-5:3,20:300,2.3:2.3", "--max-runs", "80"]),
 ])
 def test_calibrate_file_writes_the_line_of_orvalis_calibrate(cli, catchments, options, cli_options):
     paths = catchments[0][:2]
@@ -85,6 +87,9 @@ def cli_error(cli, *args):
     ("missing", {}),
     ("good", {"period": "1990-01-01:1990-12-31"}),
     ("good", {"fill": "0.5"}),
+    ("good", {"bounds": "1:2,3:4"}),
+    ("good", {"bounds": "1:2,3:4,5:x,7:8"}),
+    ("good", {"bounds": "1:2,3:4,9:5,7:8"}),
 ])
 def test_refusals_carry_the_message_of_orvalis_calibrate(cli, catchments, tmp_path, which, options):
     path = {"bad": catchments[1], "short": catchments[2], "missing": str(tmp_path / "none.csv"),
