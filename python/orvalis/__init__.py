@@ -1,0 +1,53 @@
+"""ORVALIS hydrological toolbox for Python.
+
+The ten toolbox functions, the efficiency criteria, runs from a saved
+state and calibration, on NumPy arrays. Every function runs the same
+compiled routine as the Scilab toolbox and the ``orvalis`` command line:
+results equal theirs to the bit.
+
+Conventions:
+
+- A series or a parameter vector is a 1-d array (a 2-d column or row is
+  taken too); a 1-by-1 input is a number; a table is a 2-d array.
+- Inputs that are contiguous float64 arrays are read in place, never
+  written; others are converted to float64 first. Results are new arrays.
+- Missing values: a rainfall, PE or flow that is negative, NaN or infinite
+  is missing (the GR models, gap filling, row statistics, the rain
+  estimation and the criteria all leave it out as their documentation
+  says).
+- Arguments refused raise TypeError (wrong type) or ValueError (wrong size
+  or value) with the message the Scilab toolbox gives, e.g.
+  "GR4J: Wrong size for input argument #2: A vector of 4 elements expected."
+- Depths are in one unit per time step (e.g. mm/day); time steps in hours.
+
+Calibration of many files, on one machine or a Dask cluster:
+``python3 -m orvalis.batch --help``.
+"""
+
+from orvalis._functions import (  # noqa: F401
+    AREG,
+    AVRG,
+    CALIBRATE,
+    CONVDATE,
+    CORRIGE,
+    CRITERIA,
+    ETP,
+    GENEPAR,
+    GENEPLUIE,
+    GR2M,
+    GR2MSTATE,
+    GR4J,
+    GR4JSTATE,
+    PROPAG,
+    calibrate_file,
+    trace,
+)
+from orvalis._orvalis import GR2M_STATE_LENGTH, GR4J_STATE_LENGTH  # noqa: F401
+
+__version__ = "0.1.0"
+
+__all__ = [
+    "AREG", "AVRG", "CONVDATE", "GR4J", "GR2M", "ETP", "PROPAG", "GENEPAR", "GENEPLUIE", "CORRIGE",
+    "CRITERIA", "CALIBRATE", "GR4JSTATE", "GR2MSTATE", "calibrate_file", "trace",
+    "GR4J_STATE_LENGTH", "GR2M_STATE_LENGTH",
+]

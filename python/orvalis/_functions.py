@@ -1,0 +1,279 @@
+"""Signatures and documentation of the functions; the work is done by the
+extension module orvalis._orvalis."""
+
+import os
+
+from orvalis import _orvalis
+
+
+def _call(name, *inputs):
+    return _orvalis.call_function(name, inputs)
+
+
+def AREG(coefficients, leads, x):
+    """Table of ARIMA(1,1,2) forecasts by lead time.
+
+    coefficients: phi, theta1, theta2 (3 values: AR(1) on the differences,
+        MA(2) on the errors).
+    leads: number of lead times L (whole part of the first element, at
+        least 1).
+    x: the series (1-d).
+
+    Returns an n-by-(L+1) array: column 0 the observation, column k the
+    forecast k steps ahead issued at that row. Rows 0 and 1 and the last
+    row are 0; the one-step errors of rows 2 and 3 are taken as 0. A single
+    value gives -9.99 then zeros.
+    """
+    return _call("AREG", coefficients, leads, x)
+
+
+def AVRG(code, matrix):
+    """Mean and root mean square about zero of every row of a matrix.
+
+    code: missing-value code; entries equal to it (0 and -0 alike) and
+        entries that are NaN are skipped.
+    matrix: 2-d array (a 1-d array is one column).
+
+    Returns (mean, rms), one value per row; a row with no other entry gives
+    the code in both.
+    """
+    return _call("AVRG", code, matrix)
+
+
+def CONVDATE(mode, values):
+    """Date codes YYYYMMDDhhmm to day numbers and back.
+
+    mode: 0 date codes to day numbers (1 January 1900 is day 1, the time of
+        day as a fraction), 1 day numbers to date codes.
+    values: array of any shape, converted element by element.
+
+    Returns an array of the shape of values; -999 where no conversion is
+    possible (an invalid date, a value that is not finite, a year outside
+    1900..9999999). Every year divisible by 4 counts 366 days (1900 and
+    2100 included). Trace lines: see trace().
+    """
+    return _call("CONVDATE", mode, values)
+
+
+_RAINFALL_RUNOFF_RESULTS = """
+    Returns (Q, S, R, F, Pr), each shaped like P: total flow, production
+    store level, routing store level (at the end of each step), groundwater
+    exchange and effective rainfall, in the depth unit of P.
+"""
+
+
+def GR4J(step, X, P, E, fill=None):
+    """GR4J rainfall-runoff simulation, daily or sub-daily.
+
+    step: time step in hours; below 24 it must divide the day, otherwise
+        Q[0] is -9.999 and the rest NaN (so too for a step that is not a
+        positive number).
+    X: X1 production store capacity (mm), X2 exchange coefficient (mm per
+        step), X3 routing store reference capacity (mm), X4 unit
+        hydrograph time base (steps); clamped copies are used.
+    P, E: rainfall and potential evapotranspiration, depths per step (1-d,
+        same length); a negative, NaN or infinite value is missing. Up to
+        five replaced missing values are tolerated; the step on which the
+        count passes five runs dry (P = E = 0) and the count restarts.
+    fill: initial fill fractions of the production and routing stores
+        (default 0.6, 0.7), clamped into (0, 1]; the input is not written.
+    """ + _RAINFALL_RUNOFF_RESULTS
+    return _call("GR4J", step, X, P, E, fill)
+
+
+def GR2M(step, X, P, E, fill=None):
+    """GR2M rainfall-runoff simulation, monthly (or shorter steps).
+
+    step: time step in hours, choosing the percolation factor (below 12 h
+        4.0, up to 240 h 2.25, from 240 h 1.0); NaN counts as monthly; 0 or
+        less is refused (ValueError).
+    X: X1 production store capacity (mm, raised to 1), X2 groundwater
+        exchange multiplier (clamped to 0..10).
+    P, E: rainfall and PE depths per step (1-d, same length); negative,
+        NaN or infinite is missing, with GR4J's rule of five.
+    fill: initial fill fractions of the production store (of X1) and of the
+        routing store (of 60), default 0.6, 0.7; clamped to 0..1.
+    """ + _RAINFALL_RUNOFF_RESULTS
+    return _call("GR2M", step, X, P, E, fill)
+
+
+def ETP(nval, step, lat, temps, start=None):
+    """Potential evapotranspiration series.
+
+    nval: number of values (whole part).
+    step: time step in hours (at least one minute; below 24 h dividing the
+        day).
+    lat: latitude in radians, north positive, -pi/2..pi/2 (a latitude in
+        degrees is refused: ValueError).
+    temps: twelve monthly mean temperatures (degrees C), January first.
+    start: start date code YYYYMMDDhhmm; None or 0: 1 January 1900 00:00.
+
+    Returns nval values (mm per step). A step the routine refuses gives
+    -9.999 then NaN. Trace lines: see trace().
+    """
+    return _call("ETP", nval, step, lat, temps, start)
+
+
+def PROPAG(mode, params, inflow):
+    """Flow routing through a unit hydrograph and a store.
+
+    mode: 11, 12, 21 or 22: tens digit the unit hydrograph (1 a lag of L
+        steps, 2 the symmetric GR4J shape of time base 2L), units digit the
+        store (1 linear, outflow V/K; 2 quadratic, outflow V^2/(V+K)).
+    params: L (steps) and K (steps for a linear store, a depth for a
+        quadratic one); NaN is refused.
+    inflow: 1-d series; a negative, NaN or infinite value counts as 0.
+
+    Returns (outflow, level) shaped like inflow. At most 330 ordinates.
+    """
+    return _call("PROPAG", mode, params, inflow)
+
+
+def GENEPAR(start, values):
+    """Parameter table of the stochastic daily rain generator.
+
+    start: date code YYYYMMDDhhmm of the first day (a valid date).
+    values: daily rainfall (1-d); pairs of days with a negative, NaN or
+        infinite amount are skipped.
+
+    Returns the 7-by-8 table: rows 1-6 the two-month groups, row 7 the
+    threshold and the mean; -9.999 marks a cell left unestimated.
+    """
+    return _call("GENEPAR", start, values)
+
+
+def GENEPLUIE(start, U, table, first):
+    """Synthetic daily rainfall from the generator's table.
+
+    start: date code of the first day (a valid date).
+    U: m-by-2 random numbers in [0, 1]: column 0 chooses the class of each
+        day, column 1 its amount (row 0 is not read).
+    table: the 7-by-8 table of GENEPAR.
+    first: rainfall of the first day (negative or NaN: a dry day 0).
+
+    Returns m daily amounts; -9.999 for days 1.. when the table holds a
+    marker.
+    """
+    return _call("GENEPLUIE", start, U, table, first)
+
+
+def CORRIGE(x, mode):
+    """Gap filling: negative, NaN and infinite values are gaps.
+
+    x: 1-d series, not written.
+    mode: 1 carry the last valid value forward (a leading gap becomes 0),
+        2 linear interpolation (a leading gap ramps from 0; a trailing gap
+        stays missing).
+
+    Returns the filled series, shaped like x.
+    """
+    return _call("CORRIGE", x, mode)
+
+
+def CRITERIA(Qsim, Qobs, names=None, transform=None, warmup=None):
+    """Efficiency criteria of simulated against observed flows.
+
+    Qsim, Qobs: 1-d series of the same length. A step is used when its
+        observation is a finite number >= 0 and its simulation is finite.
+    names: criterion name or list of names among "NSE", "KGE", "KGE2",
+        "RMSE", "BIAS" (any case; default all five).
+    transform: "none" (default), "sqrt", "log" or "inv"; log and inverse add
+        a hundredth of the mean observed flow to both series.
+    warmup: leading steps left out (default 0).
+
+    Returns (values, components, reasons): one value per name; a k-by-5
+    array of r, alpha, beta, gamma and the steps used (NaN where a
+    component does not apply); and for each NaN value why it is undefined
+    ("" otherwise).
+    """
+    return _orvalis.criteria(Qsim, Qobs, names, transform, warmup)
+
+
+def CALIBRATE(model, step, P, E, Qobs, warmup=None, criterion=None, transform=None, fill=None,
+              seed=None, max_runs=None, lower=None, upper=None):
+    """Calibration of GR4J or GR2M on one series.
+
+    model: "GR4J" or "GR2M" (any case).
+    step: time step in hours, as for the model.
+    P, E, Qobs: rainfall, PE and observed flow (1-d, same length, depths per
+        step); an observed flow that is negative, NaN or infinite is missing.
+    warmup: leading steps run but left out of the criterion (default one
+        year, round(8760 / step) steps).
+    criterion: "NSE" (default), "KGE", "KGE2" (maximised) or "RMSE"
+        (minimised).
+    transform: flow transform, as for CRITERIA.
+    fill: initial fill fractions (default 0.6, 0.7).
+    seed: seed of the screening points (whole number, default 0).
+    max_runs: model runs allowed (default 0: 500 for GR4J, 100 for GR2M).
+    lower, upper: search bounds, one per parameter in model order (default
+        GR4J X1 10..5000 mm, X2 -20..20 mm per step, X3 1..2000 mm, X4 0.5 to
+        20 days in steps (at most 495); GR2M X1 10..5000 mm, X2 0.05..5); a
+        lower bound equal to its upper bound holds the parameter fixed.
+
+    Returns (X, value, runs, Q): the parameters within the bounds,
+    the criterion there, the model runs made, the flows of that run over
+    the whole series. Deterministic for a seed; equal to 'orvalis
+    calibrate' and the Scilab CALIBRATE for the same series and options.
+    """
+    return _orvalis.calibrate(model, step, P, E, Qobs, warmup, criterion, transform, fill, seed, max_runs,
+                              lower, upper)
+
+
+_STATE_RESULTS = """
+    Returns (Q, S, R, F, Pr, state): the series of the model (see GR4J)
+    and the state at the end. A run continued from that state equals the
+    unsplit run to the bit.
+"""
+
+
+def GR4JSTATE(step, X, P, E, start=None):
+    """GR4J from fill fractions or from a saved state.
+
+    start: two fill fractions (default 0.6, 0.7) or a state of 1488 values
+        (production and routing store levels, missing values counted, the
+        two unit hydrographs' contents); not written.
+    Other arguments as for GR4J.
+    """ + _STATE_RESULTS
+    return _orvalis.state_run("GR4JSTATE", step, X, P, E, start)
+
+
+def GR2MSTATE(step, X, P, E, start=None):
+    """GR2M from fill fractions or from a saved state of 3 values
+    (production and routing store levels, missing values counted).
+
+    Other arguments as for GR2M.
+    """ + _STATE_RESULTS
+    return _orvalis.state_run("GR2MSTATE", step, X, P, E, start)
+
+
+def calibrate_file(path, model="gr4j", criterion="nse", transform="none", warmup="", period="",
+                   fill="0.6,0.7", step=None, seed=0, max_runs=0, bounds="", name=None):
+    """'orvalis calibrate MODEL FILE' for one file: its JSON line.
+
+    path: CSV 'date,rainfall,PE,observed' (see 'orvalis calibrate --help').
+    Options as on the command line: criterion nse, kge, kge2 or rmse;
+    transform none, sqrt, log or inv; warmup 'FIRST:LAST' or 'none' (''
+    for one year); period 'FIRST:LAST' ('' for every row after the
+    warm-up); fill 'S,R'; step in hours (None: 24 for gr4j, 720 for gr2m);
+    seed; max_runs (0 for the default); bounds 'lo:hi,lo:hi,...', one pair
+    per parameter in model order ('' for the defaults).
+    name: the file's name in the line and in messages (default path).
+
+    Returns the line, ending in a newline; raises ValueError with the
+    message the command line prints for a file or option it refuses.
+    """
+    if name is None:
+        name = path
+    if int(seed) < 0:
+        raise ValueError("--seed: a whole number >= 0 expected, got %d" % int(seed))
+    return _orvalis.calibrate_file(os.fspath(path), name, model, criterion, transform, warmup, period, fill,
+                                   bounds, step, int(seed), int(max_runs))
+
+
+def trace(on=None):
+    """The trace lines of CONVDATE and ETP: trace(True) writes them to
+    sys.stdout, trace(False) turns them off (the default); trace() says
+    whether they are on."""
+    if on is not None:
+        _orvalis.set_trace(bool(on))
+    return _orvalis.trace_on()

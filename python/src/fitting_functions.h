@@ -1,0 +1,31 @@
+// Fitting and judging the models for Python: the criteria, the calibration
+// of one series and the runs from a state, with the checks and wording of
+// the Scilab 6 functions CRITERIA, CALIBRATE, GR4JSTATE and GR2MSTATE.
+// Inputs are given in order, None for one left to its default.
+#ifndef ORVALIS_PYTHON_FITTING_FUNCTIONS_H
+#define ORVALIS_PYTHON_FITTING_FUNCTIONS_H
+
+#include <pybind11/pybind11.h>
+
+namespace orvalis::python {
+
+namespace py = pybind11;
+
+// (values, components, reasons): one value per criterion, a k-by-5 array
+// of r, alpha, beta, gamma and steps, and why each NaN value is undefined.
+py::tuple criteria(py::handle sim, py::handle obs, py::handle names, py::handle transform, py::handle warmup);
+
+// (X, value, runs, Q): the best parameters, the criterion there, the model
+// runs made and the flows of the calibrated run over the whole series.
+py::tuple calibrate(py::handle model, py::handle step, py::handle P, py::handle E, py::handle Qobs,
+                    py::handle warmup, py::handle criterion, py::handle transform, py::handle fill,
+                    py::handle seed, py::handle max_runs, py::handle lower, py::handle upper);
+
+// (Q, S, R, F, Pr, state): a run of "GR4JSTATE" or "GR2MSTATE" from fill
+// fractions or a state, and the state at its end.
+py::tuple state_run(const char* function, py::handle step, py::handle X, py::handle P, py::handle E,
+                    py::handle start);
+
+} // namespace orvalis::python
+
+#endif

@@ -1,0 +1,85 @@
+// The extension module orvalis._orvalis. The package's Python files give
+// each function its signature and documentation and call these.
+#include "cli/failure.h"
+#include "orvalis.h"
+#include "python/src/calibrate_file.h"
+#include "python/src/fitting_functions.h"
+#include "python/src/toolbox_functions.h"
+
+#include <pybind11/pybind11.h>
+
+#include <cmath>
+#include <string>
+
+namespace py = pybind11;
+using namespace pybind11::literals;
+
+namespace {
+
+// The trace lines of CONVDATE and ETP, written to Python's sys.stdout.
+void write_trace(const char* text, void*)
+{
+    py::gil_scoped_acquire acquire;
+    try {
+        py::module_::import("sys").attr("stdout").attr("write")(text);
+    } catch (const py::error_already_set&) {
+        // A closed or failing sys.stdout loses the line, as printf would.
+    }
+}
+
+void set_trace(bool on)
+{
+    if (on)
+        orvalis_set_trace(ORVALIS_TRACE_RECEIVER, write_trace, nullptr);
+    else
+        orvalis_set_trace(ORVALIS_TRACE_OFF, nullptr, nullptr);
+}
+
+std::string calibrate_file(const std::string& path, const std::string& name, const std::string& model,
+                           const std::string& criterion, const std::string& transform, const std::string& warmup,
+                           const std::string& period, const std::string& fill, const std::string& bounds,
+                           py::object step, unsigned long long seed, int max_runs)
+{
+    orvalis::python::FileCalibration o;
+    o.model = model;
+    o.criterion = criterion;
+    o.transform = transform;
+    o.warmup = warmup;
+    o.period = period;
+    o.fill = fill;
+    o.bounds = bounds;
+    o.step_given = !step.is_none();
+    if (o.step_given) o.step = py::cast<double>(step);
+    o.seed = seed;
+    o.max_runs = max_runs;
+    py::gil_scoped_release release;
+    return orvalis::python::calibrate_file(path, name, o);
+}
+
+} // namespace
+
+PYBIND11_MODULE(_orvalis, m)
+{
+    m.doc() = "ORVALIS routines; see the package orvalis for their documentation.";
+    // Trace lines are off until trace(True), as in the Scilab toolbox.
+    orvalis_set_trace(ORVALIS_TRACE_OFF, nullptr, nullptr);
+
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) std::rethrow_exception(p);
+        } catch (const orvalis::cli::Failure& e) {
+            PyErr_SetString(PyExc_ValueError, e.what());
+        }
+    });
+
+    m.def("call_function", &orvalis::python::call_toolbox_function, "name"_a, "inputs"_a);
+    m.def("criteria", &orvalis::python::criteria);
+    m.def("calibrate", &orvalis::python::calibrate);
+    m.def("state_run", &orvalis::python::state_run);
+    m.def("calibrate_file", &calibrate_file, "path"_a, "name"_a, "model"_a, "criterion"_a, "transform"_a,
+          "warmup"_a, "period"_a, "fill"_a, "bounds"_a, "step"_a, "seed"_a, "max_runs"_a);
+    m.def("set_trace", &set_trace, "on"_a);
+    m.def("trace_on", [] { return orvalis_trace_mode() != ORVALIS_TRACE_OFF; });
+    m.attr("GR4J_STATE_LENGTH") = ORVALIS_GR4J_STATE_LENGTH;
+    m.attr("GR2M_STATE_LENGTH") = ORVALIS_GR2M_STATE_LENGTH;
+}

@@ -1,0 +1,260 @@
+// The ten toolbox functions for Python: one frame driven by the catalog's
+// descriptions, as the Scilab 6 gateway is. It checks the types and shapes
+// of the inputs, then their values (the description's checks and the
+// strict ones the Scilab 6 gateway and the command line make), creates the
+// results as new NaN-filled arrays and runs the routine without the GIL.
+//
+// Conventions for Python users:
+// - a series or parameter vector is a 1-d array (a 2-d column or row is
+//   taken too); a 1-by-1 input a number; a matrix a 2-d array;
+// - results shaped like the main series take its shape; other vectors are
+//   1-d arrays, tables 2-d arrays (column-major, as the routines write them);
+// - CONVDATE converts an array of any shape element by element;
+// - an input the routine writes into (GR4J's fill fractions, clamped in
+//   place) is copied first: inputs are never written;
+// - None for a trailing input with a default (the fill fractions 0.6, 0.7;
+//   ETP's start 0, 1 January 1900) gives the default.
+#include "python/src/toolbox_functions.h"
+
+#include "catalog/catalog.h"
+#include "python/src/arrays.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace orvalis::python {
+
+namespace {
+
+constexpr int kMaxArguments = 16;
+
+struct Convention {
+    const char* name;
+    int main_series;    // 0-based input whose shape series results take, -1: none
+    bool whole_array;   // the main series is converted element by element
+    int default_input;  // input with a default, -1: none
+    int default_count;
+    double default_values[2];
+};
+
+const Convention kConventions[] = {
+    {"GR4J", 2, false, 4, 2, {0.6, 0.7}},
+    {"GR2M", 2, false, 4, 2, {0.6, 0.7}},
+    {"PROPAG", 2, false, -1, 0, {}},
+    {"CORRIGE", 0, false, -1, 0, {}},
+    {"CONVDATE", 1, true, -1, 0, {}},
+    {"ETP", -1, false, 4, 1, {0.0, 0.0}},
+};
+const Convention kNone = {"", -1, false, -1, 0, {}};
+
+const Convention& convention_of(const FunctionSpec& f)
+{
+    for (const Convention& c : kConventions)
+        if (std::strcmp(c.name, f.name) == 0) return c;
+    return kNone;
+}
+
+int expected_dim(const DimRule& rule, const int* rows)
+{
+    switch (rule.kind) {
+    case DimRule::any: return -1;
+    case DimRule::fixed: return rule.value;
+    case DimRule::rows_of_input: return rows[rule.value];
+    }
+    return -1;
+}
+
+// A vector the description asks for as a column (any rows but exactly 1).
+bool column_vector(const FunctionSpec& f, int k)
+{
+    const InputSpec& in = f.inputs[k];
+    return in.cols.kind == DimRule::fixed && in.cols.value == 1 &&
+           !(in.rows.kind == DimRule::fixed && in.rows.value == 1);
+}
+
+// The wording of the Scilab 6 gateway: "A vector of 4 elements expected."
+std::string expected_shape(const FunctionSpec& f, int k, const int* rows)
+{
+    const int r = expected_dim(f.inputs[k].rows, rows);
+    const int c = expected_dim(f.inputs[k].cols, rows);
+    char text[96];
+    if (column_vector(f, k) && r >= 0)
+        std::snprintf(text, sizeof text, "A vector of %d elements expected.", r);
+    else if (column_vector(f, k))
+        std::snprintf(text, sizeof text, "A vector expected.");
+    else if (r >= 0 && c >= 0)
+        std::snprintf(text, sizeof text, "A %d-by-%d matrix expected.", r, c);
+    else if (r == 1)
+        std::snprintf(text, sizeof text, "A row vector expected.");
+    else if (c >= 0)
+        std::snprintf(text, sizeof text, "A matrix with %d columns expected.", c);
+    else if (r >= 0)
+        std::snprintf(text, sizeof text, "A matrix with %d rows expected.", r);
+    else
+        std::snprintf(text, sizeof text, "A matrix expected.");
+    return text;
+}
+
+struct Input {
+    RealArray real;
+    int rows = 0;
+    int cols = 0;
+    std::vector<double> copy; // a written input, or a default
+    std::vector<int> ints;    // an integer input
+    void* data = nullptr;
+};
+
+// Rows and columns of an input as the description sees it; -1 when no
+// shape of the rules can fit (more than two dimensions, too many elements).
+void shape_of(const FunctionSpec& f, const Convention& c, int k, Input& in)
+{
+    const RealArray& a = in.real;
+    const std::size_t n = a.count();
+    in.rows = in.cols = -1;
+    if (n > 2147483647u) return;
+    if (c.whole_array && k == c.main_series) {
+        in.rows = static_cast<int>(n);
+        in.cols = 1;
+    } else if (a.ndim <= 1) {
+        in.rows = static_cast<int>(n);
+        in.cols = 1;
+    } else if (a.ndim == 2) {
+        in.rows = static_cast<int>(a.shape[0]);
+        in.cols = static_cast<int>(a.shape[1]);
+        if (column_vector(f, k) && in.rows == 1 && in.cols != 1) {
+            in.rows = in.cols;
+            in.cols = 1;
+        }
+    }
+}
+
+void fetch(const FunctionSpec& f, const Convention& c, int k, py::handle value, Input& in)
+{
+    if (k == c.default_input && !given(value)) {
+        in.copy.assign(c.default_values, c.default_values + c.default_count);
+        in.data = in.copy.data();
+        in.rows = c.default_count;
+        in.cols = 1;
+        in.real.ndim = 1;
+        in.real.shape = {static_cast<std::size_t>(c.default_count)};
+        return;
+    }
+    const bool integer = f.inputs[k].type == ElementType::int32;
+    try {
+        in.real = real_input(f.name, k, value);
+    } catch (const py::type_error&) {
+        type_refusal("%s: Wrong type for input argument #%d: %s", f.name, k + 1,
+                     integer ? "An int32 or real matrix expected." : "A real matrix expected.");
+    }
+    shape_of(f, c, k, in);
+    const std::size_t count = in.real.count();
+    if (integer) {
+        in.ints.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const double v = in.real.values[i];
+            if (!(v == std::trunc(v) && v >= -2147483648.0 && v <= 2147483647.0))
+                value_refusal("%s: Wrong value for input argument #%d: Integer values expected.", f.name, k + 1);
+            in.ints[i] = static_cast<int>(v);
+        }
+        in.data = in.ints.data();
+    } else if (f.inputs[k].written) {
+        in.copy.assign(in.real.values, in.real.values + count);
+        in.data = in.copy.data();
+    } else {
+        in.data = const_cast<double*>(in.real.values);
+    }
+}
+
+// Whether result r has the rows of the main series and one column (or the
+// main series' columns).
+bool follows_main_series(const FunctionSpec& f, const Convention& c, int r)
+{
+    const int m = c.main_series;
+    if (m < 0) return false;
+    const SizeRule& rows = f.results[r].rows;
+    const SizeRule& cols = f.results[r].cols;
+    return rows.kind == SizeRule::rows_of_input && rows.value == m &&
+           ((cols.kind == SizeRule::fixed && cols.value == 1) ||
+            (cols.kind == SizeRule::cols_of_input && cols.value == m));
+}
+
+} // namespace
+
+py::object call_toolbox_function(const std::string& name, const py::tuple& values)
+{
+    const FunctionSpec* found = function_by_name(name.c_str());
+    if (found == nullptr) value_refusal("%s: This function is not available in this build.", name.c_str());
+    const FunctionSpec& f = *found;
+    const Convention& c = convention_of(f);
+    if (f.n_inputs > kMaxArguments || f.n_results > kMaxArguments ||
+        static_cast<int>(py::len(values)) != f.n_inputs)
+        type_refusal("%s: Wrong number of input arguments: %d expected.", f.name, f.n_inputs);
+
+    // Types first, for every input in order, then the shapes.
+    Input inputs[kMaxArguments];
+    int rows[kMaxArguments];
+    int cols[kMaxArguments];
+    for (int k = 0; k < f.n_inputs; ++k) {
+        fetch(f, c, k, values[static_cast<std::size_t>(k)], inputs[k]);
+        rows[k] = inputs[k].rows;
+        cols[k] = inputs[k].cols;
+    }
+    for (int k = 0; k < f.n_inputs; ++k)
+        if (rows[k] < 0 || !input_shape_ok(f, k, rows, cols))
+            value_refusal("%s: Wrong size for input argument #%d: %s", f.name, k + 1,
+                          expected_shape(f, k, rows).c_str());
+
+    alignas(double) static unsigned char no_data[sizeof(double)];
+    Arg args[kMaxArguments];
+    for (int k = 0; k < f.n_inputs; ++k)
+        args[k] = Arg{inputs[k].data ? inputs[k].data : no_data, rows[k], cols[k]};
+    for (auto check : {f.check_values, f.check_strict}) {
+        if (check == nullptr) continue;
+        const char* expected = "";
+        const int refused = check(args, &expected);
+        if (refused != 0)
+            value_refusal("%s: Wrong value for input argument #%d: %s", f.name, refused, expected);
+    }
+
+    // Results: sizes from the input shapes or values, shapes for Python.
+    py::list created;
+    Arg results[kMaxArguments];
+    for (int r = 0; r < f.n_results; ++r) {
+        int result_rows = 0, result_cols = 0;
+        bool ok = true;
+        if (f.creation == Creation::before_shape_check || f.size_from_values == nullptr)
+            result_size(f, r, rows, cols, &result_rows, &result_cols);
+        else
+            ok = f.size_from_values(args, r, &result_rows, &result_cols);
+        if (!ok || result_rows < 0 || result_cols < 0)
+            value_refusal("%s: Wrong value for the input arguments: no valid size for result #%d.", f.name, r + 1);
+        std::vector<std::size_t> shape;
+        const Input& main = inputs[c.main_series >= 0 ? c.main_series : 0];
+        if (follows_main_series(f, c, r) && (c.whole_array || result_cols == 1))
+            shape = main.real.shape;
+        else if (result_cols == 1)
+            shape = {static_cast<std::size_t>(result_rows)};
+        else
+            shape = {static_cast<std::size_t>(result_rows), static_cast<std::size_t>(result_cols)};
+        double* data = nullptr;
+        created.append(new_array(shape, &data));
+        const bool empty = static_cast<long long>(result_rows) * result_cols == 0;
+        results[r] = Arg{empty ? static_cast<void*>(no_data) : data, result_rows, result_cols};
+    }
+
+    {
+        py::gil_scoped_release release;
+        f.run(args, results);
+    }
+
+    if (f.max_outputs == 1) return created[static_cast<std::size_t>(f.designations[0])];
+    py::tuple out(static_cast<std::size_t>(f.n_results));
+    for (int p = 0; p < f.n_results; ++p)
+        out[static_cast<std::size_t>(p)] = created[static_cast<std::size_t>(f.designations[p])];
+    return std::move(out);
+}
+
+} // namespace orvalis::python

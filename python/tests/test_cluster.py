@@ -1,0 +1,176 @@
+"""The batch on a real Dask cluster on this machine: a scheduler and two
+workers on 127.0.0.1, 24 catchments checked against 'orvalis calibrate',
+then a second batch with one worker killed in its middle; and a batch
+killed outright, then resumed."""
+
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import time
+
+import pytest
+
+from conftest import calibrate_cli
+from orvalis.synthetic import write_catchments
+
+pytest.importorskip("distributed")
+if shutil.which("dask") is None:
+    pytest.skip("the dask command (python3-distributed) is not installed", allow_module_level=True)
+
+CATCHMENTS = 24
+OPTIONS = ["--max-runs", "300"]
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def start(args, log):
+    # A process group of its own, killed whole at the end.
+    return subprocess.Popen(args, stdout=log, stderr=subprocess.STDOUT, start_new_session=True,
+                            env=dict(os.environ))
+
+
+def stop(process):
+    if process.poll() is None:
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    process.wait(timeout=30)
+
+
+def lines_of(path):
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return [line for line in f.read().splitlines(keepends=True) if line.endswith("\n")]
+
+
+def wait_for_lines(path, count, process, timeout=120):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if len(lines_of(path)) >= count:
+            return
+        assert process.poll() is None, "the batch ended before writing %d lines" % count
+        time.sleep(0.01)
+    pytest.fail("no %d lines in %s after %d s" % (count, path, timeout))
+
+
+def wait_for_a_task_on(address, name, process, timeout=60):
+    """Returns once the worker of that name is calibrating a file."""
+    from distributed import Client
+    with Client(address, timeout=30) as client:
+        workers = client.scheduler_info()["workers"]
+        worker = [a for a, w in workers.items() if w["name"] == name][0]
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if client.processing(workers=[worker])[worker]:
+                return
+            assert process.poll() is None, "the batch ended before %s took a task" % name
+            time.sleep(0.005)
+    pytest.fail("%s took no task in %d s" % (name, timeout))
+
+
+def batch_command(*args):
+    return [sys.executable, "-m", "orvalis.batch", *OPTIONS, *args]
+
+
+def check_results(path, expected):
+    lines = lines_of(path)
+    by_file = {json.loads(line)["file"]: line for line in lines}
+    assert len(lines) == len(by_file) == len(expected), "each file exactly once"
+    for name, line in expected.items():
+        assert by_file[name] == line, name
+
+
+@pytest.fixture(scope="module")
+def catchments(tmp_path_factory, example_csv, cli):
+    folder = tmp_path_factory.mktemp("cluster-catchments")
+    paths, _ = write_catchments(example_csv, str(folder), CATCHMENTS, years=3)
+    return paths, calibrate_cli(cli, paths, "gr4j", *OPTIONS)
+
+
+@pytest.fixture
+def cluster(tmp_path):
+    """A scheduler and two workers without nannies (a killed worker stays
+    dead), every process bounded in time and stopped at the end."""
+    port = free_port()
+    address = "tcp://127.0.0.1:%d" % port
+    log = open(tmp_path / "cluster.log", "w")
+    processes = []
+    try:
+        scheduler_file = str(tmp_path / "scheduler.json")
+        processes.append(start(["dask", "scheduler", "--host", "127.0.0.1", "--port", str(port), "--no-dashboard",
+                                "--idle-timeout", "600", "--scheduler-file", scheduler_file], log))
+        for k in range(2):
+            processes.append(start(["dask", "worker", address, "--host", "127.0.0.1", "--nthreads", "1",
+                                    "--no-nanny", "--no-dashboard", "--death-timeout", "60", "--name", "w%d" % k,
+                                    "--local-directory", str(tmp_path / ("w%d" % k))], log))
+        from distributed import Client
+        with Client(address, timeout=60) as client:
+            client.wait_for_workers(2, timeout=60)
+        yield address, scheduler_file, processes[1:]
+    finally:
+        for p in reversed(processes):
+            stop(p)
+        log.close()
+
+
+def test_batch_on_a_cluster_survives_a_worker_killed_mid_batch(cluster, catchments, tmp_path):
+    address, scheduler_file, workers = cluster
+    paths, expected = catchments
+
+    first = str(tmp_path / "first.jsonl")
+    run = subprocess.run(batch_command("--scheduler-file", scheduler_file, "--out", first, *paths),
+                         capture_output=True, text=True, timeout=300)
+    assert run.returncode == 0, run.stderr
+    check_results(first, expected)
+
+    second = str(tmp_path / "second.jsonl")
+    log = open(tmp_path / "second.log", "w")
+    batch = start(batch_command("--scheduler", address, "--out", second, *paths), log)
+    try:
+        wait_for_lines(second, 3, batch)
+        wait_for_a_task_on(address, "w0", batch)
+        os.killpg(workers[0].pid, signal.SIGKILL)
+        workers[0].wait(timeout=30)
+        assert len(lines_of(second)) < CATCHMENTS, "the worker was killed after the batch ended"
+        assert batch.wait(timeout=300) == 0
+    finally:
+        stop(batch)
+        log.close()
+    check_results(second, expected)
+
+    from distributed import Client
+    with Client(address, timeout=30) as client:
+        assert len(client.scheduler_info()["workers"]) == 1
+
+
+def test_a_batch_killed_outright_resumes_and_loses_nothing(catchments, tmp_path):
+    paths, expected = catchments
+    out = str(tmp_path / "results.jsonl")
+    log = open(tmp_path / "interrupted.log", "w")
+    batch = start(batch_command("--workers", "2", "--out", out, *paths), log)
+    try:
+        wait_for_lines(out, 5, batch)
+        os.killpg(batch.pid, signal.SIGKILL)  # the batch and its local cluster
+        batch.wait(timeout=30)
+    finally:
+        stop(batch)
+        log.close()
+    done = len(lines_of(out))
+    assert 5 <= done < CATCHMENTS
+
+    run = subprocess.run(batch_command("--workers", "2", "--out", out, *paths), capture_output=True, text=True,
+                         timeout=300)
+    assert run.returncode == 0, run.stderr
+    assert "%d files calibrated" % (CATCHMENTS - done) in run.stderr
+    assert "%d already done" % done in run.stderr
+    check_results(out, expected)
