@@ -1,6 +1,7 @@
 // orvalis calibrate: the GR4J or GR2M parameters that fit the observed flows
 // of each file best, by an efficiency criterion over an evaluation period
 // after a warm-up; the files are calibrated on several threads at once.
+#include "cli/calibration_file.h"
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "cli/json_values.h"
@@ -45,104 +46,26 @@ const char* const kCalibrateHelp =
     "'orvalis evaluate' with params and the same options gives value again.\n";
 
 struct CalibrateOptions {
-    std::string model;
+    CalibrationOptions calibration;
     std::vector<std::string> inputs;
-    std::string criterion = "nse";
-    std::string transform = "none";
-    std::string warmup;
-    std::string period;
-    std::string fill = "0.6,0.7";
-    double step = 0.0;
-    std::string bounds;
-    unsigned long long seed = 0;
     int threads = 0;
-    int max_runs = 0;
     std::string output = "-";
     std::string report;
     PeOptions pe;
     const CLI::Option* step_option = nullptr;
 };
 
-// --bounds lo:hi,... : lower and upper bounds, one pair per parameter.
-void parse_bounds(const std::string& text, const ModelInfo& model, std::vector<double>& lower,
-                  std::vector<double>& upper)
-{
-    const std::string expected = std::to_string(model.parameters) + " pairs lo:hi for " + model.param_names;
-    std::vector<std::string> pairs;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = text.find(',', start);
-        pairs.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-    }
-    if (pairs.size() != static_cast<std::size_t>(model.parameters))
-        throw Failure("--bounds: expected " + expected + ", got " + std::to_string(pairs.size()) + " pairs");
-    for (std::size_t p = 0; p < pairs.size(); ++p) {
-        const std::size_t colon = pairs[p].find(':');
-        if (colon == std::string::npos)
-            throw Failure("--bounds: '" + pairs[p] + "' is not a pair lo:hi (expected " + expected + ")");
-        const std::string name = "X" + std::to_string(p + 1);
-        const double lo = parse_number_list(pairs[p].substr(0, colon), 1, "--bounds", "a lower bound of " + name)[0];
-        const double hi = parse_number_list(pairs[p].substr(colon + 1), 1, "--bounds", "an upper bound of " + name)[0];
-        if (lo > hi)
-            throw Failure("--bounds: the lower bound of " + name + ", " + format_number(lo)
-                          + ", is above its upper bound " + format_number(hi));
-        lower.push_back(lo);
-        upper.push_back(hi);
-    }
-}
-
-// One file's problem: its series and the rows run.
-struct FileProblem {
-    ObservedSeries series;
-    RunWindow window;
-    std::vector<double> P, E, Qobs; // rows of the run
-};
-
-FileProblem read_problem(const std::string& file, const CalibrateOptions& o, double step)
-{
-    FileProblem f;
-    try {
-        f.series = read_observed_series(file, o.pe, step);
-        f.window = choose_window(f.series.forcing, o.warmup, o.period, step);
-    } catch (const Failure& e) {
-        // Every message names the file, also those about the PE options.
-        const std::string source = file.empty() || file == "-" ? "<stdin>" : file;
-        const std::string text = e.what();
-        if (text.compare(0, source.size() + 1, source + ":") == 0)
-            throw;
-        throw Failure(source + ": " + text, e.status);
-    }
-    const RunWindow& w = f.window;
-    const auto rows = [&](const std::vector<double>& v) {
-        return std::vector<double>(v.begin() + static_cast<std::ptrdiff_t>(w.first()),
-                                   v.begin() + static_cast<std::ptrdiff_t>(w.period_last + 1));
-    };
-    f.P = rows(f.series.forcing.columns[0]);
-    f.E = rows(f.series.forcing.columns[1]);
-    f.Qobs = rows(f.series.observed);
-    int observed = 0;
-    for (std::size_t i = w.excluded(); i < f.Qobs.size(); ++i)
-        observed += std::isfinite(f.Qobs[i]) ? 1 : 0;
-    if (observed < 2)
-        throw Failure(f.series.forcing.source + ": the period " + f.series.forcing.dates[w.period_first] + ":"
-                      + f.series.forcing.dates[w.period_last] + " holds " + std::to_string(observed)
-                      + " observed flows; calibration needs 2 or more");
-    return f;
-}
-
 // The report page of the one calibration: the parameters found, run over
 // the file's warm-up and period.
-void write_report(const CalibrateOptions& o, const ModelInfo& model, double step, const std::vector<double>& fill,
-                  int criterion, int transform, std::vector<double> lower, std::vector<double> upper,
-                  const FileProblem& f, const orvalis_calibration_result& r)
+void write_report(const CalibrateOptions& o, const CalibrationSettings& s, const FileProblem& f,
+                  const orvalis_calibration_result& r)
 {
+    const ModelInfo& model = *s.model;
+    std::vector<double> lower = s.lower, upper = s.upper;
     if (lower.empty()) {
         lower.resize(4);
         upper.resize(4);
-        orvalis_default_bounds(model.code, step, lower.data(), upper.data());
+        orvalis_default_bounds(model.code, s.step, lower.data(), upper.data());
         lower.resize(static_cast<std::size_t>(model.parameters));
         upper.resize(static_cast<std::size_t>(model.parameters));
     }
@@ -154,39 +77,30 @@ void write_report(const CalibrateOptions& o, const ModelInfo& model, double step
     page.model = &model;
     page.series = &f.series;
     page.window = f.window;
-    page.step = step;
+    page.step = s.step;
     page.params.assign(r.params, r.params + model.parameters);
-    page.fill = fill;
+    page.fill = s.fill;
     page.title = std::string(model.function) + " calibration on " + f.series.forcing.source;
     page.inputs = {o.inputs[0]};
-    page.calibrated_criterion = criterion;
-    page.calibrated_transform = transform;
+    page.calibrated_criterion = s.criterion;
+    page.calibrated_transform = s.transform;
     page.calibration = {
-        {"criterion", criterion_in_words(criterion, transform) + ", "
-                          + (criterion == ORVALIS_RMSE ? "minimised" : "maximised")},
+        {"criterion", criterion_in_words(s.criterion, s.transform) + ", "
+                          + (s.criterion == ORVALIS_RMSE ? "minimised" : "maximised")},
         {"value", std::isfinite(r.score.value) ? format_number(r.score.value)
                                                 : std::string("undefined: ") + orvalis_undefined_reason(r.score.reason)},
         {"model runs", std::to_string(r.runs)},
         {"bounds", bounds},
-        {"seed", std::to_string(o.seed)},
+        {"seed", std::to_string(s.seed)},
     };
     page.output = o.report;
     write_run_report(page);
 }
 
-void run_command(const CalibrateOptions& o)
+void run_command(CalibrateOptions o)
 {
-    const ModelInfo& model = model_info(o.model);
-    const double step = o.step_option->count() > 0 ? o.step : model.default_step;
-    const std::vector<double> fill = parse_number_list(o.fill, 2, "--fill", "S,R");
-    const int criterion = criterion_code(o.criterion);
-    const int transform = transform_code(o.transform);
-    std::vector<double> lower, upper;
-    if (!o.bounds.empty())
-        parse_bounds(o.bounds, model, lower, upper);
-    check_window_option(o.warmup, "--warmup", true);
-    check_window_option(o.period, "--period", false);
-    check_model_step(model, step);
+    o.calibration.step_given = o.step_option->count() > 0;
+    const CalibrationSettings s = read_calibration_settings(o.calibration);
     int from_stdin = 0;
     for (const std::string& file : o.inputs)
         from_stdin += file == "-" ? 1 : 0;
@@ -200,29 +114,12 @@ void run_command(const CalibrateOptions& o)
     std::vector<FileProblem> files;
     files.reserve(o.inputs.size());
     for (const std::string& file : o.inputs)
-        files.push_back(read_problem(file, o, step));
+        files.push_back(read_problem(file, o.pe, s));
 
-    std::vector<orvalis_calibration> problems(files.size());
-    for (std::size_t k = 0; k < files.size(); ++k) {
-        const FileProblem& f = files[k];
-        orvalis_calibration& pb = problems[k];
-        pb.model = model.code;
-        pb.step = step;
-        pb.n = static_cast<int>(f.P.size());
-        pb.P = f.P.data();
-        pb.E = f.E.data();
-        pb.Qobs = f.Qobs.data();
-        pb.fill[0] = fill[0];
-        pb.fill[1] = fill[1];
-        pb.warmup = static_cast<int>(f.window.excluded());
-        pb.end = pb.n;
-        pb.criterion = criterion;
-        pb.transform = transform;
-        pb.lower = lower.empty() ? nullptr : lower.data();
-        pb.upper = upper.empty() ? nullptr : upper.data();
-        pb.seed = o.seed;
-        pb.max_runs = o.max_runs;
-    }
+    std::vector<orvalis_calibration> problems;
+    problems.reserve(files.size());
+    for (const FileProblem& f : files)
+        problems.push_back(problem_of(f, s));
     std::vector<orvalis_calibration_result> results(files.size());
     const int status = orvalis_calibrate_many(static_cast<int>(problems.size()), problems.data(), results.data(),
                                               o.threads);
@@ -230,29 +127,10 @@ void run_command(const CalibrateOptions& o)
         throw Failure(std::string("calibration: ") + orvalis_status_message(status));
 
     std::string out;
-    for (std::size_t k = 0; k < files.size(); ++k) {
-        const FileProblem& f = files[k];
-        const orvalis_calibration_result& r = results[k];
-        if (r.status != ORVALIS_OK)
-            throw Failure(f.series.forcing.source + ": calibration refused: " + orvalis_status_message(r.status),
-                          r.status == ORVALIS_E_MEMORY ? kExitOutputFailed : kExitBadInput);
-        Json j = Json::object();
-        j["file"] = f.series.forcing.source;
-        j["model"] = model.name;
-        j["params"] = number_array(std::vector<double>(r.params, r.params + model.parameters));
-        j["criterion"] = orvalis_criterion_name(criterion);
-        j["transform"] = orvalis_transform_name(transform);
-        j["value"] = number_or_null(r.score.value);
-        if (!std::isfinite(r.score.value))
-            j["reason"] = orvalis_undefined_reason(r.score.reason);
-        j["steps"] = r.score.steps;
-        j["runs"] = r.runs;
-        j["warmup"] = warmup_json(f.series.forcing, f.window);
-        j["period"] = period_json(f.series.forcing, f.window);
-        out += json_line(j);
-    }
+    for (std::size_t k = 0; k < files.size(); ++k)
+        out += json_line(result_json(files[k], s, results[k]));
     if (!o.report.empty())
-        write_report(o, model, step, fill, criterion, transform, lower, upper, files[0], results[0]);
+        write_report(o, s, files[0], results[0]);
     write_output(o.output, out);
 }
 
@@ -263,28 +141,32 @@ void add_calibrate_command(CLI::App& app)
     auto options = std::make_shared<CalibrateOptions>();
     CLI::App* sub = app.add_subcommand(
         "calibrate", "GR4J or GR2M parameters that fit observed flows best, one or many catchments on all cores");
-    sub->add_option("MODEL", options->model, "gr4j or gr2m")->required()->check(CLI::IsMember({"gr4j", "gr2m"}));
+    sub->add_option("MODEL", options->calibration.model, "gr4j or gr2m")
+        ->required()
+        ->check(CLI::IsMember({"gr4j", "gr2m"}));
     sub->add_option("FILE", options->inputs, "input CSV files, one catchment each; '-' reads standard input")
         ->required();
-    sub->add_option("--criterion", options->criterion, "nse, kge, kge2 or rmse (default nse)")
+    sub->add_option("--criterion", options->calibration.criterion, "nse, kge, kge2 or rmse (default nse)")
         ->check(CLI::IsMember(criterion_names(true)));
-    sub->add_option("--transform", options->transform, "flow transform: none, sqrt, log or inv (default none)")
+    sub->add_option("--transform", options->calibration.transform,
+                    "flow transform: none, sqrt, log or inv (default none)")
         ->check(CLI::IsMember(transform_names()));
-    sub->add_option("--warmup", options->warmup,
+    sub->add_option("--warmup", options->calibration.warmup,
                     "FIRST:LAST rows whose flows the criterion leaves out, or none (default: one year)");
-    sub->add_option("--period", options->period,
+    sub->add_option("--period", options->calibration.period,
                     "FIRST:LAST rows the criterion uses (default: every row after the warm-up)");
-    sub->add_option("--fill", options->fill,
+    sub->add_option("--fill", options->calibration.fill,
                     "S,R: fill fractions of the two stores on the first row run (default 0.6,0.7)");
     options->step_option =
-        sub->add_option("--step", options->step, "time step in hours (default 24 for gr4j, 720 for gr2m)");
-    sub->add_option("--bounds", options->bounds,
+        sub->add_option("--step", options->calibration.step, "time step in hours (default 24 for gr4j, 720 for gr2m)");
+    sub->add_option("--bounds", options->calibration.bounds,
                     "lo:hi,lo:hi,...: search bounds, one pair per parameter in model order (default: see below)");
-    sub->add_option("--seed", options->seed, "seed of the screening points, a whole number >= 0 (default 0)")
+    sub->add_option("--seed", options->calibration.seed,
+                    "seed of the screening points, a whole number >= 0 (default 0)")
         ->check(CLI::NonNegativeNumber);
     sub->add_option("--threads", options->threads, "threads calibrating files at once (default 0: every core)")
         ->check(CLI::NonNegativeNumber);
-    sub->add_option("--max-runs", options->max_runs,
+    sub->add_option("--max-runs", options->calibration.max_runs,
                     "model runs allowed in the search of each file (default 500 for gr4j, 100 for gr2m)")
         ->check(CLI::PositiveNumber);
     sub->add_option("--output", options->output, "output file; '-' or absent writes standard output");
