@@ -6,6 +6,12 @@ import os
 from orvalis import _orvalis
 
 
+def _append_doc(function, text):
+    # Shared paragraphs of the docstrings (absent under python -OO).
+    if function.__doc__ is not None:
+        function.__doc__ += text
+
+
 def _call(name, *inputs):
     return _orvalis.call_function(name, inputs)
 
@@ -77,8 +83,11 @@ def GR4J(step, X, P, E, fill=None):
         count passes five runs dry (P = E = 0) and the count restarts.
     fill: initial fill fractions of the production and routing stores
         (default 0.6, 0.7), clamped into (0, 1]; the input is not written.
-    """ + _RAINFALL_RUNOFF_RESULTS
+    """
     return _call("GR4J", step, X, P, E, fill)
+
+
+_append_doc(GR4J, _RAINFALL_RUNOFF_RESULTS)
 
 
 def GR2M(step, X, P, E, fill=None):
@@ -93,8 +102,11 @@ def GR2M(step, X, P, E, fill=None):
         NaN or infinite is missing, with GR4J's rule of five.
     fill: initial fill fractions of the production store (of X1) and of the
         routing store (of 60), default 0.6, 0.7; clamped to 0..1.
-    """ + _RAINFALL_RUNOFF_RESULTS
+    """
     return _call("GR2M", step, X, P, E, fill)
+
+
+_append_doc(GR2M, _RAINFALL_RUNOFF_RESULTS)
 
 
 def ETP(nval, step, lat, temps, start=None):
@@ -232,18 +244,26 @@ def GR4JSTATE(step, X, P, E, start=None):
     start: two fill fractions (default 0.6, 0.7) or a state of 1488 values
         (production and routing store levels, missing values counted, the
         two unit hydrographs' contents); not written.
-    Other arguments as for GR4J.
-    """ + _STATE_RESULTS
+    step, X, P, E: as for GR4J.
+    """
     return _orvalis.state_run("GR4JSTATE", step, X, P, E, start)
 
 
-def GR2MSTATE(step, X, P, E, start=None):
-    """GR2M from fill fractions or from a saved state of 3 values
-    (production and routing store levels, missing values counted).
+_append_doc(GR4JSTATE, _STATE_RESULTS)
 
-    Other arguments as for GR2M.
-    """ + _STATE_RESULTS
+
+def GR2MSTATE(step, X, P, E, start=None):
+    """GR2M from fill fractions or from a saved state.
+
+    start: two fill fractions (default 0.6, 0.7) or a state of 3 values
+        (production and routing store levels, missing values counted); not
+        written.
+    step, X, P, E: as for GR2M.
+    """
     return _orvalis.state_run("GR2MSTATE", step, X, P, E, start)
+
+
+_append_doc(GR2MSTATE, _STATE_RESULTS)
 
 
 def calibrate_file(path, model="gr4j", criterion="nse", transform="none", warmup="", period="",

@@ -281,3 +281,13 @@ def test_any_argument_gives_a_result_or_a_python_error():
                     function(*call)
                 except (TypeError, ValueError) as e:
                     assert str(e).startswith(function.__name__ + ": "), (function.__name__, k, junk, e)
+
+
+@pytest.mark.parametrize("name", [n for n in orvalis.__all__ if callable(getattr(orvalis, n))])
+def test_every_function_documents_each_of_its_arguments(name):
+    import inspect
+    function = getattr(orvalis, name)
+    doc = inspect.getdoc(function)
+    assert doc, name + " has no docstring"
+    for argument in inspect.signature(function).parameters:
+        assert argument in doc, name + ": argument " + argument + " not documented"
