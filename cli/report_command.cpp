@@ -266,7 +266,7 @@ void add_report_command(CLI::App& app)
 {
     auto options = std::make_shared<ReportOptions>();
     CLI::App* sub = app.add_subcommand(
-        "report", "A report page of a GR4J or GR2M run or calibration: one HTML file with charts and criteria");
+        "report", "a report page of a GR4J or GR2M run or calibration: one HTML file with charts and criteria");
     sub->add_option("MODEL", options->model, "gr4j or gr2m")->required()->check(CLI::IsMember({"gr4j", "gr2m"}));
     sub->add_option("FILE", options->input, "input CSV; '-' or absent reads standard input");
     sub->add_option("--output,-o", options->output, "the HTML file to write; '-' writes standard output")->required();
