@@ -19,11 +19,11 @@
 // - a refusal is thrown as Refusal inside and becomes one Scierror at the
 //   boundary, where every other C++ exception stops too.
 #include "gateway/scilab6/fitting_gateway.h"
+#include "catalog/fitting_names.h"
 #include "gateway/scilab6/scilab6_errors.h"
 
 #include "orvalis.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstddef>
@@ -242,53 +242,24 @@ private:
     scilabVar* in_;
 };
 
-std::string upper(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string lower(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// "{"NSE", "KGE"}" for the refusal of a name outside a set.
-std::string set_text(const std::vector<std::string>& names)
-{
-    std::string text = "{";
-    for (std::size_t i = 0; i < names.size(); ++i) text += (i ? ", \"" : "\"") + names[i] + "\"";
-    return text + "}";
-}
-
-std::vector<std::string> criterion_names(int count)
-{
-    std::vector<std::string> names;
-    for (int c = 0; c < count; ++c) names.push_back(orvalis_criterion_name(c));
-    return names;
-}
-
 // The code of a criterion named in any case among the first count codes.
 int criterion_code(const Call& call, int k, const std::string& name, int count)
 {
-    for (int c = 0; c < count; ++c)
-        if (upper(name) == orvalis_criterion_name(c)) return c;
-    refuse("%s: Wrong value for input argument #%d: Must be in the set %s.\n", call.name(), k + 1,
-           set_text(criterion_names(count)).c_str());
+    const int code = orvalis::criterion_code(name, count);
+    if (code < 0)
+        refuse("%s: Wrong value for input argument #%d: Must be in the set %s.\n", call.name(), k + 1,
+               criterion_set(count).c_str());
+    return code;
 }
 
 int transform_code(const Call& call, int k)
 {
     if (!call.given(k)) return ORVALIS_TRANSFORM_NONE;
-    const std::string name = lower(call.text(k));
-    std::vector<std::string> names;
-    for (int t = 0; t < ORVALIS_TRANSFORMS; ++t) {
-        if (name == orvalis_transform_name(t)) return t;
-        names.push_back(orvalis_transform_name(t));
-    }
-    refuse("%s: Wrong value for input argument #%d: Must be in the set %s.\n", call.name(), k + 1,
-           set_text(names).c_str());
+    const int code = orvalis::transform_code(call.text(k));
+    if (code < 0)
+        refuse("%s: Wrong value for input argument #%d: Must be in the set %s.\n", call.name(), k + 1,
+               transform_set().c_str());
+    return code;
 }
 
 // The two fill fractions of input k, [0.6 0.7] when left out.
@@ -303,44 +274,9 @@ void fill_fractions(const Call& call, int k, double fill[2])
     fill[1] = r.values[1];
 }
 
-// The routines of one model.
-struct Model {
-    int code;
-    const char* name;
-    int parameters;
-    int state_length;
-    int (*initial_state)(const double* params, const double* fill, double* state);
-    int (*run)(int n, double step, const double* params, const double* P, const double* E, double* state,
-               double* Q, double* S, double* R, double* F, double* Pr);
-};
-
-const Model kGR4J = {ORVALIS_MODEL_GR4J, "GR4J", 4, ORVALIS_GR4J_STATE_LENGTH, orvalis_gr4j_initial_state,
-                     orvalis_gr4j_run};
-const Model kGR2M = {ORVALIS_MODEL_GR2M, "GR2M", 2, ORVALIS_GR2M_STATE_LENGTH, orvalis_gr2m_initial_state,
-                     orvalis_gr2m_run};
-
-// Whether a model takes a time step, as GR4J and GR2M do: GR4J a positive
-// number of hours dividing the day below 24 (a run of no step from a valid
-// state checks the step and nothing else), GR2M a positive number of hours
-// or a step that is not a number (monthly).
-bool accepts_step(const Model& model, double step)
-{
-    if (model.code == ORVALIS_MODEL_GR2M) return std::isnan(step) || step > 0.0;
-    const double params[4] = {350.0, 0.0, 90.0, 1.7};
-    const double fill[2] = {0.5, 0.5};
-    double state[ORVALIS_GR4J_STATE_LENGTH];
-    if (orvalis_gr4j_initial_state(params, fill, state) != ORVALIS_OK) return false;
-    return orvalis_gr4j_run(0, step, params, nullptr, nullptr, state, nullptr, nullptr, nullptr, nullptr,
-                            nullptr) != ORVALIS_E_STEP;
-}
-
 [[noreturn]] void refuse_step(const Model& model, const Call& call, int k)
 {
-    if (model.code == ORVALIS_MODEL_GR2M)
-        refuse("%s: Wrong value for input argument #%d: A positive number of hours expected.\n", call.name(), k + 1);
-    refuse("%s: Wrong value for input argument #%d: A positive number of hours expected, "
-           "dividing the day when below 24.\n",
-           call.name(), k + 1);
+    refuse("%s: Wrong value for input argument #%d: %s\n", call.name(), k + 1, expected_step(model));
 }
 
 [[noreturn]] void refuse_parameters(const Call& call)
@@ -422,7 +358,7 @@ int calibrate(const Call& call, int nopt, int nout, scilabVar* out)
     call.text_type(7, false);
     call.real_type(8);
 
-    const std::string model_name = upper(call.text(0));
+    const std::string model_name = call.text(0);
     const RealInput step_input = call.real(1);
     call.scalar(1, step_input);
     const RealInput P = call.real(2);
@@ -441,10 +377,10 @@ int calibrate(const Call& call, int nopt, int nout, scilabVar* out)
     double fill[2];
     fill_fractions(call, 8, fill);
 
-    if (model_name != kGR4J.name && model_name != kGR2M.name)
-        refuse("%s: Wrong value for input argument #1: Must be in the set %s.\n", call.name(),
-               set_text({kGR4J.name, kGR2M.name}).c_str());
-    const Model& model = model_name == kGR4J.name ? kGR4J : kGR2M;
+    const Model* named = model_named(model_name);
+    if (named == nullptr)
+        refuse("%s: Wrong value for input argument #1: Must be in the set %s.\n", call.name(), model_set().c_str());
+    const Model& model = *named;
     const double step = step_input.values[0];
     if (!accepts_step(model, step)) refuse_step(model, call, 1);
     const int n = static_cast<int>(P.count());
@@ -452,9 +388,7 @@ int calibrate(const Call& call, int nopt, int nout, scilabVar* out)
     if (call.given(5)) {
         warmup = call.whole_count(5, warmup_input, 0, n - 1);
     } else {
-        // The first year: round(8760 / step) steps, 12 for a GR2M step that
-        // is not a number (monthly).
-        const double steps = std::isnan(step) ? 12.0 : std::round(8760.0 / step);
+        const double steps = first_year_steps(step);
         if (!(steps < n))
             refuse("%s: Wrong size for input arguments #3 to #5: More than %.0f steps expected "
                    "(the default warm-up of one year), or give the warm-up as input argument #6.\n",

@@ -1,9 +1,9 @@
 #include "python/src/fitting_functions.h"
 
+#include "catalog/fitting_names.h"
 #include "orvalis.h"
 #include "python/src/arrays.h"
 
-#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -11,32 +11,6 @@
 namespace orvalis::python {
 
 namespace {
-
-std::string upper(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string lower(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string set_text(const std::vector<std::string>& names)
-{
-    std::string text = "{";
-    for (std::size_t i = 0; i < names.size(); ++i) text += (i ? ", \"" : "\"") + names[i] + "\"";
-    return text + "}";
-}
-
-std::vector<std::string> criterion_names(int count)
-{
-    std::vector<std::string> names;
-    for (int c = 0; c < count; ++c) names.push_back(orvalis_criterion_name(c));
-    return names;
-}
 
 // The checks of one call, worded with the function's name.
 struct Checks {
@@ -69,22 +43,20 @@ struct Checks {
     }
     int criterion_code(int k, const std::string& text, int count) const
     {
-        for (int c = 0; c < count; ++c)
-            if (upper(text) == orvalis_criterion_name(c)) return c;
-        value_refusal("%s: Wrong value for input argument #%d: Must be in the set %s.", name, k + 1,
-                      set_text(criterion_names(count)).c_str());
+        const int code = orvalis::criterion_code(text, count);
+        if (code < 0)
+            value_refusal("%s: Wrong value for input argument #%d: Must be in the set %s.", name, k + 1,
+                          criterion_set(count).c_str());
+        return code;
     }
     int transform_code(int k, py::handle value) const
     {
         if (!given(value)) return ORVALIS_TRANSFORM_NONE;
-        const std::string text = lower(text_input(name, k, value));
-        std::vector<std::string> names;
-        for (int t = 0; t < ORVALIS_TRANSFORMS; ++t) {
-            if (text == orvalis_transform_name(t)) return t;
-            names.push_back(orvalis_transform_name(t));
-        }
-        value_refusal("%s: Wrong value for input argument #%d: Must be in the set %s.", name, k + 1,
-                      set_text(names).c_str());
+        const int code = orvalis::transform_code(text_input(name, k, value));
+        if (code < 0)
+            value_refusal("%s: Wrong value for input argument #%d: Must be in the set %s.", name, k + 1,
+                          transform_set().c_str());
+        return code;
     }
     // A series the routines can count (an int of steps).
     void countable(int k, const RealArray& r) const
@@ -99,41 +71,9 @@ struct Checks {
     }
 };
 
-struct Model {
-    int code;
-    const char* name;
-    int parameters;
-    int state_length;
-    int (*initial_state)(const double* params, const double* fill, double* state);
-    int (*run)(int n, double step, const double* params, const double* P, const double* E, double* state,
-               double* Q, double* S, double* R, double* F, double* Pr);
-};
-
-const Model kGR4J = {ORVALIS_MODEL_GR4J, "GR4J", 4, ORVALIS_GR4J_STATE_LENGTH, orvalis_gr4j_initial_state,
-                     orvalis_gr4j_run};
-const Model kGR2M = {ORVALIS_MODEL_GR2M, "GR2M", 2, ORVALIS_GR2M_STATE_LENGTH, orvalis_gr2m_initial_state,
-                     orvalis_gr2m_run};
-
-// GR4J: a positive number of hours dividing the day below 24 (a run of no
-// step checks the step); GR2M: a positive number of hours, or NaN (monthly).
-bool accepts_step(const Model& model, double step)
-{
-    if (model.code == ORVALIS_MODEL_GR2M) return std::isnan(step) || step > 0.0;
-    const double params[4] = {350.0, 0.0, 90.0, 1.7};
-    const double fill[2] = {0.5, 0.5};
-    double state[ORVALIS_GR4J_STATE_LENGTH];
-    if (orvalis_gr4j_initial_state(params, fill, state) != ORVALIS_OK) return false;
-    return orvalis_gr4j_run(0, step, params, nullptr, nullptr, state, nullptr, nullptr, nullptr, nullptr,
-                            nullptr) != ORVALIS_E_STEP;
-}
-
 [[noreturn]] void refuse_step(const Model& model, const Checks& call, int k)
 {
-    if (model.code == ORVALIS_MODEL_GR2M)
-        value_refusal("%s: Wrong value for input argument #%d: A positive number of hours expected.", call.name, k + 1);
-    value_refusal("%s: Wrong value for input argument #%d: A positive number of hours expected, "
-                  "dividing the day when below 24.",
-                  call.name, k + 1);
+    value_refusal("%s: Wrong value for input argument #%d: %s", call.name, k + 1, expected_step(model));
 }
 
 // A series result of n values shaped like the main series input.
@@ -203,7 +143,7 @@ py::tuple calibrate(py::handle model_value, py::handle step_value, py::handle P_
                     py::handle max_runs_value, py::handle lower_value, py::handle upper_value)
 {
     const Checks call{"CALIBRATE"};
-    const std::string model_name = upper(text_input(call.name, 0, model_value));
+    const std::string model_name = text_input(call.name, 0, model_value);
     const RealArray step_input = call.real(1, step_value);
     const RealArray P = call.real(2, P_value);
     const RealArray E = call.real(3, E_value);
@@ -235,10 +175,10 @@ py::tuple calibrate(py::handle model_value, py::handle step_value, py::handle P_
     if (given(seed_value)) call.scalar(9, seed_input);
     if (given(max_runs_value)) call.scalar(10, max_runs_input);
 
-    if (model_name != kGR4J.name && model_name != kGR2M.name)
-        value_refusal("%s: Wrong value for input argument #1: Must be in the set %s.", call.name,
-                      set_text({kGR4J.name, kGR2M.name}).c_str());
-    const Model& model = model_name == kGR4J.name ? kGR4J : kGR2M;
+    const Model* named = model_named(model_name);
+    if (named == nullptr)
+        value_refusal("%s: Wrong value for input argument #1: Must be in the set %s.", call.name, model_set().c_str());
+    const Model& model = *named;
     const std::size_t parameters = static_cast<std::size_t>(model.parameters);
     if (given(lower_value)) call.vector_of(11, lower_input, parameters);
     if (given(upper_value)) call.vector_of(12, upper_input, parameters);
@@ -249,9 +189,7 @@ py::tuple calibrate(py::handle model_value, py::handle step_value, py::handle P_
     if (given(warmup_value)) {
         warmup = call.whole_count(5, warmup_input, 0, n - 1);
     } else {
-        // The first year: round(8760 / step) steps, 12 for a GR2M step that
-        // is not a number (monthly).
-        const double steps = std::isnan(step) ? 12.0 : std::round(8760.0 / step);
+        const double steps = first_year_steps(step);
         if (!(steps < n))
             value_refusal("%s: Wrong size for input arguments #3 to #5: More than %.0f steps expected "
                           "(the default warm-up of one year), or give the warm-up as input argument #6.",
