@@ -28,9 +28,20 @@ const char* expected_step(const Model& model)
     return "A positive number of hours expected, dividing the day when below 24.";
 }
 
-double first_year_steps(double step)
+int starting_state(const Model& model, const double* params, const double* start, std::size_t count,
+                   double* state)
 {
-    return std::isnan(step) ? 12.0 : std::round(8760.0 / step);
+    const std::size_t length = static_cast<std::size_t>(model.state_length);
+    if (start != nullptr && count == length) {
+        for (std::size_t i = 0; i < length; ++i) state[i] = start[i];
+        return ORVALIS_OK;
+    }
+    double fill[2] = {0.6, 0.7};
+    if (start != nullptr) {
+        fill[0] = start[0];
+        fill[1] = start[1];
+    }
+    return model.initial_state(params, fill, state);
 }
 
 } // namespace orvalis

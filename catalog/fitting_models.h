@@ -1,10 +1,11 @@
 // The models the fitting functions run and calibrate (CALIBRATE and the
 // state runs GR4JSTATE, GR2MSTATE): their routines, the time steps they
-// take and the warm-up a calibration takes when none is given. Shared by
-// the Scilab 6 gateway and the Python functions, each refusing in its own
-// words.
+// take and the state a run starts from. Shared by the Scilab 6 gateway and
+// the Python functions.
 #ifndef ORVALIS_CATALOG_FITTING_MODELS_H
 #define ORVALIS_CATALOG_FITTING_MODELS_H
+
+#include <cstddef>
 
 namespace orvalis {
 
@@ -32,9 +33,12 @@ bool accepts_step(const Model& model, double step);
 // expected." for GR2M, with ", dividing the day when below 24" for GR4J.
 const char* expected_step(const Model& model);
 
-// The warm-up of a calibration given none: the first year, round(8760 /
-// step) steps, or 12 for a GR2M step that is not a number (monthly).
-double first_year_steps(double step);
+// The state a run starts from, written to state (state_length values): a
+// copy of start when it holds count = state_length values, else the state
+// its two fill fractions give (0.6 and 0.7 when start is null). Returns the
+// status of the model's initial_state (ORVALIS_OK for a copy).
+int starting_state(const Model& model, const double* params, const double* start, std::size_t count,
+                   double* state);
 
 } // namespace orvalis
 
