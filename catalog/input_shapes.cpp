@@ -48,4 +48,15 @@ std::string expected_shape(const FunctionSpec& f, int k, const int* rows)
     return text;
 }
 
+bool follows_main_series(const FunctionSpec& f, int main_series, int r)
+{
+    const int m = main_series;
+    if (m < 0) return false;
+    const SizeRule& rows = f.results[r].rows;
+    const SizeRule& cols = f.results[r].cols;
+    return rows.kind == SizeRule::rows_of_input && rows.value == m &&
+           ((cols.kind == SizeRule::fixed && cols.value == 1) ||
+            (cols.kind == SizeRule::cols_of_input && cols.value == m));
+}
+
 } // namespace orvalis

@@ -275,7 +275,7 @@ int call(const FunctionSpec& f, scilabEnv env, int nin, scilabVar* in, int nopt,
     for (int r = 0; r < f.n_results; ++r) {
         shown_rows[r] = result_rows[r];
         shown_cols[r] = result_cols[r];
-        if (!orvalis::scilab6::follows_main_series(f, conventions, r)) continue;
+        if (!orvalis::follows_main_series(f, main, r)) continue;
         if (conventions.whole_matrix) {
             shown_rows[r] = inputs[main].given_rows;
             shown_cols[r] = inputs[main].given_cols;

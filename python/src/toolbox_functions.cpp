@@ -127,19 +127,6 @@ void fetch(const FunctionSpec& f, const Convention& c, int k, py::handle value, 
     }
 }
 
-// Whether result r has the rows of the main series and one column (or the
-// main series' columns).
-bool follows_main_series(const FunctionSpec& f, const Convention& c, int r)
-{
-    const int m = c.main_series;
-    if (m < 0) return false;
-    const SizeRule& rows = f.results[r].rows;
-    const SizeRule& cols = f.results[r].cols;
-    return rows.kind == SizeRule::rows_of_input && rows.value == m &&
-           ((cols.kind == SizeRule::fixed && cols.value == 1) ||
-            (cols.kind == SizeRule::cols_of_input && cols.value == m));
-}
-
 } // namespace
 
 py::object call_toolbox_function(const std::string& name, const py::tuple& values)
@@ -183,7 +170,7 @@ py::object call_toolbox_function(const std::string& name, const py::tuple& value
             value_refusal("%s: Wrong value for the input arguments: no valid size for result #%d.", f.name, r + 1);
         std::vector<std::size_t> shape;
         const Input& main = inputs[c.main_series >= 0 ? c.main_series : 0];
-        if (follows_main_series(f, c, r) && (c.whole_array || result_cols == 1))
+        if (follows_main_series(f, c.main_series, r) && (c.whole_array || result_cols == 1))
             shape = main.real.shape;
         else if (result_cols == 1)
             shape = {static_cast<std::size_t>(result_rows)};
