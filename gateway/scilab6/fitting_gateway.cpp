@@ -16,15 +16,17 @@
 // - series and parameter vectors may be rows or columns; series results take
 //   the orientation of the main series input (Qsim for CRITERIA, P for the
 //   others), a column when it is a single value; run states are columns;
+// - sizes and values are checked and worded as on the other surfaces
+//   (catalog/fitting_checks.h), the messages ending with a new line;
 // - a refusal is thrown as Refusal inside and becomes one Scierror at the
 //   boundary, where every other C++ exception stops too.
 #include "gateway/scilab6/fitting_gateway.h"
+#include "catalog/calibration_problem.h"
+#include "catalog/fitting_checks.h"
 #include "gateway/scilab6/scilab6_errors.h"
 
 #include "orvalis.h"
 
-#include <cctype>
-#include <cmath>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
@@ -73,19 +75,27 @@ struct RealInput {
     bool row() const { return two_dimensional && rows == 1 && cols > 1; }
 };
 
-// The arguments of one call and the checks made on them.
-class Call {
-public:
-    Call(const char* name, scilabEnv env, int nin, scilabVar* in) : name_(name), env_(env), nin_(nin), in_(in) {}
+// Refusals of the sizes and values checked as every surface checks them:
+// Scilab's messages end with a new line.
+struct LineRefusal {
+    [[noreturn]] static void refuse(const std::string& text) { throw Refusal{text + "\n"}; }
+};
 
-    const char* name() const { return name_; }
+// The arguments of one call and the checks made on them.
+class Call : public FittingChecks<LineRefusal> {
+public:
+    Call(const char* name, scilabEnv env, int nin, scilabVar* in)
+        : FittingChecks(name), env_(env), nin_(nin), in_(in)
+    {
+    }
+
     scilabEnv env() const { return env_; }
 
     // Counts: inputs within [min_in, max_in], results within [min_out,
     // max_out]; a call used as a statement asks for one result (ans).
     int check_counts(int nopt, int nout, int min_in, int max_in, int min_out, int max_out) const
     {
-        if (nopt > 0) refuse("%s: Optional arguments are not accepted.\n", name_);
+        if (nopt > 0) refuse("%s: Optional arguments are not accepted.\n", name());
         if (nout == 0) nout = 1;
         if (nin_ < min_in || nin_ > max_in) count_refused("input", min_in, max_in);
         if (nout < min_out || nout > max_out) count_refused("output", min_out, max_out);
@@ -102,13 +112,13 @@ public:
     void real_type(int k) const
     {
         if (k < nin_ && !is_real(k))
-            refuse("%s: Wrong type for input argument #%d: A real matrix expected.\n", name_, k + 1);
+            refuse("%s: Wrong type for input argument #%d: A real matrix expected.\n", name(), k + 1);
     }
     // A string input; [] stands for the default of an optional one.
     void text_type(int k, bool several) const
     {
         if (k < nin_ && scilab_isString(env_, in_[k]) != 1 && !(is_real(k) && scilab_isEmpty(env_, in_[k]) == 1))
-            refuse("%s: Wrong type for input argument #%d: %s\n", name_, k + 1,
+            refuse("%s: Wrong type for input argument #%d: %s\n", name(), k + 1,
                    several ? "A matrix of strings expected." : "A string expected.");
     }
 
@@ -130,7 +140,7 @@ public:
         if (r.count() > 0) {
             double* values = nullptr;
             if (scilab_getDoubleArray(env_, in_[k], &values) != STATUS_OK || values == nullptr)
-                refuse("%s: Wrong type for input argument #%d: A real matrix expected.\n", name_, k + 1);
+                refuse("%s: Wrong type for input argument #%d: A real matrix expected.\n", name(), k + 1);
             r.values = values;
         }
         return r;
@@ -143,12 +153,12 @@ public:
         int rows = 0, cols = 0;
         std::vector<std::string> out;
         if (scilab_getDim(env_, in_[k]) != 2)
-            refuse("%s: Wrong size for input argument #%d: A matrix of strings expected.\n", name_, k + 1);
+            refuse("%s: Wrong size for input argument #%d: A matrix of strings expected.\n", name(), k + 1);
         scilab_getDim2d(env_, in_[k], &rows, &cols);
         if (rows <= 0 || cols <= 0) return out;
         wchar_t** strings = nullptr;
         if (scilab_getStringArray(env_, in_[k], &strings) != STATUS_OK || strings == nullptr)
-            refuse("%s: Wrong type for input argument #%d: A matrix of strings expected.\n", name_, k + 1);
+            refuse("%s: Wrong type for input argument #%d: A matrix of strings expected.\n", name(), k + 1);
         const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
         for (std::size_t i = 0; i < count; ++i) {
             std::string text;
@@ -163,34 +173,9 @@ public:
     std::string text(int k) const
     {
         const std::vector<std::string> all = texts(k);
-        if (all.size() != 1) refuse("%s: Wrong size for input argument #%d: A single string expected.\n", name_, k + 1);
+        if (all.size() != 1)
+            refuse("%s: Wrong size for input argument #%d: A single string expected.\n", name(), k + 1);
         return all[0];
-    }
-
-    // Sizes.
-    void scalar(int k, const RealInput& r) const
-    {
-        if (!r.scalar()) refuse("%s: Wrong size for input argument #%d: A 1-by-1 matrix expected.\n", name_, k + 1);
-    }
-    void vector(int k, const RealInput& r) const
-    {
-        if (!r.vector()) refuse("%s: Wrong size for input argument #%d: A vector expected.\n", name_, k + 1);
-    }
-    void vector_of(int k, const RealInput& r, std::size_t count) const
-    {
-        if (!r.vector() || r.count() != count)
-            refuse("%s: Wrong size for input argument #%d: A vector of %zu elements expected.\n", name_, k + 1,
-                   count);
-    }
-
-    // Values: a whole number of steps within [low, high].
-    int whole_count(int k, const RealInput& r, int low, int high) const
-    {
-        const double v = r.values[0];
-        if (!(v == std::floor(v) && v >= low && v <= high))
-            refuse("%s: Wrong value for input argument #%d: An integer from %d to %d expected.\n", name_, k + 1, low,
-                   high);
-        return static_cast<int>(v);
     }
 
     // Results.
@@ -200,7 +185,7 @@ public:
         double* values = nullptr;
         if (*slot == nullptr ||
             (rows > 0 && cols > 0 && (scilab_getDoubleArray(env_, *slot, &values) != STATUS_OK || values == nullptr)))
-            refuse("%s: Memory allocation error.\n", name_);
+            refuse("%s: Memory allocation error.\n", name());
         return values;
     }
     double* create_series(const RealInput& shape, std::size_t n, scilabVar* slot) const
@@ -212,19 +197,19 @@ public:
     void create_scalar(double value, scilabVar* slot) const
     {
         *slot = scilab_createDouble(env_, value);
-        if (*slot == nullptr) refuse("%s: Memory allocation error.\n", name_);
+        if (*slot == nullptr) refuse("%s: Memory allocation error.\n", name());
     }
     void create_texts(const std::vector<std::string>& texts, bool row, scilabVar* slot) const
     {
         const int count = static_cast<int>(texts.size());
         *slot = row ? scilab_createStringMatrix2d(env_, 1, count) : scilab_createStringMatrix2d(env_, count, 1);
-        if (*slot == nullptr) refuse("%s: Memory allocation error.\n", name_);
+        if (*slot == nullptr) refuse("%s: Memory allocation error.\n", name());
         std::vector<std::wstring> wide;
         std::vector<const wchar_t*> pointers;
         for (const std::string& t : texts) wide.emplace_back(t.begin(), t.end());
         for (const std::wstring& w : wide) pointers.push_back(w.c_str());
         if (count > 0 && scilab_setStringArray(env_, *slot, pointers.data()) != STATUS_OK)
-            refuse("%s: Memory allocation error.\n", name_);
+            refuse("%s: Memory allocation error.\n", name());
     }
 
 private:
@@ -232,63 +217,20 @@ private:
 
     [[noreturn]] void count_refused(const char* what, int min, int max) const
     {
-        if (min == max) refuse("%s: Wrong number of %s arguments: %d expected.\n", name_, what, min);
-        refuse("%s: Wrong number of %s arguments: %d to %d expected.\n", name_, what, min, max);
+        if (min == max) refuse("%s: Wrong number of %s arguments: %d expected.\n", name(), what, min);
+        refuse("%s: Wrong number of %s arguments: %d to %d expected.\n", name(), what, min, max);
     }
 
-    const char* name_;
     scilabEnv env_;
     int nin_;
     scilabVar* in_;
 };
 
-std::string upper(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string lower(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// "{"NSE", "KGE"}" for the refusal of a name outside a set.
-std::string set_text(const std::vector<std::string>& names)
-{
-    std::string text = "{";
-    for (std::size_t i = 0; i < names.size(); ++i) text += (i ? ", \"" : "\"") + names[i] + "\"";
-    return text + "}";
-}
-
-std::vector<std::string> criterion_names(int count)
-{
-    std::vector<std::string> names;
-    for (int c = 0; c < count; ++c) names.push_back(orvalis_criterion_name(c));
-    return names;
-}
-
-// The code of a criterion named in any case among the first count codes.
-int criterion_code(const Call& call, int k, const std::string& name, int count)
-{
-    for (int c = 0; c < count; ++c)
-        if (upper(name) == orvalis_criterion_name(c)) return c;
-    refuse("%s: Wrong value for input argument #%d: Must be in the set %s.\n", call.name(), k + 1,
-           set_text(criterion_names(count)).c_str());
-}
-
+// The transform named by input k, none when left out.
 int transform_code(const Call& call, int k)
 {
     if (!call.given(k)) return ORVALIS_TRANSFORM_NONE;
-    const std::string name = lower(call.text(k));
-    std::vector<std::string> names;
-    for (int t = 0; t < ORVALIS_TRANSFORMS; ++t) {
-        if (name == orvalis_transform_name(t)) return t;
-        names.push_back(orvalis_transform_name(t));
-    }
-    refuse("%s: Wrong value for input argument #%d: Must be in the set %s.\n", call.name(), k + 1,
-           set_text(names).c_str());
+    return call.transform_code(k, call.text(k));
 }
 
 // The two fill fractions of input k, [0.6 0.7] when left out.
@@ -301,56 +243,6 @@ void fill_fractions(const Call& call, int k, double fill[2])
     call.vector_of(k, r, 2);
     fill[0] = r.values[0];
     fill[1] = r.values[1];
-}
-
-// The routines of one model.
-struct Model {
-    int code;
-    const char* name;
-    int parameters;
-    int state_length;
-    int (*initial_state)(const double* params, const double* fill, double* state);
-    int (*run)(int n, double step, const double* params, const double* P, const double* E, double* state,
-               double* Q, double* S, double* R, double* F, double* Pr);
-};
-
-const Model kGR4J = {ORVALIS_MODEL_GR4J, "GR4J", 4, ORVALIS_GR4J_STATE_LENGTH, orvalis_gr4j_initial_state,
-                     orvalis_gr4j_run};
-const Model kGR2M = {ORVALIS_MODEL_GR2M, "GR2M", 2, ORVALIS_GR2M_STATE_LENGTH, orvalis_gr2m_initial_state,
-                     orvalis_gr2m_run};
-
-// Whether a model takes a time step, as GR4J and GR2M do: GR4J a positive
-// number of hours dividing the day below 24 (a run of no step from a valid
-// state checks the step and nothing else), GR2M a positive number of hours
-// or a step that is not a number (monthly).
-bool accepts_step(const Model& model, double step)
-{
-    if (model.code == ORVALIS_MODEL_GR2M) return std::isnan(step) || step > 0.0;
-    const double params[4] = {350.0, 0.0, 90.0, 1.7};
-    const double fill[2] = {0.5, 0.5};
-    double state[ORVALIS_GR4J_STATE_LENGTH];
-    if (orvalis_gr4j_initial_state(params, fill, state) != ORVALIS_OK) return false;
-    return orvalis_gr4j_run(0, step, params, nullptr, nullptr, state, nullptr, nullptr, nullptr, nullptr,
-                            nullptr) != ORVALIS_E_STEP;
-}
-
-[[noreturn]] void refuse_step(const Model& model, const Call& call, int k)
-{
-    if (model.code == ORVALIS_MODEL_GR2M)
-        refuse("%s: Wrong value for input argument #%d: A positive number of hours expected.\n", call.name(), k + 1);
-    refuse("%s: Wrong value for input argument #%d: A positive number of hours expected, "
-           "dividing the day when below 24.\n",
-           call.name(), k + 1);
-}
-
-[[noreturn]] void refuse_parameters(const Call& call)
-{
-    refuse("%s: Wrong value for input argument #2: Finite values expected.\n", call.name());
-}
-
-[[noreturn]] void refuse_status(const Call& call, int status)
-{
-    refuse("%s: Internal error: %s.\n", call.name(), orvalis_status_message(status));
 }
 
 // ---- CRITERIA -------------------------------------------------------------
@@ -378,7 +270,7 @@ int criteria(const Call& call, int nopt, int nout, scilabVar* out)
     }
 
     std::vector<int> codes;
-    for (const std::string& name : names) codes.push_back(criterion_code(call, 2, name, ORVALIS_CRITERIA));
+    for (const std::string& name : names) codes.push_back(call.criterion_code(2, name, ORVALIS_CRITERIA));
     const int transform = transform_code(call, 3);
     const int n = static_cast<int>(sim.count());
     const int warmup = call.given(4) ? call.whole_count(4, warmup_input, 0, n) : 0;
@@ -388,7 +280,7 @@ int criteria(const Call& call, int nopt, int nout, scilabVar* out)
     for (std::size_t i = 0; i < count; ++i) {
         const int status = orvalis_criterion(codes[i], transform, n - warmup, n > 0 ? sim.values + warmup : nullptr,
                                              n > 0 ? obs.values + warmup : nullptr, &scores[i]);
-        if (status != ORVALIS_OK) refuse_status(call, status);
+        if (status != ORVALIS_OK) call.internal_error(status);
     }
 
     const int k = static_cast<int>(count);
@@ -422,12 +314,12 @@ int calibrate(const Call& call, int nopt, int nout, scilabVar* out)
     call.text_type(7, false);
     call.real_type(8);
 
-    const std::string model_name = upper(call.text(0));
+    const std::string model_name = call.text(0);
     const RealInput step_input = call.real(1);
     call.scalar(1, step_input);
     const RealInput P = call.real(2);
     call.vector(2, P);
-    if (P.count() == 0) refuse("%s: Wrong size for input argument #3: A non-empty vector expected.\n", call.name());
+    call.non_empty(2, P);
     call.vector_of(3, call.real(3), P.count());
     const RealInput Qobs = call.real(4);
     call.vector_of(4, Qobs, P.count());
@@ -441,54 +333,23 @@ int calibrate(const Call& call, int nopt, int nout, scilabVar* out)
     double fill[2];
     fill_fractions(call, 8, fill);
 
-    if (model_name != kGR4J.name && model_name != kGR2M.name)
-        refuse("%s: Wrong value for input argument #1: Must be in the set %s.\n", call.name(),
-               set_text({kGR4J.name, kGR2M.name}).c_str());
-    const Model& model = model_name == kGR4J.name ? kGR4J : kGR2M;
+    const Model& model = call.model(0, model_name);
     const double step = step_input.values[0];
-    if (!accepts_step(model, step)) refuse_step(model, call, 1);
+    call.time_step(1, model, step);
     const int n = static_cast<int>(P.count());
-    int warmup;
-    if (call.given(5)) {
-        warmup = call.whole_count(5, warmup_input, 0, n - 1);
-    } else {
-        // The first year: round(8760 / step) steps, 12 for a GR2M step that
-        // is not a number (monthly).
-        const double steps = std::isnan(step) ? 12.0 : std::round(8760.0 / step);
-        if (!(steps < n))
-            refuse("%s: Wrong size for input arguments #3 to #5: More than %.0f steps expected "
-                   "(the default warm-up of one year), or give the warm-up as input argument #6.\n",
-                   call.name(), steps);
-        warmup = static_cast<int>(steps);
-    }
-    const int criterion = call.given(6) ? criterion_code(call, 6, call.text(6), ORVALIS_BIAS) : ORVALIS_NSE;
+    const int warmup = call.given(5) ? call.whole_count(5, warmup_input, 0, n - 1) : call.default_warmup(step, n);
+    const int criterion = call.given(6) ? call.criterion_code(6, call.text(6), ORVALIS_BIAS) : ORVALIS_NSE;
     const int transform = transform_code(call, 7);
-    if (std::isnan(fill[0]) || std::isnan(fill[1]))
-        refuse("%s: Wrong value for input argument #9: Fill fractions that are numbers expected.\n", call.name());
+    call.fill_fractions(fill);
 
     const RealInput E = call.real(3);
-    orvalis_calibration problem{};
-    problem.model = model.code;
-    problem.step = step;
-    problem.n = n;
-    problem.P = P.values;
-    problem.E = E.values;
-    problem.Qobs = Qobs.values;
-    problem.fill[0] = fill[0];
-    problem.fill[1] = fill[1];
-    problem.warmup = warmup;
-    problem.end = n;
-    problem.criterion = criterion;
-    problem.transform = transform;
-    problem.lower = nullptr;
-    problem.upper = nullptr;
-    problem.seed = 0;
-    problem.max_runs = 0;
+    const orvalis_calibration problem =
+        whole_series_calibration(model, step, n, P.values, E.values, Qobs.values, fill, warmup, criterion, transform);
     std::vector<double> work(static_cast<std::size_t>(n));
     orvalis_calibration_result result{};
     const int status = orvalis_calibrate(&problem, work.data(), &result);
-    if (status == ORVALIS_E_STEP) refuse_step(model, call, 1);
-    if (status != ORVALIS_OK) refuse_status(call, status);
+    if (status == ORVALIS_E_STEP) call.step_refused(1, model);
+    if (status != ORVALIS_OK) call.internal_error(status);
 
     double* X = call.create_real(P.row() ? 1 : model.parameters, P.row() ? model.parameters : 1, &out[0]);
     for (int p = 0; p < model.parameters; ++p) X[p] = result.params[p];
@@ -497,12 +358,8 @@ int calibrate(const Call& call, int nopt, int nout, scilabVar* out)
     if (nout >= 4) {
         // The flows of the calibrated run, over the whole series.
         double* Q = call.create_series(P, P.count(), &out[3]);
-        std::vector<double> state(static_cast<std::size_t>(model.state_length));
-        int run_status = model.initial_state(result.params, fill, state.data());
-        if (run_status == ORVALIS_OK)
-            run_status = model.run(n, step, result.params, P.values, E.values, state.data(), Q, nullptr, nullptr,
-                                   nullptr, nullptr);
-        if (run_status != ORVALIS_OK) refuse_status(call, run_status);
+        const int run_status = calibrated_flows(model, problem, result.params, Q);
+        if (run_status != ORVALIS_OK) call.internal_error(run_status);
     }
     return STATUS_OK;
 }
@@ -525,30 +382,16 @@ int state_run(const Model& model, const Call& call, int nopt, int nout, scilabVa
     RealInput start;
     if (call.given(4)) {
         start = call.real(4);
-        if (!start.vector() || (start.count() != 2 && start.count() != static_cast<std::size_t>(model.state_length)))
-            refuse("%s: Wrong size for input argument #5: A vector of 2 or %d elements expected.\n", call.name(),
-                   model.state_length);
+        call.start_state(model, start);
     }
 
     // The state the run starts from: a copy of the one given, or the one
     // the fill fractions give.
-    if (!accepts_step(model, step.values[0])) refuse_step(model, call, 0);
+    call.time_step(0, model, step.values[0]);
     const std::size_t length = static_cast<std::size_t>(model.state_length);
     std::vector<double> state(length);
-    if (call.given(4) && start.count() == length) {
-        state.assign(start.values, start.values + length);
-    } else {
-        double fill[2] = {0.6, 0.7};
-        if (call.given(4)) {
-            fill[0] = start.values[0];
-            fill[1] = start.values[1];
-        }
-        const int status = model.initial_state(X.values, fill, state.data());
-        if (status == ORVALIS_E_PARAMS) refuse_parameters(call);
-        if (status == ORVALIS_E_STATE)
-            refuse("%s: Wrong value for input argument #5: Fill fractions that are numbers expected.\n", call.name());
-        if (status != ORVALIS_OK) refuse_status(call, status);
-    }
+    const double* start_values = call.given(4) ? start.values : nullptr;
+    call.start_status(starting_state(model, X.values, start_values, start.count(), state.data()));
 
     // A run of no step checks the time step, the parameters and the state
     // (on a copy) before any result is created.
@@ -564,15 +407,7 @@ int state_run(const Model& model, const Call& call, int nopt, int nout, scilabVa
         status = model.run(static_cast<int>(n), step_hours, X.values, P.values, E.values, state.data(), series[0],
                            series[1], series[2], series[3], series[4]);
     }
-    switch (status) {
-    case ORVALIS_OK: break;
-    case ORVALIS_E_STEP: refuse_step(model, call, 0);
-    case ORVALIS_E_PARAMS: refuse_parameters(call);
-    case ORVALIS_E_STATE:
-        refuse("%s: Wrong value for input argument #5: A state within the domain of its layout expected.\n",
-               call.name());
-    default: refuse_status(call, status);
-    }
+    call.state_run_status(model, status);
     if (nout >= 6) {
         double* end_state = call.create_real(model.state_length, 1, &out[5]);
         for (std::size_t i = 0; i < length; ++i) end_state[i] = state[i];

@@ -46,15 +46,4 @@ int min_inputs(const FunctionSpec& f, const Conventions& c)
     return min;
 }
 
-bool follows_main_series(const FunctionSpec& f, const Conventions& c, int r)
-{
-    const int m = c.main_series;
-    if (m < 0) return false;
-    const orvalis::SizeRule& rows = f.results[r].rows;
-    const orvalis::SizeRule& cols = f.results[r].cols;
-    return rows.kind == orvalis::SizeRule::rows_of_input && rows.value == m &&
-           ((cols.kind == orvalis::SizeRule::fixed && cols.value == 1) ||
-            (cols.kind == orvalis::SizeRule::cols_of_input && cols.value == m));
-}
-
 } // namespace orvalis::scilab6

@@ -43,10 +43,6 @@ const InputDefault* default_of(const Conventions& c, int k);
 // trailing inputs that have a default.
 int min_inputs(const FunctionSpec& f, const Conventions& c);
 
-// Whether result r has the shape of the main series input (its rows, and
-// one column or that input's columns).
-bool follows_main_series(const FunctionSpec& f, const Conventions& c, int r);
-
 } // namespace orvalis::scilab6
 
 #endif

@@ -27,14 +27,14 @@
 // - every C++ exception stops at this boundary and becomes a Scilab error.
 #include "catalog/catalog.h"
 #include "catalog/function_list.h"
+#include "catalog/input_shapes.h"
+#include "catalog/input_values.h"
 #include "gateway/scilab6/fitting_gateway.h"
 #include "gateway/scilab6/scilab6_errors.h"
 #include "gateway/scilab6/scilab6_conventions.h"
 #include "gateway/scilab6/trace_gateway.h"
 
-#include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <cwchar>
 #include <exception>
 #include <limits>
@@ -52,7 +52,6 @@ extern "C" {
 namespace {
 
 using orvalis::Arg;
-using orvalis::Creation;
 using orvalis::DimRule;
 using orvalis::ElementType;
 using orvalis::FunctionSpec;
@@ -68,51 +67,6 @@ int report_count(const char* name, const char* what, int min, int max)
     else
         Scierror(999, "%s: Wrong number of %s arguments: %d to %d expected.\n", name, what, min, max);
     return STATUS_ERROR;
-}
-
-// Size a dimension rule asks for, or -1 when any size goes.
-int expected_dim(const DimRule& rule, const int* rows)
-{
-    switch (rule.kind) {
-    case DimRule::any: return -1;
-    case DimRule::fixed: return rule.value;
-    case DimRule::rows_of_input: return rows[rule.value];
-    }
-    return -1;
-}
-
-// Whether input k is a vector the description asks for as a column: one
-// column and rows of any number but 1. Scilab users may give it as a row.
-bool column_vector(const FunctionSpec& f, int k)
-{
-    const orvalis::InputSpec& in = f.inputs[k];
-    return in.cols.kind == DimRule::fixed && in.cols.value == 1 &&
-           !(in.rows.kind == DimRule::fixed && in.rows.value == 1);
-}
-
-// "A 4-by-1 matrix expected." and its relatives, from the shape rule of
-// input k and the shapes of the inputs before it; a vector either way for
-// a column.
-std::string expected_shape(const FunctionSpec& f, int k, const int* rows)
-{
-    const int r = expected_dim(f.inputs[k].rows, rows);
-    const int c = expected_dim(f.inputs[k].cols, rows);
-    char text[96];
-    if (column_vector(f, k) && r >= 0)
-        std::snprintf(text, sizeof text, "A vector of %d elements expected.", r);
-    else if (column_vector(f, k))
-        std::snprintf(text, sizeof text, "A vector expected.");
-    else if (r >= 0 && c >= 0)
-        std::snprintf(text, sizeof text, "A %d-by-%d matrix expected.", r, c);
-    else if (r == 1)
-        std::snprintf(text, sizeof text, "A row vector expected.");
-    else if (c >= 0)
-        std::snprintf(text, sizeof text, "A matrix with %d columns expected.", c);
-    else if (r >= 0)
-        std::snprintf(text, sizeof text, "A matrix with %d rows expected.", r);
-    else
-        std::snprintf(text, sizeof text, "A matrix expected.");
-    return text;
 }
 
 // A result that cannot be created: the function, the input that asked for
@@ -192,7 +146,7 @@ int fetch_input(const FunctionSpec& f, const Conventions& conventions, scilabEnv
     if (conventions.whole_matrix && k == conventions.main_series) {
         input.rows = input.rows * input.cols;
         input.cols = 1;
-    } else if (column_vector(f, k) && input.rows == 1 && input.cols != 1) {
+    } else if (orvalis::column_vector(f, k) && input.rows == 1 && input.cols != 1) {
         input.rows = input.cols;
         input.cols = 1;
     }
@@ -217,7 +171,7 @@ int fetch_input(const FunctionSpec& f, const Conventions& conventions, scilabEnv
         input.int32_copy.resize(count);
         for (std::size_t i = 0; i < count; ++i) {
             const double v = values[i];
-            if (!(v == std::trunc(v) && v >= -2147483648.0 && v <= 2147483647.0)) {
+            if (!orvalis::whole_int32(v)) {
                 Scierror(999, "%s: Wrong value for input argument #%d: Integer values expected.\n",
                          f.name, k + 1);
                 return STATUS_ERROR;
@@ -282,7 +236,7 @@ int call(const FunctionSpec& f, scilabEnv env, int nin, scilabVar* in, int nopt,
     for (int k = 0; k < f.n_inputs; ++k) {
         if (rows[k] < 0 || !orvalis::input_shape_ok(f, k, rows, cols)) {
             Scierror(999, "%s: Wrong size for input argument #%d: %s\n", f.name, k + 1,
-                     expected_shape(f, k, rows).c_str());
+                     orvalis::expected_shape(f, k, rows).c_str());
             return STATUS_ERROR;
         }
     }
@@ -295,26 +249,17 @@ int call(const FunctionSpec& f, scilabEnv env, int nin, scilabVar* in, int nopt,
 
     // The description's checks, then those for values the plain routine
     // answers without computing (an unknown mode).
-    for (auto check : {f.check_values, f.check_strict}) {
-        if (check == nullptr) continue;
-        const char* expected = "";
-        const int refused = check(args, &expected);
-        if (refused != 0) {
-            Scierror(999, "%s: Wrong value for input argument #%d: %s\n", f.name, refused, expected);
-            return STATUS_ERROR;
-        }
+    const char* expected = "";
+    if (const int refused = orvalis::refused_input(f, args, &expected)) {
+        Scierror(999, "%s: Wrong value for input argument #%d: %s\n", f.name, refused, expected);
+        return STATUS_ERROR;
     }
 
     // Result sizes: from the input shapes, or from input values.
     int result_rows[kMaxArguments];
     int result_cols[kMaxArguments];
     for (int r = 0; r < f.n_results; ++r) {
-        bool ok = true;
-        if (f.creation == Creation::before_shape_check || f.size_from_values == nullptr)
-            orvalis::result_size(f, r, rows, cols, &result_rows[r], &result_cols[r]);
-        else
-            ok = f.size_from_values(args, r, &result_rows[r], &result_cols[r]);
-        if (!ok || result_rows[r] < 0 || result_cols[r] < 0) {
+        if (!orvalis::result_size_of(f, r, args, rows, cols, &result_rows[r], &result_cols[r])) {
             Scierror(999, "%s: Wrong value for the input arguments: no valid size for result #%d.\n",
                      f.name, r + 1);
             return STATUS_ERROR;
@@ -330,7 +275,7 @@ int call(const FunctionSpec& f, scilabEnv env, int nin, scilabVar* in, int nopt,
     for (int r = 0; r < f.n_results; ++r) {
         shown_rows[r] = result_rows[r];
         shown_cols[r] = result_cols[r];
-        if (!orvalis::scilab6::follows_main_series(f, conventions, r)) continue;
+        if (!orvalis::follows_main_series(f, main, r)) continue;
         if (conventions.whole_matrix) {
             shown_rows[r] = inputs[main].given_rows;
             shown_cols[r] = inputs[main].given_cols;

@@ -1,9 +1,10 @@
 #include "python/src/fitting_functions.h"
 
+#include "catalog/calibration_problem.h"
+#include "catalog/fitting_checks.h"
 #include "orvalis.h"
 #include "python/src/arrays.h"
 
-#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,129 +13,31 @@ namespace orvalis::python {
 
 namespace {
 
-std::string upper(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string lower(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string set_text(const std::vector<std::string>& names)
-{
-    std::string text = "{";
-    for (std::size_t i = 0; i < names.size(); ++i) text += (i ? ", \"" : "\"") + names[i] + "\"";
-    return text + "}";
-}
-
-std::vector<std::string> criterion_names(int count)
-{
-    std::vector<std::string> names;
-    for (int c = 0; c < count; ++c) names.push_back(orvalis_criterion_name(c));
-    return names;
-}
+// Sizes and values refused raise ValueError.
+struct ValueRefusal {
+    [[noreturn]] static void refuse(const std::string& text) { throw py::value_error(text); }
+};
 
 // The checks of one call, worded with the function's name.
-struct Checks {
-    const char* name;
+struct Checks : FittingChecks<ValueRefusal> {
+    using FittingChecks::FittingChecks;
 
-    RealArray real(int k, py::handle value) const { return real_input(name, k, value); }
+    RealArray real(int k, py::handle value) const { return real_input(name(), k, value); }
 
-    void scalar(int k, const RealArray& r) const
-    {
-        if (!r.scalar())
-            value_refusal("%s: Wrong size for input argument #%d: A 1-by-1 matrix expected.", name, k + 1);
-    }
-    void vector(int k, const RealArray& r) const
-    {
-        if (!r.vector()) value_refusal("%s: Wrong size for input argument #%d: A vector expected.", name, k + 1);
-    }
-    void vector_of(int k, const RealArray& r, std::size_t count) const
-    {
-        if (!r.vector() || r.count() != count)
-            value_refusal("%s: Wrong size for input argument #%d: A vector of %zu elements expected.", name, k + 1,
-                          count);
-    }
-    int whole_count(int k, const RealArray& r, int low, int high) const
-    {
-        const double v = r.values[0];
-        if (!(v == std::floor(v) && v >= low && v <= high))
-            value_refusal("%s: Wrong value for input argument #%d: An integer from %d to %d expected.", name, k + 1,
-                          low, high);
-        return static_cast<int>(v);
-    }
-    int criterion_code(int k, const std::string& text, int count) const
-    {
-        for (int c = 0; c < count; ++c)
-            if (upper(text) == orvalis_criterion_name(c)) return c;
-        value_refusal("%s: Wrong value for input argument #%d: Must be in the set %s.", name, k + 1,
-                      set_text(criterion_names(count)).c_str());
-    }
+    // A transform's name, none when left out.
     int transform_code(int k, py::handle value) const
     {
         if (!given(value)) return ORVALIS_TRANSFORM_NONE;
-        const std::string text = lower(text_input(name, k, value));
-        std::vector<std::string> names;
-        for (int t = 0; t < ORVALIS_TRANSFORMS; ++t) {
-            if (text == orvalis_transform_name(t)) return t;
-            names.push_back(orvalis_transform_name(t));
-        }
-        value_refusal("%s: Wrong value for input argument #%d: Must be in the set %s.", name, k + 1,
-                      set_text(names).c_str());
+        return FittingChecks::transform_code(k, text_input(name(), k, value));
     }
     // A series the routines can count (an int of steps).
     void countable(int k, const RealArray& r) const
     {
         if (r.count() > 2147483647u)
             value_refusal("%s: Wrong size for input argument #%d: A vector of fewer than 2^31 elements expected.",
-                          name, k + 1);
-    }
-    [[noreturn]] void status(int code) const
-    {
-        value_refusal("%s: Internal error: %s.", name, orvalis_status_message(code));
+                          name(), k + 1);
     }
 };
-
-struct Model {
-    int code;
-    const char* name;
-    int parameters;
-    int state_length;
-    int (*initial_state)(const double* params, const double* fill, double* state);
-    int (*run)(int n, double step, const double* params, const double* P, const double* E, double* state,
-               double* Q, double* S, double* R, double* F, double* Pr);
-};
-
-const Model kGR4J = {ORVALIS_MODEL_GR4J, "GR4J", 4, ORVALIS_GR4J_STATE_LENGTH, orvalis_gr4j_initial_state,
-                     orvalis_gr4j_run};
-const Model kGR2M = {ORVALIS_MODEL_GR2M, "GR2M", 2, ORVALIS_GR2M_STATE_LENGTH, orvalis_gr2m_initial_state,
-                     orvalis_gr2m_run};
-
-// GR4J: a positive number of hours dividing the day below 24 (a run of no
-// step checks the step); GR2M: a positive number of hours, or NaN (monthly).
-bool accepts_step(const Model& model, double step)
-{
-    if (model.code == ORVALIS_MODEL_GR2M) return std::isnan(step) || step > 0.0;
-    const double params[4] = {350.0, 0.0, 90.0, 1.7};
-    const double fill[2] = {0.5, 0.5};
-    double state[ORVALIS_GR4J_STATE_LENGTH];
-    if (orvalis_gr4j_initial_state(params, fill, state) != ORVALIS_OK) return false;
-    return orvalis_gr4j_run(0, step, params, nullptr, nullptr, state, nullptr, nullptr, nullptr, nullptr,
-                            nullptr) != ORVALIS_E_STEP;
-}
-
-[[noreturn]] void refuse_step(const Model& model, const Checks& call, int k)
-{
-    if (model.code == ORVALIS_MODEL_GR2M)
-        value_refusal("%s: Wrong value for input argument #%d: A positive number of hours expected.", call.name, k + 1);
-    value_refusal("%s: Wrong value for input argument #%d: A positive number of hours expected, "
-                  "dividing the day when below 24.",
-                  call.name, k + 1);
-}
 
 // A series result of n values shaped like the main series input.
 py::array series_like(const RealArray& shape, std::size_t n, double** data)
@@ -152,8 +55,8 @@ py::tuple criteria(py::handle sim_value, py::handle obs_value, py::handle names_
     const RealArray sim = call.real(0, sim_value);
     const RealArray obs = call.real(1, obs_value);
     std::vector<std::string> names = criterion_names(ORVALIS_CRITERIA);
-    if (given(names_value)) names = texts_input(call.name, 2, names_value);
-    if (given(transform_value)) text_input(call.name, 3, transform_value);
+    if (given(names_value)) names = texts_input(call.name(), 2, names_value);
+    if (given(transform_value)) text_input(call.name(), 3, transform_value);
     RealArray warmup_input;
     if (given(warmup_value)) warmup_input = call.real(4, warmup_value);
 
@@ -178,7 +81,7 @@ py::tuple criteria(py::handle sim_value, py::handle obs_value, py::handle names_
                                                  n > 0 ? obs.values + warmup : nullptr, &scores[i]);
             if (status != ORVALIS_OK) {
                 py::gil_scoped_acquire acquire;
-                call.status(status);
+                call.internal_error(status);
             }
         }
     }
@@ -203,15 +106,15 @@ py::tuple calibrate(py::handle model_value, py::handle step_value, py::handle P_
                     py::handle max_runs_value, py::handle lower_value, py::handle upper_value)
 {
     const Checks call{"CALIBRATE"};
-    const std::string model_name = upper(text_input(call.name, 0, model_value));
+    const std::string model_name = text_input(call.name(), 0, model_value);
     const RealArray step_input = call.real(1, step_value);
     const RealArray P = call.real(2, P_value);
     const RealArray E = call.real(3, E_value);
     const RealArray Qobs = call.real(4, Qobs_value);
     RealArray warmup_input, fill_input, seed_input, max_runs_input;
     if (given(warmup_value)) warmup_input = call.real(5, warmup_value);
-    if (given(criterion_value)) text_input(call.name, 6, criterion_value);
-    if (given(transform_value)) text_input(call.name, 7, transform_value);
+    if (given(criterion_value)) text_input(call.name(), 6, criterion_value);
+    if (given(transform_value)) text_input(call.name(), 7, transform_value);
     if (given(fill_value)) fill_input = call.real(8, fill_value);
     if (given(seed_value)) seed_input = call.real(9, seed_value);
     if (given(max_runs_value)) max_runs_input = call.real(10, max_runs_value);
@@ -221,7 +124,7 @@ py::tuple calibrate(py::handle model_value, py::handle step_value, py::handle P_
 
     call.scalar(1, step_input);
     call.vector(2, P);
-    if (P.count() == 0) value_refusal("%s: Wrong size for input argument #3: A non-empty vector expected.", call.name);
+    call.non_empty(2, P);
     call.countable(2, P);
     call.vector_of(3, E, P.count());
     call.vector_of(4, Qobs, P.count());
@@ -235,53 +138,27 @@ py::tuple calibrate(py::handle model_value, py::handle step_value, py::handle P_
     if (given(seed_value)) call.scalar(9, seed_input);
     if (given(max_runs_value)) call.scalar(10, max_runs_input);
 
-    if (model_name != kGR4J.name && model_name != kGR2M.name)
-        value_refusal("%s: Wrong value for input argument #1: Must be in the set %s.", call.name,
-                      set_text({kGR4J.name, kGR2M.name}).c_str());
-    const Model& model = model_name == kGR4J.name ? kGR4J : kGR2M;
+    const Model& model = call.model(0, model_name);
     const std::size_t parameters = static_cast<std::size_t>(model.parameters);
     if (given(lower_value)) call.vector_of(11, lower_input, parameters);
     if (given(upper_value)) call.vector_of(12, upper_input, parameters);
     const double step = step_input.values[0];
-    if (!accepts_step(model, step)) refuse_step(model, call, 1);
+    call.time_step(1, model, step);
     const int n = static_cast<int>(P.count());
-    int warmup;
-    if (given(warmup_value)) {
-        warmup = call.whole_count(5, warmup_input, 0, n - 1);
-    } else {
-        // The first year: round(8760 / step) steps, 12 for a GR2M step that
-        // is not a number (monthly).
-        const double steps = std::isnan(step) ? 12.0 : std::round(8760.0 / step);
-        if (!(steps < n))
-            value_refusal("%s: Wrong size for input arguments #3 to #5: More than %.0f steps expected "
-                          "(the default warm-up of one year), or give the warm-up as input argument #6.",
-                          call.name, steps);
-        warmup = static_cast<int>(steps);
-    }
+    const int warmup = given(warmup_value) ? call.whole_count(5, warmup_input, 0, n - 1) : call.default_warmup(step, n);
     const int criterion =
-        given(criterion_value) ? call.criterion_code(6, text_input(call.name, 6, criterion_value), ORVALIS_BIAS)
+        given(criterion_value) ? call.criterion_code(6, text_input(call.name(), 6, criterion_value), ORVALIS_BIAS)
                                : ORVALIS_NSE;
     const int transform = call.transform_code(7, transform_value);
-    if (std::isnan(fill[0]) || std::isnan(fill[1]))
-        value_refusal("%s: Wrong value for input argument #9: Fill fractions that are numbers expected.", call.name);
+    call.fill_fractions(fill);
     const double seed = given(seed_value) ? seed_input.values[0] : 0.0;
     if (!(seed >= 0.0 && seed == std::floor(seed) && seed < 18446744073709551616.0))
-        value_refusal("%s: Wrong value for input argument #10: A whole number from 0 below 2^64 expected.", call.name);
+        value_refusal("%s: Wrong value for input argument #10: A whole number from 0 below 2^64 expected.",
+                      call.name());
     const int max_runs = given(max_runs_value) ? call.whole_count(10, max_runs_input, 0, 2147483647) : 0;
 
-    orvalis_calibration problem{};
-    problem.model = model.code;
-    problem.step = step;
-    problem.n = n;
-    problem.P = P.values;
-    problem.E = E.values;
-    problem.Qobs = Qobs.values;
-    problem.fill[0] = fill[0];
-    problem.fill[1] = fill[1];
-    problem.warmup = warmup;
-    problem.end = n;
-    problem.criterion = criterion;
-    problem.transform = transform;
+    orvalis_calibration problem =
+        whole_series_calibration(model, step, n, P.values, E.values, Qobs.values, fill, warmup, criterion, transform);
     // Bounds not given are the model's defaults for the step.
     problem.lower = given(lower_value) ? lower_input.values : nullptr;
     problem.upper = given(upper_value) ? upper_input.values : nullptr;
@@ -296,21 +173,15 @@ py::tuple calibrate(py::handle model_value, py::handle step_value, py::handle P_
         py::gil_scoped_release release;
         std::vector<double> work(static_cast<std::size_t>(n));
         status = orvalis_calibrate(&problem, work.data(), &result);
-        if (status == ORVALIS_OK) {
-            // The flows of the calibrated run, over the whole series.
-            std::vector<double> state(static_cast<std::size_t>(model.state_length));
-            status = model.initial_state(result.params, fill, state.data());
-            if (status == ORVALIS_OK)
-                status = model.run(n, step, result.params, P.values, E.values, state.data(), Q, nullptr, nullptr,
-                                   nullptr, nullptr);
-        }
+        // The flows of the calibrated run, over the whole series.
+        if (status == ORVALIS_OK) status = calibrated_flows(model, problem, result.params, Q);
     }
-    if (status == ORVALIS_E_STEP) refuse_step(model, call, 1);
+    if (status == ORVALIS_E_STEP) call.step_refused(1, model);
     if (status == ORVALIS_E_BOUNDS)
         value_refusal("%s: Wrong value for input arguments #12 and #13: Finite bounds expected, each lower bound "
                       "at most its upper bound.",
-                      call.name);
-    if (status != ORVALIS_OK) call.status(status);
+                      call.name());
+    if (status != ORVALIS_OK) call.internal_error(status);
 
     double* X = nullptr;
     py::array X_array = new_array({static_cast<std::size_t>(model.parameters)}, &X);
@@ -336,31 +207,15 @@ py::tuple state_run(const char* function, py::handle step_value, py::handle X_va
     call.vector(2, P);
     call.countable(2, P);
     call.vector_of(3, E, P.count());
-    const std::size_t length = static_cast<std::size_t>(model.state_length);
-    if (given(start_value) && (!start.vector() || (start.count() != 2 && start.count() != length)))
-        value_refusal("%s: Wrong size for input argument #5: A vector of 2 or %d elements expected.", call.name,
-                      model.state_length);
+    if (given(start_value)) call.start_state(model, start);
 
     // The state the run starts from: a copy of the one given, or the one
     // the fill fractions give.
-    if (!accepts_step(model, step.values[0])) refuse_step(model, call, 0);
+    call.time_step(0, model, step.values[0]);
+    const std::size_t length = static_cast<std::size_t>(model.state_length);
     std::vector<double> state(length);
-    if (given(start_value) && start.count() == length) {
-        state.assign(start.values, start.values + length);
-    } else {
-        double fill[2] = {0.6, 0.7};
-        if (given(start_value)) {
-            fill[0] = start.values[0];
-            fill[1] = start.values[1];
-        }
-        const int status = model.initial_state(X.values, fill, state.data());
-        if (status == ORVALIS_E_PARAMS)
-            value_refusal("%s: Wrong value for input argument #2: Finite values expected.", call.name);
-        if (status == ORVALIS_E_STATE)
-            value_refusal("%s: Wrong value for input argument #5: Fill fractions that are numbers expected.",
-                          call.name);
-        if (status != ORVALIS_OK) call.status(status);
-    }
+    const double* start_values = given(start_value) ? start.values : nullptr;
+    call.start_status(starting_state(model, X.values, start_values, start.count(), state.data()));
 
     // A run of no step checks the time step, the parameters and the state
     // (on a copy) before any result is created.
@@ -377,15 +232,7 @@ py::tuple state_run(const char* function, py::handle step_value, py::handle X_va
         status = model.run(static_cast<int>(n), step_hours, X.values, P.values, E.values, state.data(), series[0],
                            series[1], series[2], series[3], series[4]);
     }
-    switch (status) {
-    case ORVALIS_OK: break;
-    case ORVALIS_E_STEP: refuse_step(model, call, 0);
-    case ORVALIS_E_PARAMS: value_refusal("%s: Wrong value for input argument #2: Finite values expected.", call.name);
-    case ORVALIS_E_STATE:
-        value_refusal("%s: Wrong value for input argument #5: A state within the domain of its layout expected.",
-                      call.name);
-    default: call.status(status);
-    }
+    call.state_run_status(model, status);
     double* end_state = nullptr;
     out[5] = new_array({length}, &end_state);
     for (std::size_t i = 0; i < length; ++i) end_state[i] = state[i];

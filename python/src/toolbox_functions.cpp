@@ -17,10 +17,10 @@
 #include "python/src/toolbox_functions.h"
 
 #include "catalog/catalog.h"
+#include "catalog/input_shapes.h"
+#include "catalog/input_values.h"
 #include "python/src/arrays.h"
 
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,47 +55,6 @@ const Convention& convention_of(const FunctionSpec& f)
     for (const Convention& c : kConventions)
         if (std::strcmp(c.name, f.name) == 0) return c;
     return kNone;
-}
-
-int expected_dim(const DimRule& rule, const int* rows)
-{
-    switch (rule.kind) {
-    case DimRule::any: return -1;
-    case DimRule::fixed: return rule.value;
-    case DimRule::rows_of_input: return rows[rule.value];
-    }
-    return -1;
-}
-
-// A vector the description asks for as a column (any rows but exactly 1).
-bool column_vector(const FunctionSpec& f, int k)
-{
-    const InputSpec& in = f.inputs[k];
-    return in.cols.kind == DimRule::fixed && in.cols.value == 1 &&
-           !(in.rows.kind == DimRule::fixed && in.rows.value == 1);
-}
-
-// The wording of the Scilab 6 gateway: "A vector of 4 elements expected."
-std::string expected_shape(const FunctionSpec& f, int k, const int* rows)
-{
-    const int r = expected_dim(f.inputs[k].rows, rows);
-    const int c = expected_dim(f.inputs[k].cols, rows);
-    char text[96];
-    if (column_vector(f, k) && r >= 0)
-        std::snprintf(text, sizeof text, "A vector of %d elements expected.", r);
-    else if (column_vector(f, k))
-        std::snprintf(text, sizeof text, "A vector expected.");
-    else if (r >= 0 && c >= 0)
-        std::snprintf(text, sizeof text, "A %d-by-%d matrix expected.", r, c);
-    else if (r == 1)
-        std::snprintf(text, sizeof text, "A row vector expected.");
-    else if (c >= 0)
-        std::snprintf(text, sizeof text, "A matrix with %d columns expected.", c);
-    else if (r >= 0)
-        std::snprintf(text, sizeof text, "A matrix with %d rows expected.", r);
-    else
-        std::snprintf(text, sizeof text, "A matrix expected.");
-    return text;
 }
 
 struct Input {
@@ -155,7 +114,7 @@ void fetch(const FunctionSpec& f, const Convention& c, int k, py::handle value, 
         in.ints.resize(count);
         for (std::size_t i = 0; i < count; ++i) {
             const double v = in.real.values[i];
-            if (!(v == std::trunc(v) && v >= -2147483648.0 && v <= 2147483647.0))
+            if (!whole_int32(v))
                 value_refusal("%s: Wrong value for input argument #%d: Integer values expected.", f.name, k + 1);
             in.ints[i] = static_cast<int>(v);
         }
@@ -166,19 +125,6 @@ void fetch(const FunctionSpec& f, const Convention& c, int k, py::handle value, 
     } else {
         in.data = const_cast<double*>(in.real.values);
     }
-}
-
-// Whether result r has the rows of the main series and one column (or the
-// main series' columns).
-bool follows_main_series(const FunctionSpec& f, const Convention& c, int r)
-{
-    const int m = c.main_series;
-    if (m < 0) return false;
-    const SizeRule& rows = f.results[r].rows;
-    const SizeRule& cols = f.results[r].cols;
-    return rows.kind == SizeRule::rows_of_input && rows.value == m &&
-           ((cols.kind == SizeRule::fixed && cols.value == 1) ||
-            (cols.kind == SizeRule::cols_of_input && cols.value == m));
 }
 
 } // namespace
@@ -211,29 +157,20 @@ py::object call_toolbox_function(const std::string& name, const py::tuple& value
     Arg args[kMaxArguments];
     for (int k = 0; k < f.n_inputs; ++k)
         args[k] = Arg{inputs[k].data ? inputs[k].data : no_data, rows[k], cols[k]};
-    for (auto check : {f.check_values, f.check_strict}) {
-        if (check == nullptr) continue;
-        const char* expected = "";
-        const int refused = check(args, &expected);
-        if (refused != 0)
-            value_refusal("%s: Wrong value for input argument #%d: %s", f.name, refused, expected);
-    }
+    const char* expected = "";
+    if (const int refused = refused_input(f, args, &expected))
+        value_refusal("%s: Wrong value for input argument #%d: %s", f.name, refused, expected);
 
     // Results: sizes from the input shapes or values, shapes for Python.
     py::list created;
     Arg results[kMaxArguments];
     for (int r = 0; r < f.n_results; ++r) {
         int result_rows = 0, result_cols = 0;
-        bool ok = true;
-        if (f.creation == Creation::before_shape_check || f.size_from_values == nullptr)
-            result_size(f, r, rows, cols, &result_rows, &result_cols);
-        else
-            ok = f.size_from_values(args, r, &result_rows, &result_cols);
-        if (!ok || result_rows < 0 || result_cols < 0)
+        if (!result_size_of(f, r, args, rows, cols, &result_rows, &result_cols))
             value_refusal("%s: Wrong value for the input arguments: no valid size for result #%d.", f.name, r + 1);
         std::vector<std::size_t> shape;
         const Input& main = inputs[c.main_series >= 0 ? c.main_series : 0];
-        if (follows_main_series(f, c, r) && (c.whole_array || result_cols == 1))
+        if (follows_main_series(f, c.main_series, r) && (c.whole_array || result_cols == 1))
             shape = main.real.shape;
         else if (result_cols == 1)
             shape = {static_cast<std::size_t>(result_rows)};
