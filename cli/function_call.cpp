@@ -1,6 +1,7 @@
 #include "cli/function_call.h"
 
 #include "catalog/catalog.h"
+#include "catalog/input_values.h"
 #include "cli/failure.h"
 #include "orvalis.h"
 
@@ -66,22 +67,16 @@ CallResult call_function(const FunctionSpec& f, std::vector<Matrix> inputs, Trac
             in[k] = Arg{inputs[k].values.data(), rows[k], cols[k]};
         }
     }
-    for (auto check : {f.check_values, f.check_strict}) {
-        if (!check) continue;
-        const char* expected = "";
-        const int refused = check(in.data(), &expected);
-        if (refused)
-            throw Failure(std::string(f.name) + ": " + f.inputs[refused - 1].name + ": " + expected);
-    }
+    const char* expected = "";
+    if (const int refused = refused_input(f, in.data(), &expected))
+        throw Failure(std::string(f.name) + ": " + f.inputs[refused - 1].name + ": " + expected);
 
     CallResult call;
     call.results.resize(f.n_results);
     std::vector<Arg> out(f.n_results);
     for (int r = 0; r < f.n_results; ++r) {
         int m = 0, n = 0;
-        if (f.creation == Creation::before_shape_check)
-            result_size(f, r, rows.data(), cols.data(), &m, &n);
-        else if (!f.size_from_values(in.data(), r, &m, &n))
+        if (!result_size_of(f, r, in.data(), rows.data(), cols.data(), &m, &n))
             throw Failure(std::string(f.name) + ": the inputs give no valid result size");
         Matrix& result = call.results[r];
         result.rows = m;
