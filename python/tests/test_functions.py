@@ -179,6 +179,32 @@ def test_inputs_of_other_layouts_give_the_same_bits():
     assert orvalis.GR4J(24, X, np.array([]), np.array([]))[0].shape == (0,)
 
 
+def test_contiguous_float64_inputs_are_read_in_place():
+    """Numpy allocations are traced: a call that returns a few numbers from
+    two long contiguous series allocates nothing near their size, while a
+    strided or integer series is first copied into one contiguous array."""
+    import tracemalloc
+
+    n = 1_000_000
+    obs = 1.0 + np.abs(np.sin(np.arange(n) / 50.0))
+    sim = obs * 0.9
+    size = obs.nbytes
+
+    def peak_of(a, b):
+        tracemalloc.start()
+        try:
+            orvalis.CRITERIA(a, b, "nse")
+            return tracemalloc.get_traced_memory()[1]
+        finally:
+            tracemalloc.stop()
+
+    assert peak_of(sim, obs) < size // 10
+    wide = np.empty(2 * n)
+    wide[::2] = sim
+    assert peak_of(wide[::2], obs) >= size
+    assert peak_of(np.rint(sim * 100).astype(np.int64), obs) >= size
+
+
 @pytest.mark.parametrize("call, error, message", [
     (lambda: orvalis.GR4J(24, [350, 0, 90], [1.0], [1.0]), ValueError,
      "GR4J: Wrong size for input argument #2: A vector of 4 elements expected."),
