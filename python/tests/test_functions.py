@@ -2,6 +2,7 @@
 refusals of inputs they cannot take."""
 
 import ctypes
+import tracemalloc
 
 import numpy as np
 import pytest
@@ -183,8 +184,6 @@ def test_contiguous_float64_inputs_are_read_in_place():
     """Numpy allocations are traced: a call that returns a few numbers from
     two long contiguous series allocates nothing near their size, while a
     strided or integer series is first copied into one contiguous array."""
-    import tracemalloc
-
     n = 1_000_000
     obs = 1.0 + np.abs(np.sin(np.arange(n) / 50.0))
     sim = obs * 0.9
