@@ -3,6 +3,7 @@
 #include "cli/failure.h"
 #include "cli/series_io.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -176,6 +177,122 @@ std::vector<std::string> daily_dates(const Instant& start, std::size_t count)
         dates.push_back(day_text(instant_at(t)));
     }
     return dates;
+}
+
+bool is_monthly_step(double step_hours) { return step_hours >= 28.0 * 24.0 && step_hours <= 31.0 * 24.0; }
+
+CalendarStep calendar_step(double step_hours, bool fill_gaps)
+{
+    CalendarStep step;
+    step.fill_gaps = fill_gaps;
+    if (is_monthly_step(step_hours)) {
+        step.kind = CalendarStep::Kind::month;
+        return step;
+    }
+    // Stamps are written to the minute: a step of a fraction of a minute
+    // leaves only the order of the stamps to check.
+    const double minutes = step_hours * 60.0;
+    const double whole = std::nearbyint(minutes);
+    if (std::isfinite(minutes) && whole >= 1.0 && whole <= 1e12 && std::fabs(minutes - whole) <= 1e-6 * whole) {
+        step.kind = CalendarStep::Kind::minutes;
+        step.minutes = static_cast<std::int64_t>(whole);
+    }
+    return step;
+}
+
+std::string duration_text(std::int64_t minutes)
+{
+    const auto count = [](std::int64_t n, const char* unit) {
+        return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
+    };
+    if (minutes % 1440 == 0)
+        return count(minutes / 1440, "day");
+    if (minutes % 60 == 0)
+        return count(minutes / 60, "hour");
+    return count(minutes, "minute");
+}
+
+std::string step_text(const CalendarStep& step)
+{
+    return step.kind == CalendarStep::Kind::month ? std::string("one month") : duration_text(step.minutes);
+}
+
+namespace {
+
+int month_length(int year, int month)
+{
+    const int next_year = month == 12 ? year + 1 : year;
+    const int next_month = month == 12 ? 1 : month + 1;
+    return static_cast<int>(days_from_civil(next_year, next_month, 1) - days_from_civil(year, month, 1));
+}
+
+} // namespace
+
+std::int64_t StampCheck::check(std::string_view date, const std::string& source, std::uint64_t line)
+{
+    const Instant t = instant_of(date);
+    const std::int64_t minutes = minutes_of(t);
+    std::int64_t missing = 0;
+    if (started_) {
+        const auto refuse = [&](const std::string& what, const std::string& after = "") {
+            throw Failure(source + ":" + std::to_string(line) + ": date " + std::string(date) + " " + what + " "
+                          + last_text_ + " on line " + std::to_string(last_line_) + after);
+        };
+        if (minutes <= last_minutes_)
+            refuse("is not after");
+        std::int64_t steps = 1;
+        std::string apart;
+        if (step_.kind == CalendarStep::Kind::month) {
+            steps = (t.year * 12LL + t.month) - (last_.year * 12LL + last_.month);
+            if (steps == 0)
+                refuse("is in the same month as", ", less than the time step of one month");
+            apart = std::to_string(steps) + " months";
+        } else if (step_.kind == CalendarStep::Kind::minutes) {
+            const std::int64_t difference = minutes - last_minutes_;
+            apart = duration_text(difference);
+            if (difference < step_.minutes)
+                refuse("is " + apart + " after", ", less than the time step of " + step_text(step_));
+            if (difference % step_.minutes != 0)
+                refuse("is " + apart + " after", ", not a whole number of time steps of " + step_text(step_));
+            steps = difference / step_.minutes;
+        }
+        if (steps > 1) {
+            const std::string count = std::to_string(steps - 1) + (steps == 2 ? " missing step" : " missing steps");
+            if (!step_.fill_gaps)
+                refuse("is " + apart + " after", ", a gap of " + count + " of " + step_text(step_)
+                                                     + " (--fill-gaps fills it with missing values)");
+            missing = steps - 1;
+        }
+    }
+    if (missing > 0) {
+        gap_from_ = last_;
+        gap_day_form_ = last_text_.size() == 10;
+        filled_steps_ += static_cast<std::uint64_t>(missing);
+        ++filled_gaps_;
+    }
+    started_ = true;
+    last_ = t;
+    last_minutes_ = minutes;
+    last_text_.assign(date.data(), date.size());
+    last_line_ = line;
+    return missing;
+}
+
+std::string_view StampCheck::missing_stamp(std::int64_t k, char* out) const
+{
+    Instant t{};
+    if (step_.kind == CalendarStep::Kind::month) {
+        const std::int64_t index = gap_from_.year * 12LL + (gap_from_.month - 1) + k;
+        t = gap_from_;
+        t.year = static_cast<int>(index / 12);
+        t.month = static_cast<int>(index % 12) + 1;
+        t.day = std::min(gap_from_.day, month_length(t.year, t.month));
+    } else {
+        t = instant_at(minutes_of(gap_from_) + k * step_.minutes);
+    }
+    const std::string text = gap_day_form_ && t.hour == 0 && t.minute == 0 ? day_text(t) : code_text(t);
+    std::memcpy(out, text.data(), text.size());
+    return std::string_view(out, text.size());
 }
 
 } // namespace orvalis::cli

@@ -11,6 +11,8 @@
 #include <iostream>
 #include <memory>
 #include <iterator>
+#include <limits>
+#include <algorithm>
 
 namespace orvalis::cli {
 
@@ -111,14 +113,15 @@ void for_each_row(LineReader& lines, IsHeader is_header, Row row)
 
 } // namespace
 
-DatedReader::DatedReader(const std::string& file, std::vector<std::string> value_names)
-    : lines_(std::make_unique<LineReader>(file)), names_(std::move(value_names)), values_(names_.size())
+DatedReader::DatedReader(const std::string& file, std::vector<std::string> value_names, const CalendarStep& step)
+    : lines_(std::make_unique<LineReader>(file)), names_(std::move(value_names)), values_(names_.size()),
+      stamps_(step), row_after_gap_(names_.size())
 {
 }
 
-DatedReader::DatedReader(const InputText& input, std::vector<std::string> value_names)
+DatedReader::DatedReader(const InputText& input, std::vector<std::string> value_names, const CalendarStep& step)
     : lines_(std::make_unique<LineReader>(input.source, input.text)), names_(std::move(value_names)),
-      values_(names_.size())
+      values_(names_.size()), stamps_(step), row_after_gap_(names_.size())
 {
 }
 
@@ -130,6 +133,20 @@ std::uint64_t DatedReader::line() const { return lines_->line_number(); }
 
 bool DatedReader::next()
 {
+    if (gap_left_ > 0) {
+        // The next missing stamp of the gap, its values missing; then the
+        // row after the gap, whose line is still the reader's current one.
+        if (--gap_left_ > 0) {
+            date_ = stamps_.missing_stamp(++gap_next_, stamp_);
+            ++rows_;
+            return true;
+        }
+        values_ = row_after_gap_;
+        date_ = fields_[0];
+        filling_ = false;
+        ++rows_;
+        return true;
+    }
     std::string_view line;
     while (lines_->next(&line)) {
         if (trim(line).empty())
@@ -152,6 +169,18 @@ bool DatedReader::next()
         for (std::size_t c = 0; c < names_.size(); ++c)
             if (!parse_number(fields_[c + 1], &values_[c]))
                 throw Failure(where() + "cannot read " + names_[c] + " " + quoted(fields_[c + 1]));
+        const std::int64_t missing = stamps_.check(fields_[0], source(), this->line());
+        if (missing > 0) {
+            // The gap's rows come first, then this one (gap_left_ counts it).
+            row_after_gap_ = values_;
+            std::fill(values_.begin(), values_.end(), std::numeric_limits<double>::quiet_NaN());
+            gap_left_ = missing;
+            gap_next_ = 1;
+            filling_ = true;
+            date_ = stamps_.missing_stamp(1, stamp_);
+            ++rows_;
+            return true;
+        }
         date_ = fields_[0];
         ++rows_;
         return true;
@@ -172,8 +201,10 @@ DatedSeries read_all(DatedReader& reader, std::size_t columns)
         for (std::size_t c = 0; c < columns; ++c)
             series.columns[c].push_back(reader.value(c));
         series.dates.emplace_back(reader.date());
-        series.lines.push_back(reader.line());
+        series.lines.push_back(reader.filled() ? 0 : reader.line());
     }
+    series.filled_steps = reader.filled_steps();
+    series.filled_gaps = reader.filled_gaps();
     return series;
 }
 
@@ -215,16 +246,26 @@ bool NumberReader::next()
     return false;
 }
 
-DatedSeries parse_dated_series(const InputText& input, const std::vector<std::string>& value_names)
+DatedSeries parse_dated_series(const InputText& input, const std::vector<std::string>& value_names,
+                               const CalendarStep& step)
 {
-    DatedReader reader(input, value_names);
+    DatedReader reader(input, value_names, step);
     return read_all(reader, value_names.size());
 }
 
-DatedSeries read_dated_series(const std::string& file, const std::vector<std::string>& value_names)
+DatedSeries read_dated_series(const std::string& file, const std::vector<std::string>& value_names,
+                              const CalendarStep& step)
 {
-    DatedReader reader(file, value_names);
+    DatedReader reader(file, value_names, step);
     return read_all(reader, value_names.size());
+}
+
+void report_filled_gaps(const std::string& source, std::uint64_t steps, std::uint64_t gaps)
+{
+    if (steps == 0)
+        return;
+    std::cerr << source << ": filled " << steps << (steps == 1 ? " missing step in " : " missing steps in ") << gaps
+              << (gaps == 1 ? " gap\n" : " gaps\n");
 }
 
 NumberRows parse_number_rows(const InputText& input, std::size_t columns, const std::string& what)

@@ -3,6 +3,8 @@
 #ifndef ORVALIS_CLI_SERIES_IO_H
 #define ORVALIS_CLI_SERIES_IO_H
 
+#include "cli/dates.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,7 +29,9 @@ struct DatedSeries {
     std::string source;
     std::vector<std::string> dates;
     std::vector<std::vector<double>> columns; // one vector per value column
-    std::vector<std::uint64_t> lines;         // line number of each row
+    std::vector<std::uint64_t> lines;         // line number of each row, 0 for a row filled in a gap
+    std::uint64_t filled_steps = 0;           // rows filled in gaps of the stamps
+    std::uint64_t filled_gaps = 0;            // gaps filled
 };
 
 // Parses lines of a date column followed by one numeric column per entry of
@@ -36,33 +40,48 @@ struct DatedSeries {
 // with a digit. Fields may be surrounded by blanks; blank lines are skipped;
 // CRLF line ends are accepted. A date is YYYY-MM-DD or a date code
 // YYYYMMDDhhmm, a valid Gregorian date (and time). Values must be finite
-// numbers. Throws Failure "SOURCE:LINE: ..." on the first bad line, and
-// "SOURCE: no data rows" when there are none.
-DatedSeries parse_dated_series(const InputText& input, const std::vector<std::string>& value_names);
+// numbers. Dates increase strictly from row to row, and keep the calendar of
+// step (see CalendarStep): a gap filled gets one row per missing stamp, its
+// values NaN (missing). Throws Failure "SOURCE:LINE: ..." on the first bad
+// line, and "SOURCE: no data rows" when there are none.
+DatedSeries parse_dated_series(const InputText& input, const std::vector<std::string>& value_names,
+                               const CalendarStep& step = {});
 
 // The same read from FILE (standard input for "" and "-") line by line,
 // without holding its text.
-DatedSeries read_dated_series(const std::string& file, const std::vector<std::string>& value_names);
+DatedSeries read_dated_series(const std::string& file, const std::vector<std::string>& value_names,
+                              const CalendarStep& step = {});
+
+// Writes "SOURCE: filled N missing steps in K gaps" on standard error when
+// gaps were filled.
+void report_filled_gaps(const std::string& source, std::uint64_t steps, std::uint64_t gaps);
 
 class LineReader;
 
 // The rows of a dated series one at a time, in the format and with the
-// messages of parse_dated_series, holding one line at a time.
+// messages of parse_dated_series, holding one line at a time; each stamp is
+// checked against the one before it only.
 class DatedReader {
 public:
-    DatedReader(const std::string& file, std::vector<std::string> value_names);
-    DatedReader(const InputText& input, std::vector<std::string> value_names);
+    DatedReader(const std::string& file, std::vector<std::string> value_names, const CalendarStep& step = {});
+    DatedReader(const InputText& input, std::vector<std::string> value_names, const CalendarStep& step = {});
     ~DatedReader();
     // Reads the next data row: false at the end. Throws Failure on a bad
     // line, and "SOURCE: no data rows" at the end when there were none.
     bool next();
     // The row's date as written (valid until the next call), its values in
-    // the order of value_names, its line number.
+    // the order of value_names, its line number (for a row filled in a gap,
+    // that of the row after the gap).
     std::string_view date() const { return date_; }
     double value(std::size_t c) const { return values_[c]; }
     std::uint64_t line() const;
+    // Rows given so far, those filled in gaps included.
     std::uint64_t rows() const { return rows_; }
     const std::string& source() const;
+    // Whether the row is one filled in a gap: its values are NaN.
+    bool filled() const { return filling_; }
+    std::uint64_t filled_steps() const { return stamps_.filled_steps(); }
+    std::uint64_t filled_gaps() const { return stamps_.filled_gaps(); }
 
 private:
     std::unique_ptr<LineReader> lines_;
@@ -72,6 +91,13 @@ private:
     std::string_view date_;
     bool first_line_ = true;
     std::uint64_t rows_ = 0;
+    StampCheck stamps_;
+    // The gap being filled: missing stamps left, the next one, and the row
+    // after the gap, given once the gap is.
+    std::int64_t gap_left_ = 0, gap_next_ = 0;
+    bool filling_ = false;
+    std::vector<double> row_after_gap_;
+    char stamp_[12] = {};
 };
 
 // Rows of a fixed number of numbers one at a time, in the format and with
