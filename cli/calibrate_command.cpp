@@ -40,6 +40,7 @@ const char* const kCalibrateHelp =
     "  {\"file\": FILE, \"model\": \"gr4j\", \"params\": [X1, X2, X3, X4], \"criterion\": \"NSE\",\n"
     "   \"transform\": \"none\", \"value\": v, \"steps\": n, \"runs\": k, \"warmup\": {\"first\":\n"
     "   DATE, \"last\": DATE} or null, \"period\": {\"first\": DATE, \"last\": DATE}}\n"
+    "and, with --fill-gaps, \"filled\": {\"steps\": n, \"gaps\": k}, the rows filled.\n"
     "value is the criterion at params over the period (null with a \"reason\"\n"
     "when no parameter set gave a defined value), steps the steps it used, runs\n"
     "the model runs made; numbers read back as the same doubles, so\n"
@@ -132,6 +133,8 @@ void run_command(CalibrateOptions o)
     if (!o.report.empty())
         write_report(o, s, files[0], results[0]);
     write_output(o.output, out);
+    for (const FileProblem& f : files)
+        report_filled_gaps(f.series.forcing.source, f.series.forcing.filled_steps, f.series.forcing.filled_gaps);
 }
 
 } // namespace
@@ -172,8 +175,9 @@ void add_calibrate_command(CLI::App& app)
     sub->add_option("--output", options->output, "output file; '-' or absent writes standard output");
     sub->add_option("--report", options->report,
                     "HTML file: the report page of the calibration (one FILE only; see 'orvalis report --help')");
+    add_fill_gaps_option(sub, options->calibration.fill_gaps);
     add_pe_options(sub, options->pe);
-    sub->footer(std::string(kObservedFormatHelp) + kPeSourceHelp + kWindowHelp + kCalibrateHelp
+    sub->footer(std::string(kObservedFormatHelp) + kCalendarHelp + kPeSourceHelp + kWindowHelp + kCalibrateHelp
                 + "Errors: one line on standard error naming the file (and line), exit status 2,\n"
                   "nothing on standard output: every file is read before any is calibrated.\n"
                   "Examples: orvalis calibrate gr4j catchment1.csv catchment2.csv > params.jsonl\n"

@@ -47,6 +47,7 @@ CalibrationSettings read_calibration_settings(const CalibrationOptions& o)
     CalibrationSettings s;
     s.model = &model_info(o.model);
     s.step = o.step_given ? o.step : s.model->default_step;
+    s.fill_gaps = o.fill_gaps;
     s.fill = parse_number_list(o.fill, 2, "--fill", "S,R");
     s.criterion = criterion_code(o.criterion);
     s.transform = transform_code(o.transform);
@@ -66,7 +67,7 @@ FileProblem read_problem(const std::string& file, const PeOptions& pe, const Cal
 {
     FileProblem f;
     try {
-        f.series = read_observed_series(file, pe, s.step);
+        f.series = read_observed_series(file, pe, s.step, s.fill_gaps);
         f.window = choose_window(f.series.forcing, s.warmup, s.period, s.step);
     } catch (const Failure& e) {
         // Every message names the file, also those about the PE options.
@@ -135,6 +136,8 @@ Json result_json(const FileProblem& f, const CalibrationSettings& s, const orval
     j["runs"] = r.runs;
     j["warmup"] = warmup_json(f.series.forcing, f.window);
     j["period"] = period_json(f.series.forcing, f.window);
+    if (s.fill_gaps)
+        j["filled"] = filled_json(f.series.forcing);
     return j;
 }
 

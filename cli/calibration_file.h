@@ -30,6 +30,7 @@ struct CalibrationOptions {
     std::string bounds; // "lo:hi,lo:hi,...", "" for the model's defaults
     double step = 0.0;
     bool step_given = false; // false: the model's default step
+    bool fill_gaps = false;  // --fill-gaps
     unsigned long long seed = 0;
     int max_runs = 0; // 0: the model's default
 };
@@ -38,6 +39,7 @@ struct CalibrationOptions {
 struct CalibrationSettings {
     const ModelInfo* model = nullptr;
     double step = 0.0;
+    bool fill_gaps = false;
     std::vector<double> fill;
     int criterion = 0;
     int transform = 0;
@@ -67,7 +69,8 @@ FileProblem read_problem(const std::string& file, const PeOptions& pe, const Cal
 // The calibration routine's problem over f's rows; it points into f and s.
 orvalis_calibration problem_of(const FileProblem& f, const CalibrationSettings& s);
 
-// The JSON object of a result (its "file" the series' source). Throws
+// The JSON object of a result (its "file" the series' source, "filled" the
+// rows filled in gaps of the stamps with --fill-gaps). Throws
 // Failure when the routine refused the problem.
 Json result_json(const FileProblem& f, const CalibrationSettings& s, const orvalis_calibration_result& r);
 

@@ -31,6 +31,7 @@ const char* const kEvaluateHelp =
     "   \"last\": DATE}, \"NSE\": {\"value\": v, \"steps\": n}, \"KGE\": {\"value\": v, \"r\": r,\n"
     "   \"alpha\": a, \"beta\": b, \"steps\": n}, \"KGE2\": {\"value\": v, \"r\": r, \"beta\": b,\n"
     "   \"gamma\": g, \"steps\": n}, \"RMSE\": {...}, \"BIAS\": {...}}\n"
+    "and, with --fill-gaps, \"filled\": {\"steps\": n, \"gaps\": k}, the rows filled;\n"
     "dates as written in the file, steps the number of steps used. An undefined\n"
     "criterion (too few steps, constant flows, a zero mean...) has value null and a\n"
     "\"reason\"; numbers are written so that they read back as the same doubles.\n";
@@ -46,6 +47,7 @@ struct EvaluateOptions {
     std::string period;
     std::string output = "-";
     PeOptions pe;
+    bool fill_gaps = false;
     const CLI::Option* step_option = nullptr;
 };
 
@@ -61,7 +63,7 @@ void run_command(const EvaluateOptions& o)
     check_window_option(o.period, "--period", false);
     check_model_step(model, step);
 
-    const ObservedSeries s = read_observed_series(o.input, o.pe, step);
+    const ObservedSeries s = read_observed_series(o.input, o.pe, step, o.fill_gaps);
     const RunWindow w = choose_window(s.forcing, o.warmup, o.period, step);
     std::vector<double> state = initial_state(model, params, fill);
     const StateRunResults run = run_from_state(model, w.rows(), s.forcing.columns[0].data() + w.first(),
@@ -74,6 +76,8 @@ void run_command(const EvaluateOptions& o)
     j["transform"] = orvalis_transform_name(transform);
     j["warmup"] = warmup_json(s.forcing, w);
     j["period"] = period_json(s.forcing, w);
+    if (o.fill_gaps)
+        j["filled"] = filled_json(s.forcing);
     const int evaluated = static_cast<int>(w.rows() - w.excluded());
     for (int c = 0; c < ORVALIS_CRITERIA; ++c) {
         orvalis_score score;
@@ -82,6 +86,7 @@ void run_command(const EvaluateOptions& o)
         j[orvalis_criterion_name(c)] = score_json(c, score);
     }
     write_output(o.output, json_line(j));
+    report_filled_gaps(s.forcing.source, s.forcing.filled_steps, s.forcing.filled_gaps);
 }
 
 } // namespace
@@ -106,8 +111,9 @@ void add_evaluate_command(CLI::App& app)
     sub->add_option("--period", options->period,
                     "FIRST:LAST rows the criteria use (default: every row after the warm-up)");
     sub->add_option("--output", options->output, "output file; '-' or absent writes standard output");
+    add_fill_gaps_option(sub, options->fill_gaps);
     add_pe_options(sub, options->pe);
-    sub->footer(std::string(kObservedFormatHelp) + kPeSourceHelp + kWindowHelp + kEvaluateHelp
+    sub->footer(std::string(kObservedFormatHelp) + kCalendarHelp + kPeSourceHelp + kWindowHelp + kEvaluateHelp
                 + "Errors: one line on standard error naming the file and line, exit status 2,\n"
                   "nothing on standard output.\n"
                   "Examples: orvalis evaluate gr4j --params 350,0,90,1.7 flows.csv\n"

@@ -40,6 +40,7 @@ struct Gr2mOptions {
     std::string fill = "0.6,0.7";
     std::string output = "-";
     PeOptions pe;
+    bool fill_gaps = false;
     StateOptions state;
     const CLI::Option* fill_option = nullptr;
 };
@@ -48,7 +49,7 @@ void run_command(const Gr2mOptions& o)
 {
     const std::vector<double> params = parse_number_list(o.params, 2, "--params", "X1,X2");
     const std::vector<double> fill = parse_number_list(o.fill, 2, "--fill", "S,R");
-    simulate_to_output(model_info("gr2m"), o.input, o.pe, o.step, params, fill, o.fill_option, o.state, o.output);
+    simulate_to_output(model_info("gr2m"), o.input, o.pe, o.step, o.fill_gaps, params, fill, o.fill_option, o.state, o.output);
 }
 
 } // namespace
@@ -67,9 +68,10 @@ void add_gr2m_command(CLI::App& app)
                     "S,R: initial fill fractions of the production store (of X1) and of the routing store "
                     "(of 60) (default 0.6,0.7)");
     sub->add_option("--output", options->output, "output CSV file; '-' or absent writes standard output");
+    add_fill_gaps_option(sub, options->fill_gaps);
     add_pe_options(sub, options->pe);
     add_state_options(sub, options->state);
-    sub->footer(std::string(kGr2mHelp) + kPeSourceHelp + kStateFileHelp
+    sub->footer(std::string(kGr2mHelp) + kCalendarHelp + kPeSourceHelp + kStateFileHelp
                 + "Errors: one line on standard error naming the file and line, exit status 2,\n"
                   "nothing on standard output.\n"
                   "Examples: orvalis gr2m --params 400,0.9 monthly.csv > flow.csv\n"

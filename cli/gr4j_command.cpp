@@ -41,6 +41,7 @@ struct Gr4jOptions {
     std::string fill = "0.6,0.7";
     std::string output = "-";
     PeOptions pe;
+    bool fill_gaps = false;
     StateOptions state;
     const CLI::Option* fill_option = nullptr;
 };
@@ -49,7 +50,7 @@ void run_command(const Gr4jOptions& o)
 {
     const std::vector<double> params = parse_number_list(o.params, 4, "--params", "X1,X2,X3,X4");
     const std::vector<double> fill = parse_number_list(o.fill, 2, "--fill", "S,R");
-    simulate_to_output(model_info("gr4j"), o.input, o.pe, o.step, params, fill, o.fill_option, o.state, o.output);
+    simulate_to_output(model_info("gr4j"), o.input, o.pe, o.step, o.fill_gaps, params, fill, o.fill_option, o.state, o.output);
 }
 
 } // namespace
@@ -115,9 +116,10 @@ void add_gr4j_command(CLI::App& app)
     options->fill_option = sub->add_option("--fill", options->fill,
                     "S,R: initial fill fractions of the production and routing stores (default 0.6,0.7)");
     sub->add_option("--output", options->output, "output CSV file; '-' or absent writes standard output");
+    add_fill_gaps_option(sub, options->fill_gaps);
     add_pe_options(sub, options->pe);
     add_state_options(sub, options->state);
-    sub->footer(std::string(kGr4jFormatHelp) + kPeSourceHelp + kStateFileHelp
+    sub->footer(std::string(kGr4jFormatHelp) + kCalendarHelp + kPeSourceHelp + kStateFileHelp
                 + "Errors: one line on standard error naming the file and line, exit status 2,\n"
                   "nothing on standard output.\n"
                   "Examples: orvalis gr4j --params 350,0,90,1.7 data.csv > flow.csv\n"

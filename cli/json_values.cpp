@@ -62,6 +62,14 @@ Json period_json(const DatedSeries& series, const RunWindow& window)
     return range(series, window.period_first, window.period_last);
 }
 
+Json filled_json(const DatedSeries& series)
+{
+    Json j = Json::object();
+    j["steps"] = series.filled_steps;
+    j["gaps"] = series.filled_gaps;
+    return j;
+}
+
 std::string json_line(const Json& value)
 {
     // File names need not be UTF-8: bytes that are not are replaced.

@@ -33,6 +33,9 @@ Json score_json(int criterion, const orvalis_score& score);
 Json warmup_json(const DatedSeries& series, const RunWindow& window);
 Json period_json(const DatedSeries& series, const RunWindow& window);
 
+// {"steps": n, "gaps": k}: the rows filled in gaps of the series' stamps.
+Json filled_json(const DatedSeries& series);
+
 // One line of JSON text (no spaces), followed by a newline.
 std::string json_line(const Json& value);
 

@@ -165,11 +165,23 @@ void run_blocks(ReadBlock read_block, BlockRunner& runner)
 
 // Rainfall and PE columns of one file, or rainfall of one and PE of the
 // other read in step, block by block.
-void stream_rows(const std::string& input, const PeOptions& pe, BlockRunner& runner)
+// Gaps filled in the stamps of a series, reported once its output is written.
+struct FilledGaps {
+    std::string source;
+    std::uint64_t steps = 0, gaps = 0;
+};
+
+FilledGaps filled_gaps_of(const DatedReader& reader)
+{
+    return {reader.source(), reader.filled_steps(), reader.filled_gaps()};
+}
+
+FilledGaps stream_rows(const std::string& input, const PeOptions& pe, const CalendarStep& calendar,
+                       BlockRunner& runner)
 {
     const bool from_file = !pe.pe_from.empty();
     if (!from_file) {
-        DatedReader reader(input, {"rainfall", "PE"});
+        DatedReader reader(input, {"rainfall", "PE"}, calendar);
         run_blocks(
             [&reader] {
                 auto b = std::make_shared<RowBlock>();
@@ -185,11 +197,12 @@ void stream_rows(const std::string& input, const PeOptions& pe, BlockRunner& run
                 return b;
             },
             runner);
-        return;
+        runner.finish();
+        return filled_gaps_of(reader);
     }
 
-    DatedReader rain(input, {"rainfall"});
-    DatedReader pes(pe.pe_from, {"pe"});
+    DatedReader rain(input, {"rainfall"}, calendar);
+    DatedReader pes(pe.pe_from, {"pe"}, calendar);
     bool pe_left = true;
     std::uint64_t rain_rows = 0;
     const auto read_block = [&] {
@@ -226,6 +239,8 @@ void stream_rows(const std::string& input, const PeOptions& pe, BlockRunner& run
         return b;
     };
     run_blocks(read_block, runner);
+    runner.finish();
+    return filled_gaps_of(rain);
 }
 
 // Rainfall of the input with PE computed by ETP from the first row's date,
@@ -233,11 +248,12 @@ void stream_rows(const std::string& input, const PeOptions& pe, BlockRunner& run
 // values of one whole run). From a row whose run would span one of ETP's
 // uncounted day numbers on, the rest of the series is read and held, its PE
 // computed by one run.
-void stream_rows_with_site_pe(const std::string& input, const PeOptions& pe, double step, BlockRunner& runner)
+FilledGaps stream_rows_with_site_pe(const std::string& input, const PeOptions& pe, double step,
+                                    const CalendarStep& calendar, BlockRunner& runner)
 {
     const double latitude = site_latitude(pe.site);
     const std::vector<double> temperatures = site_temperatures(pe.site);
-    DatedReader reader(input, {"rainfall"});
+    DatedReader reader(input, {"rainfall"}, calendar);
     std::unique_ptr<PeRuns> pes;
     std::size_t index = 0; // rows handed on so far
     // The rest of the series, once held.
@@ -293,12 +309,14 @@ void stream_rows_with_site_pe(const std::string& input, const PeOptions& pe, dou
             return b;
         },
         runner);
+    runner.finish();
+    return filled_gaps_of(reader);
 }
 
 } // namespace
 
 void simulate_to_output(const ModelInfo& model, const std::string& input, const PeOptions& pe, double step,
-                        const std::vector<double>& params, const std::vector<double>& fill,
+                        bool fill_gaps, const std::vector<double>& params, const std::vector<double>& fill,
                         const CLI::Option* fill_option, const StateOptions& state, const std::string& output)
 {
     if (state.given())
@@ -330,14 +348,15 @@ void simulate_to_output(const ModelInfo& model, const std::string& input, const 
 
     OutputFile out(output, inputs);
     BlockRunner runner(model, step, params, run_state, state_source, out);
+    const CalendarStep calendar = calendar_step(step, fill_gaps);
+    FilledGaps filled;
     if (from_site && !pe.trace && step <= 24.0) {
-        stream_rows_with_site_pe(input, pe, step, runner);
-        runner.finish();
+        filled = stream_rows_with_site_pe(input, pe, step, calendar, runner);
     } else if (from_site) {
         // PE computed by ETP over the whole series (totals by row for steps
         // beyond a day; with --trace, the trace lines of one run): its
         // numbers are held.
-        const DatedSeries series = read_rainfall_and_pe(input, pe, step);
+        const DatedSeries series = read_rainfall_and_pe(input, pe, step, fill_gaps);
         const std::size_t n = series.dates.size();
         for (std::size_t first = 0; first < n; first += kBlockRows) {
             const std::size_t count = std::min(kBlockRows, n - first);
@@ -345,13 +364,14 @@ void simulate_to_output(const ModelInfo& model, const std::string& input, const 
                        [&series, first](std::size_t i) -> std::string_view { return series.dates[first + i]; });
         }
         runner.finish();
+        filled = {series.source, series.filled_steps, series.filled_gaps};
     } else {
-        stream_rows(input, pe, runner);
-        runner.finish();
+        filled = stream_rows(input, pe, calendar, runner);
     }
     out.commit();
     if (!state.state_out.empty())
         write_output(state.state_out, state_text(model.name, run_state), inputs);
+    report_filled_gaps(filled.source, filled.steps, filled.gaps);
 }
 
 } // namespace orvalis::cli

@@ -26,8 +26,10 @@ constexpr std::size_t kBlockRows = 16384;
 // The simulation subcommand gr4j or gr2m: input FILE (or standard input),
 // PE as the options say, the run from the fill fractions or from
 // --state-in, the CSV to output, the final state to --state-out when given.
+// The dates keep the calendar of step; fill_gaps fills a gap with rows of
+// missing values, counted on standard error.
 void simulate_to_output(const ModelInfo& model, const std::string& input, const PeOptions& pe, double step,
-                        const std::vector<double>& params, const std::vector<double>& fill,
+                        bool fill_gaps, const std::vector<double>& params, const std::vector<double>& fill,
                         const CLI::Option* fill_option, const StateOptions& state, const std::string& output);
 
 } // namespace orvalis::cli

@@ -72,7 +72,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 } // namespace
 
-ObservedSeries read_observed_series(const std::string& file, const PeOptions& pe, double step_hours)
+ObservedSeries read_observed_series(const std::string& file, const PeOptions& pe, double step_hours,
+                                    bool fill_gaps)
 {
     const InputText input = read_input(file);
     const bool pe_column = pe.pe_from.empty() && !site_given(pe.site);
@@ -118,7 +119,16 @@ ObservedSeries read_observed_series(const std::string& file, const PeOptions& pe
     }
 
     ObservedSeries series;
-    series.forcing = read_rainfall_and_pe(InputText{input.source, forcing_text}, pe, step_hours);
+    series.forcing = read_rainfall_and_pe(InputText{input.source, forcing_text}, pe, step_hours, fill_gaps);
+    if (series.forcing.filled_steps > 0) {
+        // The rows filled in gaps of the stamps have no observation.
+        std::vector<double> all;
+        all.reserve(series.forcing.lines.size());
+        std::size_t next = 0;
+        for (std::uint64_t line : series.forcing.lines)
+            all.push_back(line == 0 ? kMissing : observed[next++]);
+        observed = std::move(all);
+    }
     series.observed = std::move(observed);
     return series;
 }

@@ -21,8 +21,10 @@ struct ObservedSeries {
 // comes from --pe-from or --lat/--temps. The observed flow is the last
 // field: empty, NA or NaN (any case) or a negative number is missing; any
 // other text must be a finite number. The other fields follow the rules of
-// the simulation subcommands, line numbers in messages included.
-ObservedSeries read_observed_series(const std::string& file, const PeOptions& pe, double step_hours);
+// the simulation subcommands, line numbers and the calendar of step_hours
+// included; a row filled in a gap (fill_gaps) has no observed flow.
+ObservedSeries read_observed_series(const std::string& file, const PeOptions& pe, double step_hours,
+                                    bool fill_gaps);
 
 // The input format and missing-value rule, for help texts.
 extern const char* const kObservedFormatHelp;

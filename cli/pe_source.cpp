@@ -215,6 +215,12 @@ std::vector<double> PeRuns::rest(std::size_t first, std::size_t count)
     return run(first, count - first);
 }
 
+void add_fill_gaps_option(CLI::App* sub, bool& fill_gaps)
+{
+    sub->add_flag("--fill-gaps", fill_gaps,
+                  "fill each stamp missing between two rows with a row of missing values instead of refusing the gap");
+}
+
 void add_pe_options(CLI::App* sub, PeOptions& options)
 {
     sub->add_option("--pe-from", options.pe_from,
@@ -248,7 +254,7 @@ std::vector<double> pe_totals_by_row(const DatedSeries& series, double step_hour
     // The last row ends one step later; a monthly row dated on the first of
     // a month ends with its calendar month.
     const Instant last = instant_of(series.dates.back());
-    if (last.day == 1 && step_hours >= 28.0 * 24.0 && step_hours <= 31.0 * 24.0) {
+    if (last.day == 1 && is_monthly_step(step_hours)) {
         const Instant next = last.month == 12 ? Instant{last.year + 1, 1, 1, 0, 0} : Instant{last.year, last.month + 1, 1, 0, 0};
         first_day.back() = minutes_of(next) / kMinutesPerDay;
     } else {
@@ -271,8 +277,10 @@ namespace {
 // PE as the options say for an input read by read(): its rainfall and PE
 // columns, or its rainfall column completed with PE from a file or from ETP.
 template <class ReadInput>
-DatedSeries rainfall_and_pe(bool input_is_stdin, ReadInput read, const PeOptions& options, double step_hours)
+DatedSeries rainfall_and_pe(bool input_is_stdin, ReadInput read, const PeOptions& options, double step_hours,
+                            bool fill_gaps)
 {
+    const CalendarStep calendar = calendar_step(step_hours, fill_gaps);
     const bool from_file = !options.pe_from.empty();
     const bool from_site = site_given(options.site);
     if (from_file && from_site)
@@ -281,12 +289,12 @@ DatedSeries rainfall_and_pe(bool input_is_stdin, ReadInput read, const PeOptions
         throw Failure("--pe-from: the input and the PE file cannot both be standard input");
 
     if (!from_file && !from_site)
-        return parse_dated_series(read(), {"rainfall", "PE"});
+        return parse_dated_series(read(), {"rainfall", "PE"}, calendar);
 
     if (from_site) {
         const double latitude = site_latitude(options.site);
         const std::vector<double> temperatures = site_temperatures(options.site);
-        DatedSeries series = parse_dated_series(read(), {"rainfall"});
+        DatedSeries series = parse_dated_series(read(), {"rainfall"}, calendar);
         const Instant start = instant_of(series.dates.front());
         const TraceSink sink = options.trace ? TraceSink::standard_error : TraceSink::discard;
         if (step_hours > 24.0) {
@@ -299,8 +307,8 @@ DatedSeries rainfall_and_pe(bool input_is_stdin, ReadInput read, const PeOptions
 
     const InputText input = read();
     const InputText pe_input = read_input(options.pe_from);
-    DatedSeries series = parse_dated_series(input, {"rainfall"});
-    const DatedSeries pe = parse_dated_series(pe_input, {"pe"});
+    DatedSeries series = parse_dated_series(input, {"rainfall"}, calendar);
+    const DatedSeries pe = parse_dated_series(pe_input, {"pe"}, calendar);
     const std::size_t n = std::min(series.dates.size(), pe.dates.size());
     for (std::size_t i = 0; i < n; ++i)
         if (minutes_of(instant_of(series.dates[i])) != minutes_of(instant_of(pe.dates[i])))
@@ -316,14 +324,17 @@ DatedSeries rainfall_and_pe(bool input_is_stdin, ReadInput read, const PeOptions
 
 } // namespace
 
-DatedSeries read_rainfall_and_pe(const std::string& input_file, const PeOptions& options, double step_hours)
+DatedSeries read_rainfall_and_pe(const std::string& input_file, const PeOptions& options, double step_hours,
+                                 bool fill_gaps)
 {
-    return rainfall_and_pe(is_stdin(input_file), [&] { return read_input(input_file); }, options, step_hours);
+    return rainfall_and_pe(is_stdin(input_file), [&] { return read_input(input_file); }, options, step_hours,
+                           fill_gaps);
 }
 
-DatedSeries read_rainfall_and_pe(const InputText& input, const PeOptions& options, double step_hours)
+DatedSeries read_rainfall_and_pe(const InputText& input, const PeOptions& options, double step_hours,
+                                 bool fill_gaps)
 {
-    return rainfall_and_pe(input.source == "<stdin>", [&] { return input; }, options, step_hours);
+    return rainfall_and_pe(input.source == "<stdin>", [&] { return input; }, options, step_hours, fill_gaps);
 }
 
 } // namespace orvalis::cli

@@ -111,16 +111,23 @@ struct PeOptions {
     bool trace = false;  // --trace
 };
 
+// Registers --fill-gaps on a subcommand that reads a dated series with a
+// time step (see kCalendarHelp).
+void add_fill_gaps_option(CLI::App* sub, bool& fill_gaps);
+
 // Registers --pe-from, --lat, --lat-deg, --temps and --trace.
 void add_pe_options(CLI::App* sub, PeOptions& options);
 
 // Reads the input CSV and returns its rainfall (column 0) and PE (column 1)
-// as the options say; step_hours is the model's time step.
-DatedSeries read_rainfall_and_pe(const std::string& input_file, const PeOptions& options, double step_hours);
+// as the options say; step_hours is the model's time step, which the dates
+// keep (gaps filled with missing rows when fill_gaps holds).
+DatedSeries read_rainfall_and_pe(const std::string& input_file, const PeOptions& options, double step_hours,
+                                 bool fill_gaps);
 
 // The same for an input already read (its source "<stdin>" for standard
 // input), such as the forcing columns of a series with observed flows.
-DatedSeries read_rainfall_and_pe(const InputText& input, const PeOptions& options, double step_hours);
+DatedSeries read_rainfall_and_pe(const InputText& input, const PeOptions& options, double step_hours,
+                                 bool fill_gaps);
 
 // The three ways of giving PE, for help texts.
 extern const char* const kPeSourceHelp;

@@ -6,6 +6,7 @@
 #include "cli/dates.h"
 #include "cli/failure.h"
 #include "cli/function_call.h"
+#include "cli/pe_source.h"
 #include "cli/rain_table.h"
 #include "cli/series_io.h"
 #include "cli/text_io.h"
@@ -27,34 +28,31 @@ namespace {
 struct GeneparOptions {
     std::string input = "-";
     std::string start;
+    bool fill_gaps = false;
     std::string output = "-";
 };
 
 void run_genepar(const GeneparOptions& o)
 {
     refuse_same_file(o.output, {o.input});
-    const DatedSeries series = read_dated_series(o.input, {"rainfall"});
+    if (!o.start.empty() && o.fill_gaps)
+        throw Failure("--fill-gaps: with --start the rows are the days from that date, their dates not compared; "
+                      "give one of the two");
     Instant start{};
-    if (!o.start.empty()) {
+    if (!o.start.empty())
         start = parse_date_option(o.start, "--start");
-    } else {
-        // The rows are the calendar: consecutive days from the first date.
+    // Without --start the rows are the calendar: consecutive days from the
+    // first date, a missing day filled as a missing amount when asked.
+    const DatedSeries series =
+        read_dated_series(o.input, {"rainfall"}, o.start.empty() ? calendar_step(24.0, o.fill_gaps) : CalendarStep{});
+    if (o.start.empty())
         start = instant_of(series.dates.front());
-        const std::int64_t first_day = minutes_of({start.year, start.month, start.day, 0, 0}) / 1440;
-        for (std::size_t i = 1; i < series.dates.size(); ++i) {
-            const Instant t = instant_of(series.dates[i]);
-            if (minutes_of({t.year, t.month, t.day, 0, 0}) / 1440 != first_day + static_cast<std::int64_t>(i))
-                throw Failure(series.source + ":" + std::to_string(series.lines[i]) + ": date " + series.dates[i]
-                              + " is not the day after " + series.dates[i - 1]
-                              + " (a daily series of consecutive days expected; --start sets the calendar "
-                                "without reading the dates)");
-        }
-    }
     const FunctionSpec& f = required_function("GENEPAR");
     const CallResult call =
         call_function(f, {scalar(date_code({start.year, start.month, start.day, 0, 0})), column(series.columns[0])},
                       TraceSink::discard);
     write_output(o.output, rain_table_csv(call.results[0].values));
+    report_filled_gaps(series.source, series.filled_steps, series.filled_gaps);
 }
 
 // ---- genepluie ----------------------------------------------------------------
@@ -174,13 +172,16 @@ void add_genepar_command(CLI::App& app)
     sub->add_option("--start", options->start,
                     "date of the first row, YYYY-MM-DD or YYYYMMDDhhmm (default: the first row's date, "
                     "with the rows checked to be consecutive days)");
+    add_fill_gaps_option(sub, options->fill_gaps);
     sub->add_option("--output", options->output, "output CSV file; '-' or absent writes standard output");
     sub->footer(std::string("Input: CSV lines 'date,rainfall' of consecutive days (optional header line;\n"
-                            "dates YYYY-MM-DD or YYYYMMDDhhmm, only the day counts). A negative amount\n"
-                            "is missing: pairs of days holding one are left out of the transitions.\n"
+                            "dates YYYY-MM-DD or YYYYMMDDhhmm). A negative amount is missing: pairs of\n"
+                            "days holding one are left out of the transitions.\n"
                             "Without --start the first row's date starts the calendar and every later\n"
-                            "row must be the day after the row before; with --start the rows are taken\n"
-                            "as consecutive days from that date and their dates are not compared.\n"
+                            "row must be one day after the row before (a missing day is refused naming\n"
+                            "the line and both dates, or, with --fill-gaps, taken as a missing amount\n"
+                            "and counted on standard error); with --start the rows are taken as\n"
+                            "consecutive days from that date and their dates need only increase.\n"
                             "Pairs of days are filed under the two-month season of their second day.\n")
                 + kRainTableHelp
                 + "Errors: one line on standard error naming the file and line, exit status 2,\n"

@@ -49,6 +49,7 @@ struct ReportOptions {
     std::string title;
     std::string output;
     PeOptions pe;
+    bool fill_gaps = false;
     const CLI::Option* step_option = nullptr;
 };
 
@@ -81,9 +82,13 @@ bool read_observed(std::string_view field, double* value)
 }
 
 // The output of 'orvalis gr4j' or 'gr2m' joined with an observed column,
-// columns found by the names of the header line.
-ObservedSeries read_joined_run(const std::string& file, std::vector<double>* simulated)
+// columns found by the names of the header line, its dates in the calendar
+// of the dated series (a gap filled has every value missing).
+ObservedSeries read_joined_run(const std::string& file, const CalendarStep& calendar, std::vector<double>* simulated)
 {
+    constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
+    StampCheck stamps(calendar);
+    char stamp[12];
     LineReader lines(file);
     const std::string& source = lines.source();
     std::string_view line;
@@ -135,6 +140,15 @@ ObservedSeries read_joined_run(const std::string& file, std::vector<double>* sim
             throw Failure(where() + "cannot read rainfall " + quote_field(fields[static_cast<std::size_t>(rainfall)]));
         if (pe >= 0 && !read_number(fields[static_cast<std::size_t>(pe)], &e))
             throw Failure(where() + "cannot read PE " + quote_field(fields[static_cast<std::size_t>(pe)]));
+        const std::int64_t missing = stamps.check(d, source, lines.line_number());
+        for (std::int64_t k = 1; k <= missing; ++k) {
+            s.forcing.dates.emplace_back(stamps.missing_stamp(k, stamp));
+            s.forcing.lines.push_back(0);
+            s.forcing.columns[0].push_back(kMissing);
+            s.forcing.columns[1].push_back(kMissing);
+            s.observed.push_back(kMissing);
+            simulated->push_back(kMissing);
+        }
         s.forcing.dates.emplace_back(d);
         s.forcing.lines.push_back(lines.line_number());
         s.forcing.columns[0].push_back(p);
@@ -144,6 +158,8 @@ ObservedSeries read_joined_run(const std::string& file, std::vector<double>* sim
     }
     if (s.forcing.dates.empty())
         throw Failure(source + ": no data rows");
+    s.forcing.filled_steps = stamps.filled_steps();
+    s.forcing.filled_gaps = stamps.filled_gaps();
     return s;
 }
 
@@ -251,13 +267,15 @@ void run_command(const ReportOptions& o)
         throw Failure(o.calibration + ": expected " + std::to_string(model.parameters) + " params");
     r.fill = parse_number_list(o.fill, 2, "--fill", "S,R");
 
-    ObservedSeries series = o.from_run ? read_joined_run(o.input, &r.simulated) : read_observed_series(o.input, o.pe, step);
+    ObservedSeries series = o.from_run ? read_joined_run(o.input, calendar_step(step, o.fill_gaps), &r.simulated)
+                                       : read_observed_series(o.input, o.pe, step, o.fill_gaps);
     r.series = &series;
     r.window = choose_window(series.forcing, warmup, period, step);
     r.title = !o.title.empty() ? o.title
                                : std::string(model.function) + (r.calibration.empty() ? " run on " : " calibration on ")
                                      + series.forcing.source;
     write_run_report(r);
+    report_filled_gaps(series.forcing.source, series.forcing.filled_steps, series.forcing.filled_gaps);
 }
 
 } // namespace
@@ -284,8 +302,9 @@ void add_report_command(CLI::App& app)
     sub->add_option("--period", options->period,
                     "FIRST:LAST rows the criteria use (default: every row after the warm-up)");
     sub->add_option("--title", options->title, "the page's title (default: the model and the file)");
+    add_fill_gaps_option(sub, options->fill_gaps);
     add_pe_options(sub, options->pe);
-    sub->footer(std::string(kReportInputHelp) + kObservedFormatHelp + kPeSourceHelp + kWindowHelp + kReportPageHelp
+    sub->footer(std::string(kReportInputHelp) + kObservedFormatHelp + kCalendarHelp + kPeSourceHelp + kWindowHelp + kReportPageHelp
                 + "Errors: one line on standard error naming the file and line, exit status 2,\n"
                   "no page written.\n"
                   "Examples: orvalis report gr4j --params 350,0,90,1.7 -o run.html flows.csv\n"

@@ -179,7 +179,8 @@ void write_run_report(const RunReport& r)
     std::size_t observed = 0;
     for (std::size_t i = w.excluded(); i < n; ++i)
         observed += c.observed[i] >= 0.0 ? 1 : 0;
-    c.subtitle = std::string(model.function) + ", " + forcing.dates[first] + " to " + forcing.dates[first + n - 1]
+    // The file's span: its dates increase, so its first and last rows.
+    c.subtitle = std::string(model.function) + ", " + forcing.dates.front() + " to " + forcing.dates.back()
                  + ", time step " + format_number(r.step) + " h";
     c.run.push_back({"input", join_names(r.inputs)});
     c.run.push_back({"model", std::string(model.function) + ", time step " + format_number(r.step) + " h"});

@@ -13,6 +13,10 @@
 
 namespace orvalis::cli {
 
+// The calendar rule of dated series with a time step, and --fill-gaps, for
+// help texts.
+extern const char* const kCalendarHelp;
+
 // Text of an input: the contents and the name used in messages (the file
 // name, or "<stdin>").
 struct InputText {

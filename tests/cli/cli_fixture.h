@@ -161,6 +161,25 @@ inline std::string join(const std::vector<double>& v)
     return s;
 }
 
+// Dates of n rows at a time step of step_hours from first: the first of
+// consecutive months for a monthly step, consecutive days YYYY-MM-DD for a
+// daily one, date codes step_hours apart otherwise.
+inline std::vector<std::string> calendar_dates(const orvalis::cli::Instant& first, double step_hours, int n)
+{
+    using namespace orvalis::cli;
+    std::vector<std::string> dates;
+    for (int i = 0; i < n; ++i) {
+        if (is_monthly_step(step_hours)) {
+            const int month = first.year * 12 + first.month - 1 + i;
+            dates.push_back(day_text({month / 12, month % 12 + 1, 1, 0, 0}));
+            continue;
+        }
+        const Instant t = instant_at(minutes_of(first) + static_cast<std::int64_t>(i * step_hours * 60.0));
+        dates.push_back(step_hours == 24.0 ? day_text(t) : code_text(t));
+    }
+    return dates;
+}
+
 } // namespace cli_fixture
 
 #endif

@@ -138,10 +138,10 @@ TEST_F(CliTest, StandardInputFileAndOutputOptionGiveTheSameTable)
 TEST_F(CliTest, DatesAreCopiedAsWrittenInBothForms)
 {
     const Outcome o = orvalis({"gr4j", "--step", "12", "--params", "300,0,80,2"},
-                              "200402291200,1,0\n2004-03-01,0,1\n200012312359,0,0\n");
+                              "200402291200,1,0\n2004-03-01,0,1\n200403011200,0,0\n");
     ASSERT_EQ(o.status, 0) << o.err;
     const Table t = parse_output(o.out);
-    EXPECT_EQ(t.dates, (std::vector<std::string>{"200402291200", "2004-03-01", "200012312359"}));
+    EXPECT_EQ(t.dates, (std::vector<std::string>{"200402291200", "2004-03-01", "200403011200"}));
 }
 
 TEST_F(CliTest, DefaultsAreDailyStepAndFillPointSixPointSeven)

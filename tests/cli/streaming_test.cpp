@@ -119,7 +119,7 @@ TEST_F(CliTest, ModelsOverManyBlocksWriteTheCsvOfOneWholeRun)
         void (*run)(int, const double*, const double*, const double*, const double*, double*, double*, double*,
                     double*, double*, double*);
     };
-    for (const Model& m : {Model{"gr4j", {350, 0.5, 90, 30.5}, 1.0, c_GR4J}, Model{"gr2m", {400, 0.9}, 720.0, c_GR2M}}) {
+    for (const Model& m : {Model{"gr4j", {350, 0.5, 90, 30.5}, 1.0, c_GR4J}, Model{"gr2m", {400, 0.9}, 1.0, c_GR2M}}) {
         SCOPED_TRACE(m.name);
         std::vector<double> params = m.params, fill = {0.6, 0.7};
         std::vector<double> R(n), S(n), Q(n), F(n), Pr(n);
@@ -373,9 +373,9 @@ TEST_F(CliTest, AFailedOutputLeavesTheOldFileUntouchedAndNoTemporaryFile)
         int status;
     } cases[] = {
         // A file-size limit of 64 KiB: the output of 20000 rows does not fit.
-        {"file-size limit", "ulimit -f 64 && \"$ORVALIS\" gr4j --params 350,0,90,1.7 --output out.csv in.csv", 1},
+        {"file-size limit", "ulimit -f 64 && \"$ORVALIS\" gr4j --step 1 --params 350,0,90,1.7 --output out.csv in.csv", 1},
         {"file-size limit, synced output",
-         "ulimit -f 64 && \"$ORVALIS\" --sync gr4j --params 350,0,90,1.7 --output out.csv in.csv", 1},
+         "ulimit -f 64 && \"$ORVALIS\" --sync gr4j --step 1 --params 350,0,90,1.7 --output out.csv in.csv", 1},
         // Blocks written by the threads that format them, in order: the
         // failed write of one stops the rest.
         {"file-size limit, PE series in runs",
@@ -389,9 +389,9 @@ TEST_F(CliTest, AFailedOutputLeavesTheOldFileUntouchedAndNoTemporaryFile)
          "cut -d, -f1,2 in.csv > flow.csv && ulimit -f 64 && "
          "\"$ORVALIS\" areg --coefs 0.5,0.3,0.1 --leads 200 --output out.csv flow.csv",
          1},
-        {"bad row after many blocks", "\"$ORVALIS\" gr4j --params 350,0,90,1.7 --output out.csv bad.csv", 2},
+        {"bad row after many blocks", "\"$ORVALIS\" gr4j --step 1 --params 350,0,90,1.7 --output out.csv bad.csv", 2},
         {"state file beyond the limit",
-         "ulimit -f 64 && \"$ORVALIS\" gr4j --params 350,0,90,1.7 --state-out out.csv --output o.csv in.csv", 1},
+         "ulimit -f 64 && \"$ORVALIS\" gr4j --step 1 --params 350,0,90,1.7 --state-out out.csv --output o.csv in.csv", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

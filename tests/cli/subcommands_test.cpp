@@ -131,17 +131,19 @@ TEST_F(CliTest, ConvdateEqualsTheRoutineInBothModesAndTracesOnlyOnRequest)
 
 TEST_F(CliTest, Gr2mEqualsTheRoutineAtEachPercolationScale)
 {
-    std::string csv = "date,rainfall,pe\n";
     std::vector<double> P, E;
     for (int m = 0; m < 36; ++m) {
         P.push_back(m == 7 ? -1.0 : 40.0 + 35.0 * std::sin(m * 0.52));
         E.push_back(m == 20 ? -99.0 : 60.0 - 50.0 * std::cos(m * 0.52));
-        char line[96];
-        std::snprintf(line, sizeof line, "%04d-%02d-01,%s,%s\n", 2001 + m / 12, m % 12 + 1,
-                      format_number(P.back()).c_str(), format_number(E.back()).c_str());
-        csv += line;
     }
-    write_file(dir / "monthly.csv", csv);
+    // The same values dated at each step.
+    const auto write_series = [&](double step) {
+        const std::vector<std::string> dates = calendar_dates({2001, 1, 1, 0, 0}, step, 36);
+        std::string csv = "date,rainfall,pe\n";
+        for (int m = 0; m < 36; ++m)
+            csv += dates[m] + "," + format_number(P[m]) + "," + format_number(E[m]) + "\n";
+        write_file(dir / "monthly.csv", csv);
+    };
     const struct {
         std::vector<std::string> options;
         double step;
@@ -153,6 +155,7 @@ TEST_F(CliTest, Gr2mEqualsTheRoutineAtEachPercolationScale)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
+        write_series(c.step);
         std::vector<std::string> args = {"gr2m", "monthly.csv", "--params", join(c.params)};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const Outcome o = orvalis(args);
@@ -271,8 +274,13 @@ TEST_F(CliTest, TraceLinesGoToStandardErrorWithTraceAndNowhereWithout)
     EXPECT_EQ(traced.out, quiet.out);
     EXPECT_EQ(quiet.out.rfind("date,pe\n", 0), 0u);
 
-    // GR4J on computed PE traces the same way.
-    write_file(dir / "rain.csv", example_rainfall(30));
+    // GR4J on computed PE traces the same way, on rainfall at the same step.
+    const std::vector<std::string> half_days = calendar_dates({2001, 1, 1, 0, 0}, 12.0, 30);
+    const std::vector<double> rain = example_rainfall_values(30);
+    std::string rain_csv = "date,rainfall\n";
+    for (std::size_t i = 0; i < rain.size(); ++i)
+        rain_csv += half_days[i] + "," + format_number(rain[i]) + "\n";
+    write_file(dir / "rain.csv", rain_csv);
     const Outcome model = orvalis({"gr4j", "rain.csv", "--params", "350,0,90,1.7", "--step", "12", "--lat-deg", "46.2",
                                    "--temps", kTemps, "--trace"});
     ASSERT_EQ(model.status, 0) << model.err;
@@ -345,8 +353,7 @@ TEST_F(CliTest, ModelsTakePeFromEtpFromAPeFileOrThroughAPipeAlike)
     write_file(dir / "back.csv", "2001-02-01,10\n2001-01-01,10\n");
     const Outcome back = orvalis({"gr2m", "back.csv", "--params", "400,0.9", "--lat", "0.8", "--temps", kTemps});
     EXPECT_EQ(back.status, 2);
-    EXPECT_EQ(back.err, "orvalis gr2m: back.csv:2: date 2001-01-01 is not after the date before it; "
-                        "PE totals need increasing dates\n");
+    EXPECT_EQ(back.err, "orvalis gr2m: back.csv:2: date 2001-01-01 is not after 2001-02-01 on line 1\n");
     EXPECT_EQ(back.out, "");
 }
 
@@ -532,7 +539,7 @@ std::vector<BadRun> bad_runs()
         {"etp two latitudes", {"etp", "--values", "2", "--lat", "0.8", "--lat-deg", "46", "--temps", kTemps, "--start", "2001-01-01"}, "", "orvalis etp: --lat and --lat-deg: give the latitude once"},
         {"etp start before 1900", with_site({"etp", "--values", "2", "--start", "1899-12-31"}), "", "orvalis etp: start 189912310000: the evapotranspiration calendar starts on 1900-01-01"},
         {"etp invalid start", with_site({"etp", "--values", "2", "--start", "2001-02-29"}), "", "orvalis etp: --start: invalid date '2001-02-29' (expected YYYY-MM-DD or YYYYMMDDhhmm)"},
-        {"genepar gap in the days", {"genepar"}, days + "2001-01-04,3\n", "orvalis genepar: <stdin>:3: date 2001-01-04 is not the day after 2001-01-02 (a daily series of consecutive days expected; --start sets the calendar without reading the dates)"},
+        {"genepar gap in the days", {"genepar"}, days + "2001-01-04,3\n", "orvalis genepar: <stdin>:3: date 2001-01-04 is 2 days after 2001-01-02 on line 2, a gap of 1 missing step of 1 day (--fill-gaps fills it with missing values)"},
         {"genepar bad amount", {"genepar", "in.csv"}, "2001-01-01,x\n", "orvalis genepar: in.csv:1: cannot read rainfall 'x'"},
         {"genepluie short table", {"genepluie", "--table", "in.csv", "--start", "2001-01-01", "--days", "3"}, table.substr(0, table.rfind('\n', table.size() - 2) + 1), "orvalis genepluie: in.csv:7: expected 7 rows of the table, found 6"},
         {"genepluie marked table", {"genepluie", "--table", "in.csv", "--start", "2001-01-01", "--days", "3"}, marked, "orvalis genepluie: in.csv: row 1 column 1 holds -9.999, a parameter left unestimated: the table cannot generate rainfall"},
@@ -544,7 +551,7 @@ std::vector<BadRun> bad_runs()
         {"avrg text in the matrix", {"avrg", "--code", "-999", "in.csv"}, "c1,c2\n1,2\n3,n/a\n", "orvalis avrg: in.csv:3: cannot read value 'n/a'"},
         {"areg no lead time", {"areg", "--coefs", "0.5,0.3,0.1", "--leads", "0"}, days, "orvalis areg: --leads: expected a whole number of lead times from 1 to 1000000, got 0"},
         {"areg two coefficients", {"areg", "--coefs", "0.5,0.3", "--leads", "2"}, days, "orvalis areg: --coefs: expected 3 numbers PHI,THETA1,THETA2, got 2"},
-        {"gr4j PE file of other dates", {"gr4j", "--params", "350,0,90,1.7", "--pe-from", "in.csv", "rain.csv"}, "2001-01-01,0.5\n2001-01-03,0.5\n", "orvalis gr4j: in.csv:2: date 2001-01-03 differs from the rainfall date 2001-01-02 of rain.csv:2"},
+        {"gr4j PE file of other dates", {"gr4j", "--params", "350,0,90,1.7", "--pe-from", "in.csv", "rain.csv"}, "2001-01-02,0.5\n2001-01-03,0.5\n", "orvalis gr4j: in.csv:1: date 2001-01-02 differs from the rainfall date 2001-01-01 of rain.csv:1"},
         {"gr4j PE file too short", {"gr4j", "--params", "350,0,90,1.7", "--pe-from", "in.csv", "rain.csv"}, "2001-01-01,0.5\n", "orvalis gr4j: in.csv: 1 PE rows for 2 rainfall rows of rain.csv"},
         {"gr4j PE twice", {"gr4j", "--params", "350,0,90,1.7", "--pe-from", "in.csv", "--lat", "0.8", "--temps", kTemps, "rain.csv"}, days, "orvalis gr4j: --pe-from and --lat/--lat-deg/--temps: give PE one way"},
         {"gr4j latitude without temperatures", {"gr4j", "--params", "350,0,90,1.7", "--lat", "0.8", "rain.csv"}, "", "orvalis gr4j: --temps is required with --lat or --lat-deg"},
