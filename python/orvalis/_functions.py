@@ -267,7 +267,7 @@ _append_doc(GR2MSTATE, _STATE_RESULTS)
 
 
 def calibrate_file(path, model="gr4j", criterion="nse", transform="none", warmup="", period="",
-                   fill="0.6,0.7", step=None, seed=0, max_runs=0, bounds="", name=None):
+                   fill="0.6,0.7", step=None, seed=0, max_runs=0, bounds="", name=None, fill_gaps=False):
     """'orvalis calibrate MODEL FILE' for one file: its JSON line.
 
     path: CSV 'date,rainfall,PE,observed' (see 'orvalis calibrate --help').
@@ -278,6 +278,12 @@ def calibrate_file(path, model="gr4j", criterion="nse", transform="none", warmup
     seed; max_runs (0 for the default); bounds 'lo:hi,lo:hi,...', one pair
     per parameter in model order ('' for the defaults).
     name: the file's name in the line and in messages (default path).
+    fill_gaps: as --fill-gaps. The dates must increase strictly, one time
+    step apart (a day at 24 h, N hours at N, a calendar month at 28 to 31
+    days): a date not after the one before or closer than a step is
+    refused naming the line and both dates, and so is a gap unless
+    fill_gaps is true, which fills each missing stamp with a row of
+    missing values and adds "filled": {"steps": n, "gaps": k} to the line.
 
     Returns the line, ending in a newline; raises ValueError with the
     message the command line prints for a file or option it refuses.
@@ -287,7 +293,7 @@ def calibrate_file(path, model="gr4j", criterion="nse", transform="none", warmup
     if int(seed) < 0:
         raise ValueError("--seed: a whole number >= 0 expected, got %d" % int(seed))
     return _orvalis.calibrate_file(os.fspath(path), name, model, criterion, transform, warmup, period, fill,
-                                   bounds, step, int(seed), int(max_runs))
+                                   bounds, step, int(seed), int(max_runs), bool(fill_gaps))
 
 
 def trace(on=None):

@@ -29,7 +29,8 @@ import time
 
 from orvalis import _orvalis
 
-OPTION_NAMES = ("model", "criterion", "transform", "warmup", "period", "fill", "bounds", "step", "seed", "max_runs")
+OPTION_NAMES = ("model", "criterion", "transform", "warmup", "period", "fill", "bounds", "step", "seed", "max_runs",
+                "fill_gaps")
 
 
 def calibrate_task(path, name, options):
@@ -39,7 +40,8 @@ def calibrate_task(path, name, options):
     try:
         line = _orvalis.calibrate_file(path, name, options["model"], options["criterion"], options["transform"],
                                        options["warmup"], options["period"], options["fill"], options["bounds"],
-                                       options["step"], options["seed"], options["max_runs"])
+                                       options["step"], options["seed"], options["max_runs"],
+                                       fill_gaps=options.get("fill_gaps", False))
         failed = False
     except ValueError as e:
         line = error_line(name, str(e))
@@ -57,7 +59,8 @@ def check_options(options):
     try:
         _orvalis.calibrate_file("", "", options["model"], options["criterion"], options["transform"],
                                 options["warmup"], options["period"], options["fill"], options["bounds"],
-                                options["step"], options["seed"], options["max_runs"])
+                                options["step"], options["seed"], options["max_runs"],
+                                fill_gaps=options.get("fill_gaps", False))
     except ValueError as e:
         if not str(e).startswith("FILE: "):
             raise
@@ -150,11 +153,12 @@ def run_batch(client, files, out, options, in_flight=None, log=None):
 
 
 def calibration_options(model="gr4j", criterion="nse", transform="none", warmup="", period="", fill="0.6,0.7",
-                        bounds="", step=None, seed=0, max_runs=0):
+                        bounds="", step=None, seed=0, max_runs=0, fill_gaps=False):
     """The options of a batch, as 'orvalis calibrate' takes them (see
-    orvalis.calibrate_file)."""
+    orvalis.calibrate_file; fill_gaps is --fill-gaps)."""
     return {"model": model, "criterion": criterion, "transform": transform, "warmup": warmup, "period": period,
-            "fill": fill, "bounds": bounds, "step": step, "seed": seed, "max_runs": max_runs}
+            "fill": fill, "bounds": bounds, "step": step, "seed": seed, "max_runs": max_runs,
+            "fill_gaps": bool(fill_gaps)}
 
 
 def options_of(args):
@@ -184,6 +188,8 @@ def parser():
     p.add_argument("--fill", default="0.6,0.7", help="S,R fill fractions (default 0.6,0.7)")
     p.add_argument("--bounds", default="", help="lo:hi,lo:hi,... one pair per parameter in model order")
     p.add_argument("--step", type=float, help="time step in hours (default 24 for gr4j, 720 for gr2m)")
+    p.add_argument("--fill-gaps", action="store_true", dest="fill_gaps",
+                   help="fill stamps missing between two rows with missing values instead of refusing the file")
     p.add_argument("--seed", type=int, default=0, help="seed of the screening points (default 0)")
     p.add_argument("--max-runs", type=int, default=0, dest="max_runs",
                    help="model runs allowed per file (default 500 for gr4j, 100 for gr2m)")

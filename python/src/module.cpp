@@ -38,7 +38,7 @@ void set_trace(bool on)
 std::string calibrate_file(const std::string& path, const std::string& name, const std::string& model,
                            const std::string& criterion, const std::string& transform, const std::string& warmup,
                            const std::string& period, const std::string& fill, const std::string& bounds,
-                           py::object step, unsigned long long seed, int max_runs)
+                           py::object step, unsigned long long seed, int max_runs, bool fill_gaps)
 {
     orvalis::python::FileCalibration o;
     o.model = model;
@@ -52,6 +52,7 @@ std::string calibrate_file(const std::string& path, const std::string& name, con
     if (o.step_given) o.step = py::cast<double>(step);
     o.seed = seed;
     o.max_runs = max_runs;
+    o.fill_gaps = fill_gaps;
     py::gil_scoped_release release;
     return orvalis::python::calibrate_file(path, name, o);
 }
@@ -77,7 +78,8 @@ PYBIND11_MODULE(_orvalis, m)
     m.def("calibrate", &orvalis::python::calibrate);
     m.def("state_run", &orvalis::python::state_run);
     m.def("calibrate_file", &calibrate_file, "path"_a, "name"_a, "model"_a, "criterion"_a, "transform"_a,
-          "warmup"_a, "period"_a, "fill"_a, "bounds"_a, "step"_a, "seed"_a, "max_runs"_a);
+          "warmup"_a, "period"_a, "fill"_a, "bounds"_a, "step"_a, "seed"_a, "max_runs"_a,
+          "fill_gaps"_a = false);
     m.def("set_trace", &set_trace, "on"_a);
     m.def("trace_on", [] { return orvalis_trace_mode() != ORVALIS_TRACE_OFF; });
     m.attr("GR4J_STATE_LENGTH") = ORVALIS_GR4J_STATE_LENGTH;

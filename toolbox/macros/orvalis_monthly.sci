@@ -14,6 +14,14 @@ function [monthly, codes, missing, steps] = orvalis_monthly(fname, values, dates
         return
     end
     dn = orvalis_step_datenums(fname, dates, n, 2);
+    // Date codes in numeric order are in time order: a value counts once,
+    // in the month of a date later than the one before it.
+    codes_given = matrix(dates, -1, 1);
+    back = find(codes_given(2:$) <= codes_given(1:$-1), 1);
+    if back <> [] then
+        error(999, msprintf(_("%s: Wrong value for input argument #%d: Increasing date codes expected, element %d (%.17g) is not after element %d (%.17g).\n"), ..
+                            fname, 2, back + 1, codes_given(back + 1), back, codes_given(back)));
+    end
     parts = datevec(floor(dn));
     month = parts(:, 1) * 12 + parts(:, 2) - 1;      // months since January of year 0
     first = min(month);

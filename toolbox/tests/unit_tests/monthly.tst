@@ -27,14 +27,24 @@ assert_checkequal(codes2, codes);
 assert_checkequal(missing2, [0; 2; 0]);
 assert_checkequal(means, [mean(values(1:2)); mean(values([3 4 6:30])); mean(values(32:33))]);
 
-// The same days given by their date codes, in another order, and as six-
-// hour steps: the months do not depend on the order.
+// The same days given by their date codes, and as six-hour steps.
 dates = DATENUM2CODE(datenum(2000, 1, 30) + (0:n - 1)');
+[s2, c2, m2, k2] = DAILY2MONTHLY(values, dates);
+assert_checkequal([s2, c2, m2, k2], [sums, codes, missing, steps]);
+// Dates that do not increase would count a day twice or out of its place:
+// reversed, shuffled, or a day repeated with another value, in either
+// function.
 order = [n:-1:1]';
-[s2, c2, m2, k2] = DAILY2MONTHLY(values(order), dates(order));
-assert_checkequal([c2, m2, k2], [codes, missing, steps]);
-// Each month is summed in the order given.
-assert_checkequal(s2, [sum(values([2 1])); sum(values(feb($:-1:1))); values(33)]);
+msg = "DAILY2MONTHLY: Wrong value for input argument #2: Increasing date codes expected, element 2 (200003010000) is not after element 1 (200003020000).";
+assert_checkerror("DAILY2MONTHLY(values(order), dates(order))", msg, 999);
+shuffled = dates([1 2 4 3 5:n]);
+msg = "DAILY2MONTHLY: Wrong value for input argument #2: Increasing date codes expected, element 4 (200002010000) is not after element 3 (200002020000).";
+assert_checkerror("DAILY2MONTHLY(values, shuffled)", msg, 999);
+twice = [dates(1:3); dates(3); dates(4:n - 1)];
+msg = "DAILY2MONTHLY: Wrong value for input argument #2: Increasing date codes expected, element 4 (200002010000) is not after element 3 (200002010000).";
+assert_checkerror("DAILY2MONTHLY([values(1:3); 99; values(4:n - 1)], twice)", msg, 999);
+msg = "MONTHLYREGIME: Wrong value for input argument #2: Increasing date codes expected, element 4 (200002010000) is not after element 3 (200002010000).";
+assert_checkerror("MONTHLYREGIME([values(1:3); 99; values(4:n - 1)], twice)", msg, 999);
 hours = DATENUM2CODE(datenum(2000, 1, 31) + (0:7)' / 4);
 [s3, c3, m3, k3] = DAILY2MONTHLY(ones(8, 1), hours, "sum");
 assert_checkequal([s3, c3, k3], [4, 200001010000, 4; 4, 200002010000, 4]);
