@@ -89,7 +89,9 @@ public:
     std::int64_t check(std::string_view date, const std::string& source, std::uint64_t line);
     // The k-th missing stamp (from 1) of the gap check() last counted, in the
     // written form of the stamp before the gap where it can hold it
-    // (YYYY-MM-DD carries no time of day). out has room for 12 characters.
+    // (YYYY-MM-DD carries no time of day); a missing month is dated on the
+    // day of the month before the gap (on its last day when that one is).
+    // out has room for 12 characters.
     std::string_view missing_stamp(std::int64_t k, char* out) const;
     // Missing stamps and gaps filled so far.
     std::uint64_t filled_steps() const { return filled_steps_; }
