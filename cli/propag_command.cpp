@@ -110,9 +110,10 @@ void add_propag_command(CLI::App& app)
         "quadratic, outflow V^2/(V+K) (K raised to 0); any other digit, no outflow.\n"
         "Output: CSV 'date,outflow,store_level' (store level at the end of the\n"
         "step), numbers in the shortest form that reads back exactly.\n"
-        "Errors: one line on standard error naming the file and line, exit status 2,\n"
-        "nothing on standard output.\n"
-        "Example: orvalis propag --mode 21 --lag 1.5 --store 3 flow.csv");
+        + std::string(kIncreasingDatesHelp)
+        + "Errors: one line on standard error naming the file and line, exit status 2,\n"
+          "nothing on standard output.\n"
+          "Example: orvalis propag --mode 21 --lag 1.5 --store 3 flow.csv");
     sub->callback([options] { run_command(*options); });
 }
 

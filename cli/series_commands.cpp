@@ -275,7 +275,7 @@ void add_corrige_command(CLI::App& app)
                     "a trailing gap has no closing value and is left as it is, still missing.\n"
                     "Output: CSV 'date,corrected', numbers in the shortest form that reads back\n"
                     "exactly.\n")
-                + kErrorsHelp + "Example: orvalis corrige --mode 2 levels.csv");
+                + kIncreasingDatesHelp + kErrorsHelp + "Example: orvalis corrige --mode 2 levels.csv");
     sub->callback([options] { run_corrige(*options); });
 }
 
@@ -316,7 +316,7 @@ void add_areg_command(CLI::App& app)
                     "rows 3 to n-1 are computed: the first two rows and the last hold 0 in every\n"
                     "column, 'observed' included; the one-step errors of rows 3 and 4 are taken\n"
                     "as 0. A series of one value gives -9.99 then zeros.\n")
-                + kErrorsHelp + "Example: orvalis areg --coefs 0.5,0.3,0.1 --leads 3 flow.csv");
+                + kIncreasingDatesHelp + kErrorsHelp + "Example: orvalis areg --coefs 0.5,0.3,0.1 --leads 3 flow.csv");
     sub->callback([options] { run_areg(*options); });
 }
 

@@ -59,6 +59,11 @@ const char* const kCalendarHelp =
     "of missing values, written with its stamp and counted on standard error\n"
     "('FILE: filled N missing steps in K gaps').\n";
 
+const char* const kIncreasingDatesHelp =
+    "Dates increase strictly from row to row: a date not after the one before is\n"
+    "refused naming the line and both dates. The rows have no time step here, so\n"
+    "the stamps may be any distance apart.\n";
+
 InputText read_input(const std::string& file)
 {
     InputText input;
