@@ -333,3 +333,27 @@ TEST_F(CliTest, ReportSubtitleGivesTheFilesSpan)
     const std::string page = read_file(dir / "page.html");
     EXPECT_NE(page.find("GR4J, 2001-01-01 to 2001-01-31, time step 24 h"), std::string::npos);
 }
+
+TEST_F(CliTest, ReportOfARunFillsItsGapsWhenAsked)
+{
+    std::string csv = "date,flow,observed\n";
+    const std::vector<std::string> dates = days_from(1, 10) + days_from(15, 10);
+    for (std::size_t i = 0; i < dates.size(); ++i)
+        csv += dates[i] + "," + format_number(1.0 + static_cast<double>(i % 4)) + ",2\n";
+    write_file(dir / "in.csv", csv);
+    const std::vector<std::string> args = {"report", "gr4j", "--from-run", "--warmup", "none", "-o", "page.html",
+                                           "in.csv"};
+    const Outcome refused = orvalis(args);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "orvalis report: in.csv:12: date 2001-01-15 is 5 days after 2001-01-10 on line 11, a gap "
+                           "of 4 missing steps of 1 day (--fill-gaps fills it with missing values)\n");
+    EXPECT_FALSE(fs::exists(dir / "page.html"));
+    std::vector<std::string> fill_args = args;
+    fill_args.push_back("--fill-gaps");
+    const Outcome filled = orvalis(fill_args);
+    ASSERT_EQ(filled.status, 0) << filled.err;
+    EXPECT_EQ(filled.err, "in.csv: filled 4 missing steps in 1 gap\n");
+    const std::string page = read_file(dir / "page.html");
+    EXPECT_NE(page.find("GR4J, 2001-01-01 to 2001-01-24, time step 24 h"), std::string::npos);
+    EXPECT_NE(page.find("2001-01-01 to 2001-01-24 (24 rows)"), std::string::npos);
+}
