@@ -286,9 +286,10 @@ std::string_view StampCheck::missing_stamp(std::int64_t k, char* out) const
         t = gap_from_;
         t.year = static_cast<int>(index / 12);
         t.month = static_cast<int>(index % 12) + 1;
-        // Months dated on their last day keep to last days; others keep
-        // the day of the month where the month has it.
-        const bool last_day = gap_from_.day == month_length(gap_from_.year, gap_from_.month);
+        // Months dated on their last day on both sides of the gap keep to
+        // last days; others keep the day of the month where it has it.
+        const bool last_day = gap_from_.day == month_length(gap_from_.year, gap_from_.month)
+                              && last_.day == month_length(last_.year, last_.month);
         t.day = last_day ? month_length(t.year, t.month) : std::min(gap_from_.day, month_length(t.year, t.month));
     } else {
         t = instant_at(minutes_of(gap_from_) + k * step_.minutes);

@@ -90,7 +90,8 @@ public:
     // The k-th missing stamp (from 1) of the gap check() last counted, in the
     // written form of the stamp before the gap where it can hold it
     // (YYYY-MM-DD carries no time of day); a missing month is dated on the
-    // day of the month before the gap (on its last day when that one is).
+    // day of the month before the gap (on its last day when the months on
+    // both sides of the gap are dated on theirs).
     // out has room for 12 characters.
     std::string_view missing_stamp(std::int64_t k, char* out) const;
     // Missing stamps and gaps filled so far.

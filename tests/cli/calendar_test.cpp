@@ -225,6 +225,8 @@ TEST_F(CliTest, FilledGapsRunAsTheFileWithTheMissingRowsGivenAsMissingValues)
     const std::vector<Row> daily = rows_of(calendar_dates({2001, 1, 1, 0, 0}, 24.0, 500), {100, 101, 102, 300});
     const std::vector<Row> monthly = rows_of(
         {"2001-01-31", "2001-02-28", "2001-03-31", "2001-04-30", "2001-05-31", "2001-06-30", "2001-07-31"}, {1, 4, 5});
+    // Months dated on the 28th, February's last day among them.
+    const std::vector<Row> on_the_28th = rows_of({"2001-01-28", "2001-02-28", "2001-03-28", "2001-04-28"}, {2});
     const struct {
         const char* label;
         std::vector<std::string> args;
@@ -241,6 +243,8 @@ TEST_F(CliTest, FilledGapsRunAsTheFileWithTheMissingRowsGivenAsMissingValues)
          &daily, "date,rainfall", 1, "in.csv: filled 4 missing steps in 2 gaps\n"},
         {"gr2m, months dated on their last day", {"gr2m", "--params", "400,0.9", "in.csv"}, &monthly,
          "date,rainfall,pe", 2, "in.csv: filled 3 missing steps in 2 gaps\n"},
+        {"gr2m, months dated on the 28th", {"gr2m", "--params", "400,0.9", "in.csv"}, &on_the_28th,
+         "date,rainfall,pe", 2, "in.csv: filled 1 missing step in 1 gap\n"},
         {"evaluate", {"evaluate", "gr4j", "--params", "350,0,90,1.7", "--transform", "sqrt", "in.csv"}, &daily,
          "date,rainfall,pe,observed", 3, "in.csv: filled 4 missing steps in 2 gaps\n"},
         {"calibrate", {"calibrate", "gr4j", "--max-runs", "30", "--warmup", "2001-01-01:2001-03-01", "in.csv"}, &daily,
