@@ -240,27 +240,29 @@ std::int64_t StampCheck::check(std::string_view date, const std::string& source,
         };
         if (minutes <= last_minutes_)
             refuse("is not after");
-        std::int64_t steps = 1;
-        std::string apart;
+        // The difference in words is only written into a refusal.
+        std::int64_t steps = 1, difference = 0;
+        const auto apart = [&] {
+            return step_.kind == CalendarStep::Kind::month ? std::to_string(steps) + " months"
+                                                           : duration_text(difference);
+        };
         if (step_.kind == CalendarStep::Kind::month) {
             steps = (t.year * 12LL + t.month) - (last_.year * 12LL + last_.month);
             if (steps == 0)
                 refuse("is in the same month as", ", less than the time step of one month");
-            apart = std::to_string(steps) + " months";
         } else if (step_.kind == CalendarStep::Kind::minutes) {
-            const std::int64_t difference = minutes - last_minutes_;
-            apart = duration_text(difference);
+            difference = minutes - last_minutes_;
             if (difference < step_.minutes)
-                refuse("is " + apart + " after", ", less than the time step of " + step_text(step_));
+                refuse("is " + apart() + " after", ", less than the time step of " + step_text(step_));
             if (difference % step_.minutes != 0)
-                refuse("is " + apart + " after", ", not a whole number of time steps of " + step_text(step_));
+                refuse("is " + apart() + " after", ", not a whole number of time steps of " + step_text(step_));
             steps = difference / step_.minutes;
         }
         if (steps > 1) {
-            const std::string count = std::to_string(steps - 1) + (steps == 2 ? " missing step" : " missing steps");
             if (!step_.fill_gaps)
-                refuse("is " + apart + " after", ", a gap of " + count + " of " + step_text(step_)
-                                                     + " (--fill-gaps fills it with missing values)");
+                refuse("is " + apart() + " after",
+                       ", a gap of " + std::to_string(steps - 1) + (steps == 2 ? " missing step" : " missing steps")
+                           + " of " + step_text(step_) + " (--fill-gaps fills it with missing values)");
             missing = steps - 1;
         }
     }

@@ -163,8 +163,6 @@ void run_blocks(ReadBlock read_block, BlockRunner& runner)
     }
 }
 
-// Rainfall and PE columns of one file, or rainfall of one and PE of the
-// other read in step, block by block.
 // Gaps filled in the stamps of a series, reported once its output is written.
 struct FilledGaps {
     std::string source;
@@ -175,6 +173,10 @@ FilledGaps filled_gaps_of(const DatedReader& reader)
 {
     return {reader.source(), reader.filled_steps(), reader.filled_gaps()};
 }
+
+// Rainfall and PE columns of one file, or rainfall of one and PE of the
+// other read in step, block by block, the rows run; returns the gaps
+// filled in the input.
 
 FilledGaps stream_rows(const std::string& input, const PeOptions& pe, const CalendarStep& calendar,
                        BlockRunner& runner)
@@ -247,7 +249,7 @@ FilledGaps stream_rows(const std::string& input, const PeOptions& pe, const Cale
 // one value per row at the model's step, run by run as the rows come (the
 // values of one whole run). From a row whose run would span one of ETP's
 // uncounted day numbers on, the rest of the series is read and held, its PE
-// computed by one run.
+// computed by one run. Returns the gaps filled in the input.
 FilledGaps stream_rows_with_site_pe(const std::string& input, const PeOptions& pe, double step,
                                     const CalendarStep& calendar, BlockRunner& runner)
 {

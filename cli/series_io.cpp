@@ -3,6 +3,7 @@
 #include "cli/failure.h"
 #include "cli/text_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -12,7 +13,6 @@
 #include <memory>
 #include <iterator>
 #include <limits>
-#include <algorithm>
 
 namespace orvalis::cli {
 

@@ -61,6 +61,10 @@ void dated(const InputText& input, std::size_t columns)
         for (double v : c) FUZZ_CHECK(std::isfinite(v));
     }
     for (const std::string& d : s.dates) FUZZ_CHECK(orvalis::cli::valid_date(d));
+    // Each stamp is later than the one before.
+    for (std::size_t i = 1; i < s.dates.size(); ++i)
+        FUZZ_CHECK(orvalis::cli::minutes_of(orvalis::cli::instant_of(s.dates[i]))
+                   > orvalis::cli::minutes_of(orvalis::cli::instant_of(s.dates[i - 1])));
     check_lines(s.lines, input.text);
 
     // Written as the program writes a table, it reads back to the same bits.
