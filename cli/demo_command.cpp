@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/dates.h"
 #include "cli/failure.h"
+#include "cli/file_options.h"
 #include "cli/function_call.h"
 #include "cli/model_run.h"
 #include "cli/pe_source.h"
@@ -199,10 +200,10 @@ void add_demo_command(CLI::App& app)
     auto options = std::make_shared<DemoOptions>();
     CLI::App* sub = app.add_subcommand(
         "demo", "the whole toolbox on a built-in example: rain generated, PE computed, GR4J and routing run");
-    sub->add_option("--output", options->output,
+    add_output_file(sub, "--output", options->output,
                     "file for the series (default orvalis-demo.csv in the current directory; "
                     "'-' writes it to standard output before the summary)");
-    sub->add_option("--report", options->report,
+    add_output_file(sub, "--report", options->report,
                     "file for the report page (default: the series' file with .html for .csv, "
                     "orvalis-demo.html when the series goes to standard output)");
     sub->footer(

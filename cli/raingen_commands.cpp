@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/dates.h"
 #include "cli/failure.h"
+#include "cli/file_options.h"
 #include "cli/function_call.h"
 #include "cli/rain_table.h"
 #include "cli/series_io.h"
@@ -32,7 +33,6 @@ struct GeneparOptions {
 
 void run_genepar(const GeneparOptions& o)
 {
-    refuse_same_file(o.output, {o.input});
     const DatedSeries series = read_dated_series(o.input, {"rainfall"});
     Instant start{};
     if (!o.start.empty()) {
@@ -102,7 +102,7 @@ void run_genepluie(const GenepluieOptions& o)
     std::mt19937 classes(static_cast<std::uint32_t>(seed)), amounts(static_cast<std::uint32_t>(seed));
     amounts.discard(static_cast<unsigned long long>(total));
     const auto uniform = [](std::mt19937& g) { return (static_cast<double>(g()) + 0.5) / 4294967296.0; };
-    OutputFile out(o.output, {o.table});
+    OutputFile out(o.output);
     out.write("date,rainfall\n");
     constexpr std::size_t kBlockDays = 65536;
     std::vector<double> U, rain;
@@ -169,12 +169,12 @@ void add_genepar_command(CLI::App& app)
 {
     auto options = std::make_shared<GeneparOptions>();
     CLI::App* sub = app.add_subcommand("genepar", "estimate the parameter table of the daily rain generator");
-    sub->add_option("FILE", options->input, "input CSV 'date,rainfall' of a daily series; '-' or absent reads "
+    add_input_file(sub, "FILE", options->input, "input CSV 'date,rainfall' of a daily series; '-' or absent reads "
                                             "standard input");
     sub->add_option("--start", options->start,
                     "date of the first row, YYYY-MM-DD or YYYYMMDDhhmm (default: the first row's date, "
                     "with the rows checked to be consecutive days)");
-    sub->add_option("--output", options->output, "output CSV file; '-' or absent writes standard output");
+    add_output_file(sub, "--output", options->output, "output CSV file; '-' or absent writes standard output");
     sub->footer(std::string("Input: CSV lines 'date,rainfall' of consecutive days (optional header line;\n"
                             "dates YYYY-MM-DD or YYYYMMDDhhmm, only the day counts). A negative amount\n"
                             "is missing: pairs of days holding one are left out of the transitions.\n"
@@ -193,7 +193,7 @@ void add_genepluie_command(CLI::App& app)
 {
     auto options = std::make_shared<GenepluieOptions>();
     CLI::App* sub = app.add_subcommand("genepluie", "generate a daily rainfall series from a parameter table");
-    sub->add_option("--table", options->table, "FILE: parameter table CSV as 'orvalis genepar' writes it ('-' "
+    add_input_file(sub, "--table", options->table, "FILE: parameter table CSV as 'orvalis genepar' writes it ('-' "
                                                "reads standard input)")
         ->required();
     sub->add_option("--start", options->start, "date of the first day, YYYY-MM-DD or YYYYMMDDhhmm")->required();
@@ -201,7 +201,7 @@ void add_genepluie_command(CLI::App& app)
     sub->add_option("--seed", options->seed, "S: seed of the random numbers, 0 to 4294967295 (default 1)");
     sub->add_option("--first", options->first,
                     "AMOUNT: rainfall of the first day, which sets the state of the second (default 0, dry)");
-    sub->add_option("--output", options->output, "output CSV file; '-' or absent writes standard output");
+    add_output_file(sub, "--output", options->output, "output CSV file; '-' or absent writes standard output");
     sub->footer(std::string(
                     "Random numbers: std::mt19937 (the 32-bit Mersenne Twister of the C++\n"
                     "standard, the same sequence with every conforming library) seeded with\n"
