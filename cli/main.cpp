@@ -135,8 +135,10 @@ int main(int argc, char** argv)
                "    orvalis gr4j --params 350,0,90,1.7 --pe-from - rain.csv\n"
                "An output file is written under a temporary name in its folder and renamed\n"
                "onto FILE only once whole: on any failure, or on an interrupt, the old FILE\n"
-               "is left as it was and the temporary removed. An output that is one of the\n"
-               "inputs, or that another output names too, is refused (status 2).\n"
+               "is left as it was and the temporary removed. The outputs of one run (the\n"
+               "results with --state-out or --report) are put in place together once all\n"
+               "are whole. An output that is one of the inputs, or that another output\n"
+               "names too, is refused (status 2).\n"
                "Exit status: 0 success, 2 bad input or options, 1 output not written.");
     for (auto add : kCommands)
         add(app);

@@ -363,6 +363,8 @@ TEST_F(CliTest, TwoOutputsOfOneRunAreBothWrittenOrNeither)
         {"the calibration's folder missing",
          "\"$ORVALIS\" calibrate gr4j --max-runs 20 --report page.html --output none/c.jsonl observed.csv", 1,
          {"page.html"}},
+        {"the demo's page folder missing", "\"$ORVALIS\" demo --output demo.csv --report none/demo.html", 1,
+         {"demo.csv"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
