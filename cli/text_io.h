@@ -74,12 +74,14 @@ std::string quote_field(std::string_view field);
 // ("" or "-") receives the text at commit() only, so a failure midway writes
 // nothing there either.
 //
-// The temporary of FILE in folder F is F/.FILE.orvalis.HOST.PID.XXXXXX (the
-// writing machine's name, the process number, six random letters and
-// digits). Its name is held where a signal handler can remove it (see
-// remove_temporaries_on_signals), and a later output of FILE on the same
-// machine removes the temporaries of FILE left by processes of that machine
-// that no longer run.
+// The temporary of FILE in folder F is F/.FILE.orvalis.HOST.NS.PID.XXXXXX:
+// the writing machine's name, its process-number namespace, the process
+// number and six random letters and digits (FILE cut short when the whole
+// would be too long a name). Its name is held where a signal handler can
+// remove it (see remove_temporaries_on_signals), and a later output of FILE
+// removes the temporaries of FILE that processes of the same machine and
+// namespace left and that no longer run: plain files of the same user,
+// with no other link, named exactly so.
 class OutputFile {
 public:
     // Throws Failure (exit status 1) when the temporary file cannot be made.

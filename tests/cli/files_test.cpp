@@ -496,3 +496,51 @@ TEST_F(CliTest, ALaterRunRemovesTheTemporariesOfItsOutputLeftByEndedProcessesOnl
 }
 
 } // namespace
+
+namespace {
+
+// Whether text is whole UTF-8 sequences.
+bool whole_utf8(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
+TEST_F(CliTest, AnOutputNamedAsLongAsAFolderAllowsHasATemporaryOfAShortenedName)
+{
+    ::signal(SIGPIPE, SIG_IGN);
+    std::string name;
+    for (int i = 0; i < 125; ++i)
+        name += "\xC3\xA9"; // e acute, two bytes
+    name += ".csv";         // 254 bytes
+    write_file(dir / "in.csv", forcing_rows(0, 50));
+    // A killed run leaves a temporary named within the limit, the output's
+    // name cut between two characters ...
+    Running killed = start(dir, {"gr4j", "--params", kParams4, "--output", name, "-"});
+    ASSERT_GT(killed.pid, 0);
+    const std::vector<std::string> left = wait_for_temporaries(dir, 1);
+    ::kill(killed.pid, SIGKILL);
+    killed.wait();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_LE(left[0].size(), 255u);
+    const std::string kept = left[0].substr(1, left[0].find(".orvalis.") - 1);
+    EXPECT_EQ(name.rfind(kept, 0), 0u) << left[0];
+    EXPECT_TRUE(whole_utf8(left[0])) << left[0];
+    // ... which the next run writing the output recognises and removes.
+    const Outcome o = orvalis({"gr4j", "--params", kParams4, "--output", name, "in.csv"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(split(read_file(dir / name), '\n').size(), 51u);
+    EXPECT_TRUE(hidden_files(dir).empty()) << hidden_files(dir).front();
+    ::signal(SIGPIPE, SIG_DFL);
+}
+
+} // namespace
