@@ -61,7 +61,7 @@ struct CalibrateOptions {
 // The report page of the one calibration: the parameters found, run over
 // the file's warm-up and period.
 std::string report_page(const CalibrateOptions& o, const CalibrationSettings& s, const FileProblem& f,
-                  const orvalis_calibration_result& r)
+                        const orvalis_calibration_result& r)
 {
     const ModelInfo& model = *s.model;
     std::vector<double> lower = s.lower, upper = s.upper;
