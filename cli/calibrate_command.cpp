@@ -4,17 +4,20 @@
 #include "cli/calibration_file.h"
 #include "cli/commands.h"
 #include "cli/failure.h"
+#include "cli/file_options.h"
 #include "cli/json_values.h"
 #include "cli/model_codes.h"
 #include "cli/observed_series.h"
 #include "cli/report_run.h"
 #include "cli/run_window.h"
+#include "cli/text_io.h"
 #include "orvalis.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace orvalis::cli {
 
@@ -58,8 +61,8 @@ struct CalibrateOptions {
 
 // The report page of the one calibration: the parameters found, run over
 // the file's warm-up and period.
-void write_report(const CalibrateOptions& o, const CalibrationSettings& s, const FileProblem& f,
-                  const orvalis_calibration_result& r)
+std::string report_page(const CalibrateOptions& o, const CalibrationSettings& s, const FileProblem& f,
+                        const orvalis_calibration_result& r)
 {
     const ModelInfo& model = *s.model;
     std::vector<double> lower = s.lower, upper = s.upper;
@@ -94,8 +97,7 @@ void write_report(const CalibrateOptions& o, const CalibrationSettings& s, const
         {"bounds", bounds},
         {"seed", std::to_string(s.seed)},
     };
-    page.output = o.report;
-    write_run_report(page);
+    return run_report_page(page);
 }
 
 void run_command(CalibrateOptions o)
@@ -117,6 +119,13 @@ void run_command(CalibrateOptions o)
     for (const std::string& file : o.inputs)
         files.push_back(read_problem(file, o.pe, s));
 
+    // The outputs made before the calibration, so that one that cannot be
+    // written fails before the work, and put in place together once whole.
+    OutputFile out(o.output);
+    std::optional<OutputFile> page;
+    if (!o.report.empty())
+        page.emplace(o.report);
+
     std::vector<orvalis_calibration> problems;
     problems.reserve(files.size());
     for (const FileProblem& f : files)
@@ -127,12 +136,11 @@ void run_command(CalibrateOptions o)
     if (status != ORVALIS_OK)
         throw Failure(std::string("calibration: ") + orvalis_status_message(status));
 
-    std::string out;
     for (std::size_t k = 0; k < files.size(); ++k)
-        out += json_line(result_json(files[k], s, results[k]));
-    if (!o.report.empty())
-        write_report(o, s, files[0], results[0]);
-    write_output(o.output, out);
+        out.write(json_line(result_json(files[k], s, results[k])));
+    if (page)
+        page->put(report_page(o, s, files[0], results[0]));
+    OutputFile::commit_together({page ? &*page : nullptr, &out});
     for (const FileProblem& f : files)
         report_filled_gaps(f.series.forcing.source, f.series.forcing.filled_steps, f.series.forcing.filled_gaps);
 }
@@ -147,7 +155,7 @@ void add_calibrate_command(CLI::App& app)
     sub->add_option("MODEL", options->calibration.model, "gr4j or gr2m")
         ->required()
         ->check(CLI::IsMember({"gr4j", "gr2m"}));
-    sub->add_option("FILE", options->inputs, "input CSV files, one catchment each; '-' reads standard input")
+    add_input_files(sub, "FILE", options->inputs, "input CSV files, one catchment each; '-' reads standard input")
         ->required();
     sub->add_option("--criterion", options->calibration.criterion, "nse, kge, kge2 or rmse (default nse)")
         ->check(CLI::IsMember(criterion_names(true)));
@@ -172,8 +180,8 @@ void add_calibrate_command(CLI::App& app)
     sub->add_option("--max-runs", options->calibration.max_runs,
                     "model runs allowed in the search of each file (default 500 for gr4j, 100 for gr2m)")
         ->check(CLI::PositiveNumber);
-    sub->add_option("--output", options->output, "output file; '-' or absent writes standard output");
-    sub->add_option("--report", options->report,
+    add_output_file(sub, "--output", options->output, "output file; '-' or absent writes standard output");
+    add_output_file(sub, "--report", options->report,
                     "HTML file: the report page of the calibration (one FILE only; see 'orvalis report --help')");
     add_fill_gaps_option(sub, options->calibration.fill_gaps);
     add_pe_options(sub, options->pe);

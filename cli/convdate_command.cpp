@@ -2,6 +2,7 @@
 #include "catalog/catalog.h"
 #include "cli/commands.h"
 #include "cli/failure.h"
+#include "cli/file_options.h"
 #include "cli/function_call.h"
 #include "cli/ordered_work.h"
 #include "cli/series_io.h"
@@ -48,13 +49,12 @@ void run_command(const ConvdateOptions& o)
     if (o.trace) {
         // The trace lines number the values from 0 over the whole input:
         // one call over all of them.
-        refuse_same_file(o.output, {o.input});
         const NumberRows rows = parse_number_rows(read_input(o.input), 1, "value");
         std::vector<double> values;
         for (const std::vector<double>& row : rows.rows)
             values.push_back(row[0]);
         const CallResult call = call_function(f, {scalar(o.mode), column(values)}, TraceSink::standard_error);
-        OutputFile out(o.output, {o.input});
+        OutputFile out(o.output);
         out.write("input,converted\n");
         write_rows(out, values.data(), call.results[0].values.data(), values.size());
         out.commit();
@@ -62,7 +62,7 @@ void run_command(const ConvdateOptions& o)
     }
     // Each value is converted on its own: blocks of values read here,
     // converted and formatted on other threads, the trace off.
-    OutputFile out(o.output, {o.input});
+    OutputFile out(o.output);
     NumberReader reader(o.input, 1, "value");
     const TraceRedirect off(TraceSink::discard);
     out.write("input,converted\n");
@@ -104,12 +104,12 @@ void add_convdate_command(CLI::App& app)
 {
     auto options = std::make_shared<ConvdateOptions>();
     CLI::App* sub = app.add_subcommand("convdate", "convert date codes YYYYMMDDhhmm to day numbers and back");
-    sub->add_option("FILE", options->input, "input CSV, one value a line; '-' or absent reads standard input");
+    add_input_file(sub, "FILE", options->input, "input CSV, one value a line; '-' or absent reads standard input");
     sub->add_option("--mode", options->mode,
                     "0: date codes YYYYMMDDhhmm to day numbers; 1: day numbers to date codes")
         ->required();
     sub->add_flag("--trace", options->trace, "send the conversion's trace line of each value to standard error");
-    sub->add_option("--output", options->output, "output CSV file; '-' or absent writes standard output");
+    add_output_file(sub, "--output", options->output, "output CSV file; '-' or absent writes standard output");
     sub->footer(
         "Input: one number a line (an optional header line first, one whose first\n"
         "field does not start with a digit, a sign or a point).\n"

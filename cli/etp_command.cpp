@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/dates.h"
 #include "cli/failure.h"
+#include "cli/file_options.h"
 #include "cli/ordered_work.h"
 #include "cli/pe_source.h"
 #include "cli/series_io.h"
@@ -181,7 +182,7 @@ void add_etp_command(CLI::App& app)
                                                "from 1900-01-01")
         ->required();
     sub->add_flag("--trace", options->trace, "send the routine's trace lines to standard error");
-    sub->add_option("--output", options->output, "output CSV file; '-' or absent writes standard output");
+    add_output_file(sub, "--output", options->output, "output CSV file; '-' or absent writes standard output");
     sub->footer(
         "The daily value of a date is (Ra x (T + 5)) x 0.01, with Ra the extraterrestrial\n"
         "radiation term of the day at the latitude and T the day's temperature on a\n"

@@ -2,6 +2,7 @@
 // observed flows, over an evaluation period after a warm-up.
 #include "cli/commands.h"
 #include "cli/failure.h"
+#include "cli/file_options.h"
 #include "cli/json_values.h"
 #include "cli/model_codes.h"
 #include "cli/observed_series.h"
@@ -97,7 +98,7 @@ void add_evaluate_command(CLI::App& app)
     CLI::App* sub = app.add_subcommand(
         "evaluate", "efficiency criteria (NSE, KGE, KGE2, RMSE, BIAS) of a GR4J or GR2M run against observed flows");
     sub->add_option("MODEL", options->model, "gr4j or gr2m")->required()->check(CLI::IsMember({"gr4j", "gr2m"}));
-    sub->add_option("FILE", options->input, "input CSV; '-' or absent reads standard input");
+    add_input_file(sub, "FILE", options->input, "input CSV; '-' or absent reads standard input");
     sub->add_option("--params", options->params, "the model's parameters, X1,X2,X3,X4 (gr4j) or X1,X2 (gr2m)")
         ->required();
     options->step_option =
@@ -110,7 +111,7 @@ void add_evaluate_command(CLI::App& app)
                     "FIRST:LAST rows whose flows the criteria leave out, or none (default: one year)");
     sub->add_option("--period", options->period,
                     "FIRST:LAST rows the criteria use (default: every row after the warm-up)");
-    sub->add_option("--output", options->output, "output file; '-' or absent writes standard output");
+    add_output_file(sub, "--output", options->output, "output file; '-' or absent writes standard output");
     add_fill_gaps_option(sub, options->fill_gaps);
     add_pe_options(sub, options->pe);
     sub->footer(std::string(kObservedFormatHelp) + kCalendarHelp + kPeSourceHelp + kWindowHelp + kEvaluateHelp

@@ -1,6 +1,7 @@
 // orvalis gr2m: GR2M rainfall-runoff simulation of a CSV series, meant for
 // monthly steps.
 #include "cli/commands.h"
+#include "cli/file_options.h"
 #include "cli/model_run.h"
 #include "cli/model_stream.h"
 #include "cli/pe_source.h"
@@ -58,7 +59,7 @@ void add_gr2m_command(CLI::App& app)
 {
     auto options = std::make_shared<Gr2mOptions>();
     CLI::App* sub = app.add_subcommand("gr2m", "GR2M rainfall-runoff simulation of a monthly series");
-    sub->add_option("FILE", options->input, "input CSV; '-' or absent reads standard input");
+    add_input_file(sub, "FILE", options->input, "input CSV; '-' or absent reads standard input");
     sub->add_option("--params", options->params,
                     "X1,X2: production store capacity, groundwater exchange multiplier of the routing store")
         ->required();
@@ -67,7 +68,7 @@ void add_gr2m_command(CLI::App& app)
     options->fill_option = sub->add_option("--fill", options->fill,
                     "S,R: initial fill fractions of the production store (of X1) and of the routing store "
                     "(of 60) (default 0.6,0.7)");
-    sub->add_option("--output", options->output, "output CSV file; '-' or absent writes standard output");
+    add_output_file(sub, "--output", options->output, "output CSV file; '-' or absent writes standard output");
     add_fill_gaps_option(sub, options->fill_gaps);
     add_pe_options(sub, options->pe);
     add_state_options(sub, options->state);

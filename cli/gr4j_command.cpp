@@ -2,6 +2,7 @@
 #include "catalog/catalog.h"
 #include "cli/commands.h"
 #include "cli/failure.h"
+#include "cli/file_options.h"
 #include "cli/function_call.h"
 #include "cli/model_run.h"
 #include "cli/model_stream.h"
@@ -106,7 +107,7 @@ void add_gr4j_command(CLI::App& app)
 {
     auto options = std::make_shared<Gr4jOptions>();
     CLI::App* sub = app.add_subcommand("gr4j", "GR4J rainfall-runoff simulation of a daily or sub-daily series");
-    sub->add_option("FILE", options->input, "input CSV; '-' or absent reads standard input");
+    add_input_file(sub, "FILE", options->input, "input CSV; '-' or absent reads standard input");
     sub->add_option("--params", options->params,
                     "X1,X2,X3,X4: production store capacity, exchange coefficient (per step), "
                     "routing store reference capacity, unit hydrograph time base (steps)")
@@ -115,7 +116,7 @@ void add_gr4j_command(CLI::App& app)
                     "time step in hours (default 24); below 24 it must divide the day into whole steps");
     options->fill_option = sub->add_option("--fill", options->fill,
                     "S,R: initial fill fractions of the production and routing stores (default 0.6,0.7)");
-    sub->add_option("--output", options->output, "output CSV file; '-' or absent writes standard output");
+    add_output_file(sub, "--output", options->output, "output CSV file; '-' or absent writes standard output");
     add_fill_gaps_option(sub, options->fill_gaps);
     add_pe_options(sub, options->pe);
     add_state_options(sub, options->state);

@@ -2,6 +2,7 @@
 // toolbox function plus a demo.
 #include "cli/commands.h"
 #include "cli/failure.h"
+#include "cli/file_options.h"
 #include "cli/text_io.h"
 
 #include <CLI/CLI.hpp>
@@ -108,6 +109,7 @@ std::string command_name(const CLI::App& app)
 int main(int argc, char** argv)
 {
     orvalis::cli::guard_standard_descriptors();
+    orvalis::cli::remove_temporaries_on_signals();
     // Series go through in blocks of a few MB: freed blocks are kept for the
     // next ones rather than handed back to the system and faulted in again.
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
@@ -132,10 +134,15 @@ int main(int argc, char** argv)
                "  orvalis etp --values 365 --start 2001-01-01 --lat-deg 46.2 --temps ... |\n"
                "    orvalis gr4j --params 350,0,90,1.7 --pe-from - rain.csv\n"
                "An output file is written under a temporary name in its folder and renamed\n"
-               "onto FILE only once whole: on any failure the old FILE is left as it was.\n"
+               "onto FILE only once whole: on any failure, or on an interrupt, the old FILE\n"
+               "is left as it was and the temporary removed. The outputs of one run (the\n"
+               "results with --state-out or --report) are put in place together once all\n"
+               "are whole. An output that is one of the inputs, or that another output\n"
+               "names too, is refused (status 2).\n"
                "Exit status: 0 success, 2 bad input or options, 1 output not written.");
     for (auto add : kCommands)
         add(app);
+    orvalis::cli::check_files_once_parsed(app);
 
     try {
         app.parse(argc, argv);

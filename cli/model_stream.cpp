@@ -16,6 +16,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <optional>
 
 namespace orvalis::cli {
 
@@ -331,13 +332,6 @@ void simulate_to_output(const ModelInfo& model, const std::string& input, const 
         throw Failure("--pe-from: the input and the PE file cannot both be standard input");
     check_model_step(model, step);
 
-    std::vector<std::string> inputs = {input};
-    if (from_file)
-        inputs.push_back(pe.pe_from);
-    if (!state.state_in.empty())
-        inputs.push_back(state.state_in);
-    refuse_same_file(state.state_out, inputs);
-
     std::vector<double> run_state;
     std::string state_source = "--fill";
     if (!state.state_in.empty()) {
@@ -348,7 +342,12 @@ void simulate_to_output(const ModelInfo& model, const std::string& input, const 
         run_state = initial_state(model, params, fill);
     }
 
-    OutputFile out(output, inputs);
+    // The flows and the final state put in place together, once both are
+    // whole: a failure of either leaves both files as they were.
+    OutputFile out(output);
+    std::optional<OutputFile> state_out;
+    if (!state.state_out.empty())
+        state_out.emplace(state.state_out);
     BlockRunner runner(model, step, params, run_state, state_source, out);
     const CalendarStep calendar = calendar_step(step, fill_gaps);
     FilledGaps filled;
@@ -370,9 +369,9 @@ void simulate_to_output(const ModelInfo& model, const std::string& input, const 
     } else {
         filled = stream_rows(input, pe, calendar, runner);
     }
-    out.commit();
-    if (!state.state_out.empty())
-        write_output(state.state_out, state_text(model.name, run_state), inputs);
+    if (state_out)
+        state_out->write(state_text(model.name, run_state));
+    OutputFile::commit_together({&out, state_out ? &*state_out : nullptr});
     report_filled_gaps(filled.source, filled.steps, filled.gaps);
 }
 

@@ -3,6 +3,7 @@
 #include "catalog/catalog.h"
 #include "cli/commands.h"
 #include "cli/failure.h"
+#include "cli/file_options.h"
 #include "orvalis.h"
 
 #include <CLI/CLI.hpp>
@@ -223,7 +224,7 @@ void add_fill_gaps_option(CLI::App* sub, bool& fill_gaps)
 
 void add_pe_options(CLI::App* sub, PeOptions& options)
 {
-    sub->add_option("--pe-from", options.pe_from,
+    add_input_file(sub, "--pe-from", options.pe_from,
                     "PEFILE: read PE from this CSV 'date,pe' (e.g. the output of 'orvalis etp'); "
                     "the input is then 'date,rainfall'");
     add_site_options(sub, options.site, false);

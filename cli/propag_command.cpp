@@ -3,6 +3,7 @@
 #include "catalog/catalog.h"
 #include "cli/commands.h"
 #include "cli/failure.h"
+#include "cli/file_options.h"
 #include "cli/function_call.h"
 #include "cli/model_stream.h"
 #include "cli/series_io.h"
@@ -36,12 +37,11 @@ void run_command(const PropagOptions& o)
         throw Failure("--lag: expected a number of time steps, got " + format_number(o.lag));
     if (!std::isfinite(o.store))
         throw Failure("--store: expected a store constant, got " + format_number(o.store));
-    refuse_same_file(o.output, {o.input});
     // Routed in blocks, the routing state carried from one to the next: the
     // rows of one whole run of the routine, in constant memory.
     const FunctionSpec& f = required_function("PROPAG");
     DatedReader reader(o.input, {"inflow"});
-    OutputFile out(o.output, {o.input});
+    OutputFile out(o.output);
     out.put("date");
     for (int k = 0; k < f.n_results; ++k) {
         out.put(',');
@@ -90,7 +90,7 @@ void add_propag_command(CLI::App& app)
     auto options = std::make_shared<PropagOptions>();
     CLI::App* sub =
         app.add_subcommand("propag", "route an inflow series through a unit hydrograph and a linear or quadratic store");
-    sub->add_option("FILE", options->input, "input CSV 'date,inflow'; '-' or absent reads standard input");
+    add_input_file(sub, "FILE", options->input, "input CSV 'date,inflow'; '-' or absent reads standard input");
     sub->add_option("--mode", options->mode,
                     "CODE: tens digit the unit hydrograph (1 pure lag, 2 symmetric GR4J shape), units digit the "
                     "store (1 linear, 2 quadratic)")
@@ -98,7 +98,7 @@ void add_propag_command(CLI::App& app)
     sub->add_option("--lag", options->lag, "L: lag in time steps (shape 2: half its time base)")->required();
     sub->add_option("--store", options->store, "K: store constant in time steps (linear) or depth (quadratic)")
         ->required();
-    sub->add_option("--output", options->output, "output CSV file; '-' or absent writes standard output");
+    add_output_file(sub, "--output", options->output, "output CSV file; '-' or absent writes standard output");
     sub->footer(
         "Input: CSV lines 'date,inflow' (optional header line; dates YYYY-MM-DD or\n"
         "YYYYMMDDhhmm, copied as written). A negative inflow counts as 0.\n"

@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/dates.h"
 #include "cli/failure.h"
+#include "cli/file_options.h"
 #include "cli/function_call.h"
 #include "cli/pe_source.h"
 #include "cli/rain_table.h"
@@ -34,7 +35,6 @@ struct GeneparOptions {
 
 void run_genepar(const GeneparOptions& o)
 {
-    refuse_same_file(o.output, {o.input});
     if (!o.start.empty() && o.fill_gaps)
         throw Failure("--fill-gaps: with --start the rows are the days from that date, their dates not compared; "
                       "give one of the two");
@@ -100,7 +100,7 @@ void run_genepluie(const GenepluieOptions& o)
     std::mt19937 classes(static_cast<std::uint32_t>(seed)), amounts(static_cast<std::uint32_t>(seed));
     amounts.discard(static_cast<unsigned long long>(total));
     const auto uniform = [](std::mt19937& g) { return (static_cast<double>(g()) + 0.5) / 4294967296.0; };
-    OutputFile out(o.output, {o.table});
+    OutputFile out(o.output);
     out.write("date,rainfall\n");
     constexpr std::size_t kBlockDays = 65536;
     std::vector<double> U, rain;
@@ -167,13 +167,13 @@ void add_genepar_command(CLI::App& app)
 {
     auto options = std::make_shared<GeneparOptions>();
     CLI::App* sub = app.add_subcommand("genepar", "estimate the parameter table of the daily rain generator");
-    sub->add_option("FILE", options->input, "input CSV 'date,rainfall' of a daily series; '-' or absent reads "
+    add_input_file(sub, "FILE", options->input, "input CSV 'date,rainfall' of a daily series; '-' or absent reads "
                                             "standard input");
     sub->add_option("--start", options->start,
                     "date of the first row, YYYY-MM-DD or YYYYMMDDhhmm (default: the first row's date, "
                     "with the rows checked to be consecutive days)");
     add_fill_gaps_option(sub, options->fill_gaps);
-    sub->add_option("--output", options->output, "output CSV file; '-' or absent writes standard output");
+    add_output_file(sub, "--output", options->output, "output CSV file; '-' or absent writes standard output");
     sub->footer(std::string("Input: CSV lines 'date,rainfall' of consecutive days (optional header line;\n"
                             "dates YYYY-MM-DD or YYYYMMDDhhmm). A negative amount is missing: pairs of\n"
                             "days holding one are left out of the transitions.\n"
@@ -194,7 +194,7 @@ void add_genepluie_command(CLI::App& app)
 {
     auto options = std::make_shared<GenepluieOptions>();
     CLI::App* sub = app.add_subcommand("genepluie", "generate a daily rainfall series from a parameter table");
-    sub->add_option("--table", options->table, "FILE: parameter table CSV as 'orvalis genepar' writes it ('-' "
+    add_input_file(sub, "--table", options->table, "FILE: parameter table CSV as 'orvalis genepar' writes it ('-' "
                                                "reads standard input)")
         ->required();
     sub->add_option("--start", options->start, "date of the first day, YYYY-MM-DD or YYYYMMDDhhmm")->required();
@@ -202,7 +202,7 @@ void add_genepluie_command(CLI::App& app)
     sub->add_option("--seed", options->seed, "S: seed of the random numbers, 0 to 4294967295 (default 1)");
     sub->add_option("--first", options->first,
                     "AMOUNT: rainfall of the first day, which sets the state of the second (default 0, dry)");
-    sub->add_option("--output", options->output, "output CSV file; '-' or absent writes standard output");
+    add_output_file(sub, "--output", options->output, "output CSV file; '-' or absent writes standard output");
     sub->footer(std::string(
                     "Random numbers: std::mt19937 (the 32-bit Mersenne Twister of the C++\n"
                     "standard, the same sequence with every conforming library) seeded with\n"

@@ -2,6 +2,7 @@
 // flows, one HTML file that works offline.
 #include "cli/commands.h"
 #include "cli/failure.h"
+#include "cli/file_options.h"
 #include "cli/json_values.h"
 #include "cli/model_codes.h"
 #include "cli/observed_series.h"
@@ -286,10 +287,10 @@ void add_report_command(CLI::App& app)
     CLI::App* sub = app.add_subcommand(
         "report", "a report page of a GR4J or GR2M run or calibration: one HTML file with charts and criteria");
     sub->add_option("MODEL", options->model, "gr4j or gr2m")->required()->check(CLI::IsMember({"gr4j", "gr2m"}));
-    sub->add_option("FILE", options->input, "input CSV; '-' or absent reads standard input");
-    sub->add_option("--output,-o", options->output, "the HTML file to write; '-' writes standard output")->required();
+    add_input_file(sub, "FILE", options->input, "input CSV; '-' or absent reads standard input");
+    add_output_file(sub, "--output,-o", options->output, "the HTML file to write; '-' writes standard output")->required();
     sub->add_option("--params", options->params, "the model's parameters, X1,X2,X3,X4 (gr4j) or X1,X2 (gr2m)");
-    sub->add_option("--calibration", options->calibration,
+    add_input_file(sub, "--calibration", options->calibration,
                     "JSON output of 'orvalis calibrate' or 'orvalis evaluate' whose parameters and periods to use");
     sub->add_flag("--from-run", options->from_run,
                   "FILE is the output of 'orvalis gr4j' or 'gr2m' joined with an observed column");

@@ -118,7 +118,7 @@ std::string criterion_in_words(int criterion, int transform)
            + (transform >= 0 && transform < ORVALIS_TRANSFORMS ? flows[transform] : "flows");
 }
 
-void write_run_report(const RunReport& r)
+std::string run_report_page(const RunReport& r)
 {
     const ModelInfo& model = *r.model;
     const DatedSeries& forcing = r.series->forcing;
@@ -193,8 +193,13 @@ void write_run_report(const RunReport& r)
     c.run.push_back({"evaluation period", range_text(forcing, w.period_first, w.period_last) + ", "
                                               + std::to_string(observed) + " with an observed flow"});
 
-    const std::string page = report::report_page(c);
-    OutputFile out(r.output, r.inputs);
+    return report::report_page(c);
+}
+
+void write_run_report(const RunReport& r)
+{
+    const std::string page = run_report_page(r);
+    OutputFile out(r.output);
     out.put(page);
     out.commit();
 }

@@ -32,15 +32,17 @@ struct RunReport {
     std::vector<std::string> inputs;             // files read, named on the page
     std::vector<report::Fact> calibration;       // empty when not a calibration
     int calibrated_criterion = -1, calibrated_transform = -1;
-    std::string output;                          // the HTML file; "-" standard output
+    std::string output;                          // the HTML file; "-" standard output (write_run_report)
 };
 
 // "NSE on raw flows", "KGE on square roots of flows"...: a criterion and
 // the transform of the flows it is computed on, in words.
 std::string criterion_in_words(int criterion, int transform);
 
-// Runs, builds and writes the page (whole or not at all; an output that
-// is one of inputs is refused). Throws Failure.
+// Runs the model and builds the page. Throws Failure.
+std::string run_report_page(const RunReport& r);
+
+// The same, the page written to r.output whole or not at all.
 void write_run_report(const RunReport& r);
 
 // The page's format and contents, for help texts.

@@ -3,6 +3,7 @@
 #include "catalog/catalog.h"
 #include "cli/commands.h"
 #include "cli/failure.h"
+#include "cli/file_options.h"
 #include "cli/function_call.h"
 #include "cli/ordered_work.h"
 #include "cli/series_io.h"
@@ -95,7 +96,7 @@ void run_corrige(const CorrigeOptions& o)
     const FunctionSpec& f = required_function("CORRIGE");
     const std::string name = f.results[f.designations[0]].name;
     DatedReader reader(o.input, {"value"});
-    OutputFile out(o.output, {o.input});
+    OutputFile out(o.output);
     out.write("date," + name + "\n");
 
     // x[0] is the anchor once a first run has been made; rows 1.. (or 0..
@@ -163,7 +164,6 @@ void run_avrg(const AvrgOptions& o)
 {
     if (!std::isfinite(o.code))
         throw Failure("--code: expected a finite missing-value code, got " + format_number(o.code));
-    refuse_same_file(o.output, {o.input});
     const NumberRows table = parse_number_rows(read_input(o.input), 0, "value");
     const std::size_t m = table.rows.size();
     const std::size_t n = table.rows.front().size();
@@ -177,7 +177,7 @@ void run_avrg(const AvrgOptions& o)
     CallResult call = call_function(f, {scalar(o.code), std::move(matrix)}, TraceSink::discard);
     const std::vector<std::vector<double>> results = result_values(call);
     const ResultColumns columns = designated_columns(f, results);
-    OutputFile out(o.output, {o.input});
+    OutputFile out(o.output);
     for (std::size_t c = 0; c < columns.names.size(); ++c)
         out.put((c ? "," : "") + columns.names[c]);
     out.put('\n');
@@ -208,7 +208,6 @@ void run_areg(const AregOptions& o)
     const double leads = parse_number_list(o.leads, 1, "--leads", "a number of lead times")[0];
     if (leads < 1.0 || leads != std::trunc(leads) || leads > 1e6)
         throw Failure("--leads: expected a whole number of lead times from 1 to 1000000, got " + format_number(leads));
-    refuse_same_file(o.output, {o.input});
     // The series' numbers are held; the table is computed and written in
     // blocks of rows, the forecast state carried from one to the next,
     // each block formatted on another thread.
@@ -221,7 +220,7 @@ void run_areg(const AregOptions& o)
         throw Failure("AREG: number of lead times (first element): A number of lead times whose table holds fewer "
                       "than 2^31 values expected.");
     const std::size_t width = static_cast<std::size_t>(L) + 1;
-    OutputFile out(o.output, {o.input});
+    OutputFile out(o.output);
     out.put("date,observed");
     for (int k = 1; k <= L; ++k)
         out.put(",lead_" + std::to_string(k));
@@ -263,10 +262,10 @@ void add_corrige_command(CLI::App& app)
 {
     auto options = std::make_shared<CorrigeOptions>();
     CLI::App* sub = app.add_subcommand("corrige", "fill the missing values of a series");
-    sub->add_option("FILE", options->input, "input CSV 'date,value'; '-' or absent reads standard input");
+    add_input_file(sub, "FILE", options->input, "input CSV 'date,value'; '-' or absent reads standard input");
     sub->add_option("--mode", options->mode, "1: carry the last valid value forward; 2: linear interpolation")
         ->required();
-    sub->add_option("--output", options->output, "output CSV file; '-' or absent writes standard output");
+    add_output_file(sub, "--output", options->output, "output CSV file; '-' or absent writes standard output");
     sub->footer(std::string(
                     "Input: CSV lines 'date,value' (optional header line; dates YYYY-MM-DD or\n"
                     "YYYYMMDDhhmm, copied as written). A negative value is missing; 0 is valid.\n"
@@ -283,9 +282,9 @@ void add_avrg_command(CLI::App& app)
 {
     auto options = std::make_shared<AvrgOptions>();
     CLI::App* sub = app.add_subcommand("avrg", "mean and root mean square of every row of a matrix");
-    sub->add_option("FILE", options->input, "input CSV matrix, one row a line; '-' or absent reads standard input");
+    add_input_file(sub, "FILE", options->input, "input CSV matrix, one row a line; '-' or absent reads standard input");
     sub->add_option("--code", options->code, "C: missing-value code, entries equal to it are skipped")->required();
-    sub->add_option("--output", options->output, "output CSV file; '-' or absent writes standard output");
+    add_output_file(sub, "--output", options->output, "output CSV file; '-' or absent writes standard output");
     sub->footer(std::string(
                     "Input: a CSV matrix, one row a line, any number of columns but the same on\n"
                     "every line (an optional header line first, one whose first field does not\n"
@@ -301,13 +300,13 @@ void add_areg_command(CLI::App& app)
 {
     auto options = std::make_shared<AregOptions>();
     CLI::App* sub = app.add_subcommand("areg", "table of ARIMA(1,1,2) forecasts by lead time");
-    sub->add_option("FILE", options->input, "input CSV 'date,value'; '-' or absent reads standard input");
+    add_input_file(sub, "FILE", options->input, "input CSV 'date,value'; '-' or absent reads standard input");
     sub->add_option("--coefs", options->coefs,
                     "PHI,THETA1,THETA2: autoregressive coefficient of the differences, moving-average "
                     "coefficients of the errors")
         ->required();
     sub->add_option("--leads", options->leads, "L: number of lead times, a whole number from 1")->required();
-    sub->add_option("--output", options->output, "output CSV file; '-' or absent writes standard output");
+    add_output_file(sub, "--output", options->output, "output CSV file; '-' or absent writes standard output");
     sub->footer(std::string(
                     "Input: CSV lines 'date,value' (optional header line; dates YYYY-MM-DD or\n"
                     "YYYYMMDDhhmm, copied as written).\n"

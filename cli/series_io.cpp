@@ -362,9 +362,9 @@ std::string csv_table(const std::vector<std::string>& header, const std::vector<
     return out;
 }
 
-void write_output(const std::string& file, const std::string& text, const std::vector<std::string>& inputs)
+void write_output(const std::string& file, const std::string& text)
 {
-    OutputFile out(file, inputs);
+    OutputFile out(file);
     out.write(text);
     out.commit();
 }

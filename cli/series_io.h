@@ -162,8 +162,8 @@ std::string csv_table(const std::vector<std::string>& header, const std::vector<
 
 // Writes text to FILE, or to standard output for "" and "-", whole or not
 // at all (see OutputFile). Throws Failure with status kExitOutputFailed
-// when the write fails, and refuses a FILE that is one of inputs.
-void write_output(const std::string& file, const std::string& text, const std::vector<std::string>& inputs = {});
+// when the write fails.
+void write_output(const std::string& file, const std::string& text);
 
 } // namespace orvalis::cli
 

@@ -2,6 +2,7 @@
 
 #include "cli/commands.h"
 #include "cli/failure.h"
+#include "cli/file_options.h"
 #include "cli/model_run.h"
 #include "cli/state_file.h"
 #include "orvalis.h"
@@ -57,10 +58,10 @@ void run_from_state_into(const ModelInfo& model, std::size_t n, const double* P,
 
 void add_state_options(CLI::App* sub, StateOptions& options)
 {
-    sub->add_option("--state-in", options.state_in,
+    add_input_file(sub, "--state-in", options.state_in,
                     "STATEFILE: start from the run state in this JSON file (written by --state-out) instead of "
                     "--fill");
-    sub->add_option("--state-out", options.state_out,
+    add_output_file(sub, "--state-out", options.state_out,
                     "STATEFILE: write the run state at the end of the last row to this JSON file");
 }
 

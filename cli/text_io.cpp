@@ -2,7 +2,9 @@
 
 #include "cli/failure.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,10 +12,12 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace orvalis::cli {
 
@@ -214,33 +218,332 @@ std::string base_of(const std::string& file)
     return slash == std::string::npos ? file : file.substr(slash + 1);
 }
 
-// A temporary file made with mkstemp from the template; -1 when it fails.
-int make_temporary(std::string* name)
+// What an output names: the file that exists under that name (through
+// links), or else the name in its folder.
+struct Target {
+    bool exists = false;
+    struct stat st {};         // of the file, or of its folder when there is none
+    bool folder_known = false; // the folder exists (when the file does not)
+    std::string base;
+};
+
+Target target_of(const std::string& file)
 {
-    std::vector<char> path(name->begin(), name->end());
-    path.push_back('\0');
-    const int fd = ::mkstemp(path.data());
-    if (fd >= 0)
-        *name = path.data();
-    return fd;
+    Target t;
+    if (::stat(file.c_str(), &t.st) == 0) {
+        t.exists = true;
+        return t;
+    }
+    t.base = base_of(file);
+    t.folder_known = ::stat(folder_of(file).c_str(), &t.st) == 0;
+    return t;
+}
+
+bool same_target(const Target& a, const std::string& a_file, const Target& b, const std::string& b_file)
+{
+    if (a.exists || b.exists)
+        return a.exists && b.exists && same_file(a.st, b.st);
+    if (a.folder_known && b.folder_known)
+        return a.base == b.base && same_file(a.st, b.st);
+    return a_file == b_file;
+}
+
+std::string output_named(const NamedFile& output)
+{
+    return output.option.empty() ? output.file : output.option + " " + output.file;
+}
+
+std::string input_named(const NamedFile& input)
+{
+    std::string text = "the input";
+    if (!input.option.empty())
+        text += " " + input.option;
+    return text + (is_standard_stream(input.file) ? std::string(" on standard input") : " " + input.file);
 }
 
 } // namespace
 
-void refuse_same_file(const std::string& output, const std::vector<std::string>& inputs)
+void refuse_overwriting(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs)
 {
-    if (is_standard_stream(output))
+    std::vector<Target> targets(outputs.size());
+    std::vector<bool> compared(outputs.size(), false);
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+        const NamedFile& output = outputs[k];
+        if (is_standard_stream(output.file))
+            continue;
+        const Target target = target_of(output.file);
+        if (target.exists && !S_ISREG(target.st.st_mode))
+            continue; // a device or a pipe, written as it is
+        if (target.exists)
+            for (const NamedFile& input : inputs) {
+                if (input.file.empty())
+                    continue;
+                struct stat in;
+                const bool known = input.file == "-" ? ::fstat(0, &in) == 0 : ::stat(input.file.c_str(), &in) == 0;
+                if (known && S_ISREG(in.st_mode) && same_file(in, target.st))
+                    throw Failure(output_named(output) + " is the same file as " + input_named(input)
+                                  + ": the results would replace what they are computed from; write them to "
+                                    "another file");
+            }
+        for (std::size_t j = 0; j < k; ++j)
+            if (compared[j] && same_target(targets[j], outputs[j].file, target, output.file))
+                throw Failure(output_named(outputs[j]) + " and " + output_named(output)
+                              + " name the same file: the one written last would replace the other; give each its "
+                                "own file");
+        targets[k] = target;
+        compared[k] = true;
+    }
+}
+
+// ---- Temporaries -----------------------------------------------------------------
+
+namespace {
+
+// The names of this process's temporaries not yet in place, written before
+// the file is made so that a signal handler can remove every one with
+// unlink alone. A slot taken by a handler is never freed: the process is
+// ending.
+enum SlotState : int { kFree, kFilling, kLive, kRemoving, kRemoved };
+struct TemporarySlot {
+    std::atomic<int> state{kFree};
+    char name[PATH_MAX];
+};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots' states");
+constexpr int kTemporarySlots = 16;
+TemporarySlot g_temporaries[kTemporarySlots];
+
+// The slot now holding name, or -1 when every slot is taken (a temporary
+// then left by a signal is removed by a later output of the same file).
+int hold_temporary(const std::string& name)
+{
+    if (name.size() >= PATH_MAX)
+        return -1;
+    for (int i = 0; i < kTemporarySlots; ++i) {
+        int free = kFree;
+        if (g_temporaries[i].state.compare_exchange_strong(free, kFilling)) {
+            std::memcpy(g_temporaries[i].name, name.c_str(), name.size() + 1);
+            g_temporaries[i].state.store(kLive);
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Whether no handler has taken the slot (-1 for a name not held).
+bool still_held(int slot) { return slot < 0 || g_temporaries[slot].state.load() == kLive; }
+
+void release_temporary(int slot)
+{
+    if (slot < 0)
         return;
-    struct stat out;
-    if (::stat(output.c_str(), &out) != 0)
+    int live = kLive;
+    g_temporaries[slot].state.compare_exchange_strong(live, kFree);
+}
+
+extern "C" void remove_temporaries_and_end(int signal_number)
+{
+    for (TemporarySlot& slot : g_temporaries) {
+        int live = kLive;
+        if (slot.state.compare_exchange_strong(live, kRemoving)) {
+            ::unlink(slot.name);
+            slot.state.store(kRemoved);
+        }
+    }
+    // A handler on another thread at the same moment: its removals finish
+    // before this one ends the process.
+    for (TemporarySlot& slot : g_temporaries)
+        for (long spin = 0; slot.state.load() == kRemoving && spin < (1L << 28); ++spin) {
+        }
+    // Blocked until the handler returns, the signal then ends the process
+    // by its default action.
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+}
+
+constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+bool is_letter_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// The machine and process namespace a temporary's process number belongs
+// to, "HOST.NS": the host name (letters, digits, '-' and '_', any other
+// byte as '_', at most 64 of them) and the inode of the process-number
+// namespace, 0 when it cannot be read: temporaries are then never judged
+// stale, their processes being impossible to tell apart.
+struct ProcessSpace {
+    std::string name;
+    bool known = false;
+};
+
+const ProcessSpace& process_space()
+{
+    static const ProcessSpace space = [] {
+        char host[256] = {};
+        std::string tag;
+        if (::gethostname(host, sizeof host - 1) == 0)
+            for (const char* c = host; *c && tag.size() < 64; ++c)
+                tag += is_letter_or_digit(*c) || *c == '-' ? *c : '_';
+        if (tag.empty())
+            tag = "host";
+        struct stat ns;
+        const bool known = ::stat("/proc/self/ns/pid", &ns) == 0;
+        return ProcessSpace{tag + "." + std::to_string(known ? ns.st_ino : 0), known};
+    }();
+    return space;
+}
+
+// Digits of the largest process number, a '.' and the random characters.
+constexpr std::size_t kRandomLetters = 6;
+constexpr std::size_t kProcessRoom = 10 + 1 + kRandomLetters;
+
+// ".BASE.orvalis.HOST.NS.": the name of BASE's temporaries before the
+// process number, BASE cut (between characters) so the whole fits NAME_MAX.
+std::string temporary_prefix(const std::string& base)
+{
+    const std::string tail = ".orvalis." + process_space().name + ".";
+    const std::size_t room = NAME_MAX - 1 - tail.size() - kProcessRoom;
+    std::string kept = base.substr(0, room);
+    if (kept.size() < base.size())
+        while (!kept.empty() && (static_cast<unsigned char>(base[kept.size()]) & 0xC0) == 0x80)
+            kept.pop_back();
+    return "." + kept + tail;
+}
+
+std::uint64_t mixed(std::uint64_t x)
+{
+    x += 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+}
+
+std::string random_letters()
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[kRandomLetters];
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        static std::atomic<std::uint64_t> calls{0};
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        std::uint64_t x = mixed(static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30)
+                                ^ (calls++ << 48) ^ static_cast<std::uint64_t>(::getpid()));
+        for (unsigned char& b : bytes) {
+            x = mixed(x);
+            b = static_cast<unsigned char>(x);
+        }
+    }
+    std::string letters;
+    for (unsigned char b : bytes)
+        letters += kLetters[b % (sizeof kLetters - 1)];
+    return letters;
+}
+
+// The process number of a temporary named prefix + "PID.XXXXXX", 0 when
+// name is not one of that form exactly.
+pid_t temporary_process(const char* name, const std::string& prefix)
+{
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0)
+        return 0;
+    const char* at = name + prefix.size();
+    if (*at < '1' || *at > '9')
+        return 0;
+    long long pid = 0;
+    int digits = 0;
+    for (; *at >= '0' && *at <= '9'; ++at)
+        if (++digits > 10 || (pid = pid * 10 + (*at - '0')) > INT_MAX)
+            return 0;
+    if (*at++ != '.')
+        return 0;
+    for (std::size_t i = 0; i < kRandomLetters; ++i, ++at)
+        if (!is_letter_or_digit(*at))
+            return 0;
+    return *at == '\0' ? static_cast<pid_t>(pid) : 0;
+}
+
+// Removes from folder the temporaries of prefix's file left by processes of
+// this machine and namespace that no longer run: only plain files of this
+// user with no other link, named exactly as this program names them.
+void remove_stale_temporaries(const std::string& folder, const std::string& prefix)
+{
+    if (!process_space().known)
         return;
-    for (const std::string& input : inputs) {
-        struct stat in;
-        const bool known = is_standard_stream(input) ? ::fstat(0, &in) == 0 : ::stat(input.c_str(), &in) == 0;
-        if (known && S_ISREG(in.st_mode) && same_file(in, out))
-            throw Failure("--output " + output + " is the same file as the input "
-                          + (is_standard_stream(input) ? std::string("on standard input") : input)
-                          + ": the results would replace what they are computed from; write them to another file");
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const pid_t self = ::getpid();
+    while (const struct dirent* entry = ::readdir(dir)) {
+        const pid_t pid = temporary_process(entry->d_name, prefix);
+        if (pid == 0 || pid == self)
+            continue;
+        const std::string path = folder + "/" + entry->d_name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1)
+            continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH)
+            continue; // running, or another user's
+        ::unlink(path.c_str());
+    }
+    ::closedir(dir);
+}
+
+// A new temporary stem + six random characters, its name held for the
+// signal handler before the file exists; -1 (errno set) when none can be made.
+int make_temporary(const std::string& stem, std::string* name, int* held)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = stem + random_letters();
+        const int slot = hold_temporary(candidate);
+        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int error = errno;
+        if (fd >= 0 && still_held(slot)) {
+            *name = candidate;
+            *held = slot;
+            return fd;
+        }
+        if (fd >= 0) {
+            // A signal handler took the name before the file existed.
+            ::close(fd);
+            ::unlink(candidate.c_str());
+        }
+        release_temporary(slot);
+        errno = error;
+        if (fd < 0 && error != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// A file without a name in TMPDIR (or /tmp), for standard output held until
+// commit(); -1 when none can be made.
+int unnamed_temporary()
+{
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string folder = tmpdir && *tmpdir ? tmpdir : "/tmp";
+#ifdef O_TMPFILE
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+#endif
+    std::string name = folder + "/orvalis-stdout.XXXXXX";
+    const int made = ::mkstemp(name.data());
+    if (made >= 0)
+        ::unlink(name.c_str());
+    return made;
+}
+
+} // namespace
+
+void remove_temporaries_on_signals()
+{
+    struct sigaction action {};
+    action.sa_handler = remove_temporaries_and_end;
+    sigemptyset(&action.sa_mask);
+    for (int s : kCleanedSignals)
+        sigaddset(&action.sa_mask, s);
+    for (int s : kCleanedSignals) {
+        struct sigaction before {};
+        if (::sigaction(s, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+            ::sigaction(s, &action, nullptr);
     }
 }
 
@@ -249,22 +552,16 @@ namespace {
 std::atomic<bool> g_durable{false};
 } // namespace
 
-OutputFile::OutputFile(const std::string& file, const std::vector<std::string>& inputs)
+OutputFile::OutputFile(const std::string& file)
     : file_(file), durable_(g_durable), data_(new char[kFlushSize + kSlack]), capacity_(kFlushSize + kSlack)
 {
     if (is_standard_stream(file)) {
         // Held in an unnamed temporary file (in memory when none can be
         // made) until commit(), so that a failure writes nothing.
         to_stdout_ = true;
-        const char* folder = std::getenv("TMPDIR");
-        temporary_ = std::string(folder && *folder ? folder : "/tmp") + "/orvalis-stdout.XXXXXX";
-        fd_ = make_temporary(&temporary_);
-        if (fd_ >= 0)
-            ::unlink(temporary_.c_str());
-        temporary_.clear();
+        fd_ = unnamed_temporary();
         return;
     }
-    refuse_same_file(file, inputs);
     struct stat existing;
     if (::stat(file.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
         // A device or a pipe (/dev/null, a named pipe) is written as it is:
@@ -274,22 +571,23 @@ OutputFile::OutputFile(const std::string& file, const std::vector<std::string>& 
             throw Failure(file + ": cannot write: " + std::strerror(errno), kExitOutputFailed);
         return;
     }
-    temporary_ = folder_of(file) + "/." + base_of(file) + ".XXXXXX";
-    fd_ = make_temporary(&temporary_);
+    const std::string folder = folder_of(file);
+    const std::string prefix = temporary_prefix(base_of(file));
+    remove_stale_temporaries(folder, prefix);
+    // Made with the usual permissions (0666 less the umask), as the file
+    // it becomes.
+    fd_ = make_temporary(folder + "/" + prefix + std::to_string(::getpid()) + ".", &temporary_, &held_);
     if (fd_ < 0)
         throw Failure(file + ": cannot write: " + std::strerror(errno), kExitOutputFailed);
-    // mkstemp makes the file private; an output gets the usual permissions.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
 }
 
 OutputFile::~OutputFile()
 {
     if (fd_ >= 0)
         ::close(fd_);
-    if (!committed_ && !to_stdout_ && !temporary_.empty())
+    if (!committed_ && !temporary_.empty())
         ::unlink(temporary_.c_str());
+    release_temporary(held_);
 }
 
 void OutputFile::write_all(int fd, const char* data, std::size_t size, const std::string& name)
@@ -356,7 +654,23 @@ void OutputFile::put_large(std::string_view text)
     used_ += text.size();
 }
 
-void OutputFile::commit()
+void OutputFile::finish()
+{
+    if (finished_)
+        return;
+    flush();
+    if (!to_stdout_) {
+        if (durable_ && !temporary_.empty() && ::fsync(fd_) != 0)
+            throw Failure(file_ + ": write error: " + std::strerror(errno), kExitOutputFailed);
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0)
+            throw Failure(file_ + ": write error: " + std::strerror(errno), kExitOutputFailed);
+    }
+    finished_ = true;
+}
+
+void OutputFile::put_in_place()
 {
     if (committed_)
         return;
@@ -364,7 +678,6 @@ void OutputFile::commit()
         if (fd_ < 0) {
             write_all(1, data_.get(), used_, "<stdout>");
         } else {
-            flush();
             if (::lseek(fd_, 0, SEEK_SET) != 0)
                 throw Failure(std::string("<stdout>: write error: ") + std::strerror(errno), kExitOutputFailed);
             for (;;) {
@@ -384,16 +697,32 @@ void OutputFile::commit()
         committed_ = true;
         return;
     }
-    flush();
-    if (durable_ && !temporary_.empty() && ::fsync(fd_) != 0)
-        throw Failure(file_ + ": write error: " + std::strerror(errno), kExitOutputFailed);
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0)
-        throw Failure(file_ + ": write error: " + std::strerror(errno), kExitOutputFailed);
     if (!temporary_.empty() && ::rename(temporary_.c_str(), file_.c_str()) != 0)
         throw Failure(file_ + ": cannot write: " + std::strerror(errno), kExitOutputFailed);
     committed_ = true;
+    release_temporary(held_);
+    held_ = -1;
+}
+
+void OutputFile::commit()
+{
+    finish();
+    put_in_place();
+}
+
+void OutputFile::commit_together(const std::vector<OutputFile*>& outputs)
+{
+    for (OutputFile* out : outputs)
+        if (out)
+            out->finish();
+    // Standard output first: it is the one most likely to fail (a closed
+    // pipe, a full disk), and once written it cannot be taken back.
+    for (OutputFile* out : outputs)
+        if (out && out->to_stdout_)
+            out->put_in_place();
+    for (OutputFile* out : outputs)
+        if (out && !out->to_stdout_)
+            out->put_in_place();
 }
 
 void write_standard_output(std::string_view text)

@@ -69,15 +69,23 @@ std::string quote_field(std::string_view field);
 
 // An output file written whole or not at all: the text goes to a temporary
 // file in the same folder, renamed onto the file by commit() once written
-// and flushed (and synced, with set_durable_outputs); an output never committed is removed, leaving any
-// earlier file untouched. Standard output ("" or "-") receives the text at
-// commit() only, so a failure midway writes nothing there either.
+// and flushed (and synced, with set_durable_outputs); an output never
+// committed is removed, leaving any earlier file untouched. Standard output
+// ("" or "-") receives the text at commit() only, so a failure midway writes
+// nothing there either.
+//
+// The temporary of FILE in folder F is F/.FILE.orvalis.HOST.NS.PID.XXXXXX:
+// the writing machine's name, its process-number namespace, the process
+// number and six random letters and digits (FILE cut short when the whole
+// would be too long a name). Its name is held where a signal handler can
+// remove it (see remove_temporaries_on_signals), and a later output of FILE
+// removes the temporaries of FILE that processes of the same machine and
+// namespace left and that no longer run: plain files of the same user,
+// with no other link, named exactly so.
 class OutputFile {
 public:
-    // Throws Failure (exit status 1) when the temporary file cannot be made,
-    // and (status 2) when file is the same file as one of inputs (compared
-    // by device and inode, so through any link or second path).
-    OutputFile(const std::string& file, const std::vector<std::string>& inputs = {});
+    // Throws Failure (exit status 1) when the temporary file cannot be made.
+    explicit OutputFile(const std::string& file);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -129,6 +137,11 @@ public:
     // (status 1) naming the file when a write, the sync, the close or the
     // rename fails.
     void commit();
+    // Several outputs put in place together: each one written whole (its
+    // last writes, sync and close) before any is put in place, then
+    // standard output written, then the files renamed; so a failed write
+    // of any of them leaves every file as it was. Null entries are skipped.
+    static void commit_together(const std::vector<OutputFile*>& outputs);
 
     static constexpr std::size_t kFlushSize = 1 << 20;
     // Characters of the longest shortest form of a double
@@ -136,6 +149,8 @@ public:
     static constexpr std::size_t kNumberRoom = 32;
 
 private:
+    void finish();
+    void put_in_place();
     void flush();
     void start_writeback(std::size_t size);
     void make_room(std::size_t n);
@@ -145,7 +160,9 @@ private:
     std::string file_;
     bool durable_ = false;
     std::string temporary_;
+    int held_ = -1; // where a signal handler finds the temporary's name
     bool to_stdout_ = false;
+    bool finished_ = false;
     int fd_ = -1;
     bool committed_ = false;
     // The text not yet written: used_ bytes of capacity_, which is
@@ -163,9 +180,28 @@ private:
 // the shell's tools do.
 void set_durable_outputs(bool durable);
 
-// Throws Failure when output names the same file as one of inputs ("-" and
-// "" skipped; a file that does not exist yet is no input).
-void refuse_same_file(const std::string& output, const std::vector<std::string>& inputs);
+// A file option as given on the command line: the option ("--output",
+// "--pe-from"; "" for the positional FILE) and the file it names ("-" the
+// standard stream, "" for an option not given).
+struct NamedFile {
+    std::string option;
+    std::string file;
+};
+
+// Throws Failure (exit status 2), naming both options and the files, when
+// an output would replace a file the run needs: an output that is the same
+// file as an input (compared by device and inode, so through any link or
+// second path; standard input counts when it is a regular file), or two
+// outputs naming the same file (the same existing file, or the same name
+// in the same folder). Options not given and standard output are skipped,
+// and so are existing devices and pipes, which are written as they are.
+void refuse_overwriting(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs);
+
+// Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporaries of the
+// outputs not yet in place, then end the process by the signal, as its
+// default action would (the exit status stays the signal's). A signal
+// ignored when the program starts (nohup, a background job) stays ignored.
+void remove_temporaries_on_signals();
 
 // Writes text to standard output now, exit status 1 on failure (for help,
 // summaries and other texts written after the results).
