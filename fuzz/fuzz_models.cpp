@@ -1,6 +1,8 @@
 // GR4J, GR2M and the flow routing with fuzzed lengths, time steps,
 // parameters, forcing and states. Properties checked:
 // - nothing is written outside the results (guards, exact-size buffers);
+// - a run of no step (n <= 0) writes nothing, whatever its parameters (a
+//   parameter that is not a number keeps the fill fractions as they were);
 // - read-only inputs keep their bits; a refused time step writes Q[0] only;
 // - the active-ordinates and full-length convolutions agree bit for bit;
 // - a run from the initial state equals c_GR4J / c_GR2M bit for bit, and a
@@ -199,6 +201,15 @@ bool any_nan(const std::vector<double>& v)
     return false;
 }
 
+// A run of no step (n <= 0) writes no result, in its buffers or outside
+// them; the fill fractions are clamped in place only when every parameter
+// is a number, the parameters being checked before anything else.
+void no_step_written(const Results& r, const Guarded& fill, const std::vector<double>& fill0, bool nan_parameter)
+{
+    FUZZ_CHECK(untouched(r) && fill.guards_intact());
+    if (nan_parameter) FUZZ_CHECK(fuzz::same_bits(fill.data(), fill0.data(), 2));
+}
+
 void gr4j(FuzzedDataProvider& in)
 {
     const double step = fuzz::one_of(in, {24.0, 12.0, 6.0, 3.0, 1.0, 0.5, 0.25, 48.0, 168.0, 720.0, 5.0, 7.0,
@@ -219,6 +230,7 @@ void gr4j(FuzzedDataProvider& in)
                E.unchanged_from(f.E));
 
     const bool step_refused = !(step >= 24.0) && !(step > 0.0 && 24.0 / step == std::floor(24.0 / step));
+    if (n <= 0) no_step_written(plain, fill, fill0, any_nan(params));
     if (n > 0 && step_refused) {
         // -9.999 in Q[0] and nothing else written, fill fractions included.
         FUZZ_CHECK(fuzz::same_bits(plain.Q[0], -9.999));
@@ -290,6 +302,7 @@ void gr2m(FuzzedDataProvider& in)
     FUZZ_CHECK(step_in.unchanged_from({step}) && X.unchanged_from(params) && P.unchanged_from(f.P) &&
                E.unchanged_from(f.E));
     const bool step_refused = step <= 0.0;
+    if (n <= 0) no_step_written(plain, fill, fill0, any_nan(params));
     if (n > 0 && step_refused) {
         // -9.999 in Q[0] and nothing else written, fill fractions included.
         FUZZ_CHECK(fuzz::same_bits(plain.Q[0], -9.999));
@@ -343,6 +356,7 @@ void propag(FuzzedDataProvider& in)
     c_PROPAG(n, mode_in.data(), LK.data(), q.data(), out.data(), level.data());
     FUZZ_CHECK(out.guards_intact() && level.guards_intact());
     FUZZ_CHECK(mode_in.unchanged_from({mode}) && LK.unchanged_from(params) && q.unchanged_from(inflow));
+    if (n <= 0) FUZZ_CHECK(out.untouched_from(0) && level.untouched_from(0));
 
     Guarded out_full(n), level_full(n);
     propag_simulate(n, mode_in.data(), LK.data(), q.data(), out_full.data(), level_full.data(),

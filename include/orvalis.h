@@ -247,7 +247,10 @@ ORVALIS_API void c_GENEPAR(int n, const double* start, const double* values, dou
  * first amount that is negative or not a number counts as a dry day 0. A
  * table holding -9.999 in any cell but row 7 column 8, or a start code that
  * is not a valid date, gives -9.999 for days 1 .. m-1. Random numbers are
- * expected in [0, 1]; others give amounts that may be NaN or infinite. */
+ * expected in [0, 1]; others give amounts that may be NaN or infinite. A
+ * large amount is S + (-ln v) x the group's mean excess, v = U[m + i] in
+ * (0, 1]: a v of exactly 0 is read as the smallest positive double (4.9e-324),
+ * an excess of 744.4 times the mean, so no amount is infinite. */
 ORVALIS_API void c_GENEPLUIE(int m, const double* start, const double* U, const double* table,
                              const double* first, double* out);
 
