@@ -301,6 +301,31 @@ ORVALIS_API void c_AREG(int n, const double* coefficients, const double* leads, 
 /* A short English text for a status code (never NULL). */
 ORVALIS_API const char* orvalis_status_message(int status);
 
+/* ---- Cap on the sizes of results ---------------------------------------- */
+
+/* Every array a toolbox call creates (each result, and each copy a surface
+ * makes of an input: a reordered or converted array) holds at most the cap
+ * in force, in elements (doubles). A call that would pass it is refused
+ * before anything is allocated, on every surface: the classic and Scilab 6
+ * gateways, Python, the command line. The message names the function, the
+ * argument that sets the size, the size asked and the cap, and how to
+ * raise it.
+ * The cap in force: the one set by orvalis_set_result_cap, else the
+ * environment variable ORVALIS_MAX_RESULT_ELEMENTS (a positive whole
+ * number, read at each call, so that setenv from a running host counts),
+ * else ORVALIS_DEFAULT_RESULT_CAP: 2^28 elements, 2 GiB, far above what a
+ * hydrological run asks for and below what a workstation holds. Other
+ * limits stay: a Scilab matrix holds fewer than 2^31 elements, a series
+ * fewer than 2^31 steps. */
+#define ORVALIS_DEFAULT_RESULT_CAP 268435456LL
+
+/* Sets the cap for the whole process; 0 or less returns to the environment
+ * variable or the default. Returns the cap in force before the call. */
+ORVALIS_API long long orvalis_set_result_cap(long long elements);
+
+/* The cap in force, in elements. */
+ORVALIS_API long long orvalis_result_cap(void);
+
 /* ---- Trace lines --------------------------------------------------------- */
 
 /* Where the trace lines of c_CONVDATE and c_ETP go, for the whole process:

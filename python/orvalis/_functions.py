@@ -297,3 +297,29 @@ def trace(on=None):
     if on is not None:
         _orvalis.set_trace(bool(on))
     return _orvalis.trace_on()
+
+
+def set_result_cap(elements=None):
+    """The cap on the size of the arrays a call creates: each result, and
+    each copy of an input (one that is not float64 in Fortran order, or
+    that the routine writes), in elements (8-byte values).
+
+    elements: the new cap, a whole number of elements; 0 or less returns
+        to the environment variable ORVALIS_MAX_RESULT_ELEMENTS, or when it
+        is unset (or not a positive whole number) to the default,
+        DEFAULT_RESULT_CAP = 2**28 elements (2 GiB). None leaves the cap as
+        it is.
+
+    Returns the cap in force before the call. A call whose arrays would
+    pass the cap raises ValueError before anything is read or allocated,
+    e.g. "AREG: Wrong value for input argument #2: a result of 1-by-1000000001
+    (7.5 GiB) is over the cap of 268435456 elements (2.0 GiB) per array;
+    raise it with orvalis.set_result_cap(n) or the environment variable
+    ORVALIS_MAX_RESULT_ELEMENTS." The cap holds for the whole process;
+    the environment variable is read at each call.
+    """
+    if elements is None:
+        return _orvalis.result_cap()
+    if isinstance(elements, bool) or int(elements) != elements:
+        raise TypeError("set_result_cap: a whole number of elements expected")
+    return _orvalis.set_result_cap(int(elements))

@@ -16,6 +16,7 @@ namespace {
 // Sizes and values refused raise ValueError.
 struct ValueRefusal {
     [[noreturn]] static void refuse(const std::string& text) { throw py::value_error(text); }
+    static constexpr const char* raise_result_cap = kRaiseResultCap;
 };
 
 // The checks of one call, worded with the function's name.
@@ -39,9 +40,11 @@ struct Checks : FittingChecks<ValueRefusal> {
     }
 };
 
-// A series result of n values shaped like the main series input.
-py::array series_like(const RealArray& shape, std::size_t n, double** data)
+// A series result of n values shaped like the rainfall series, input #3,
+// which sets its size.
+py::array series_like(const Checks& call, const RealArray& shape, std::size_t n, double** data)
 {
+    call.result_within_cap(2, n, 1);
     if (shape.ndim == 2) return new_array(shape.shape, data);
     return new_array({n}, data);
 }
@@ -166,7 +169,7 @@ py::tuple calibrate(py::handle model_value, py::handle step_value, py::handle P_
     problem.max_runs = max_runs;
 
     double* Q = nullptr;
-    py::array Q_array = series_like(P, P.count(), &Q);
+    py::array Q_array = series_like(call, P, P.count(), &Q);
     orvalis_calibration_result result{};
     int status;
     {
@@ -227,7 +230,7 @@ py::tuple state_run(const char* function, py::handle step_value, py::handle X_va
     if (status == ORVALIS_OK) {
         const std::size_t n = P.count();
         double* series[5];
-        for (int r = 0; r < 5; ++r) out[static_cast<std::size_t>(r)] = series_like(P, n, &series[r]);
+        for (int r = 0; r < 5; ++r) out[static_cast<std::size_t>(r)] = series_like(call, P, n, &series[r]);
         py::gil_scoped_release release;
         status = model.run(static_cast<int>(n), step_hours, X.values, P.values, E.values, state.data(), series[0],
                            series[1], series[2], series[3], series[4]);

@@ -187,7 +187,9 @@ TEST(AregThroughHost, LeadTimesThatGiveNoTableAreRefusedWithoutAnyVariable)
 
 TEST(AregThroughHost, LargestTableThatPassesTheCheckMeetsTheHostsLimit)
 {
-    // 1 row by 2^31 - 1 columns fits the int range; this host has no room.
+    // 1 row by 2^31 - 1 columns fits the int range; with the cap on result
+    // sizes raised above it, this host has no room.
+    const ResultCapFromEnvironment raised("4294967296");
     Inputs in = areg(1e300, 1);
     const HostCall r = classichost::call(kAreg, in, 1);
     expect_refused_by_host(r, "c_AREG", "no room left in the stack for variable 4");
@@ -198,6 +200,32 @@ TEST(AregThroughHost, LargestTableThatPassesTheCheckMeetsTheHostsLimit)
     expect_refused_by_host(classichost::call(kAreg, in, 1), "c_AREG", "no room left");
     in = areg(1073741823.0, 2);
     expect_wrong_inputs(classichost::call(kAreg, in, 1), "c_AREG", 4, {});
+}
+
+TEST(AregThroughHost, TablesOverTheCapOnResultSizesAreRefusedBeforeAnyVariable)
+{
+    // A one-value series takes any number of lead times the int range
+    // holds: the cap (2^28 elements by default) refuses the table first.
+    struct Case { double leads; int n; const char* message; };
+    const Case cases[] = {
+        {1e308, 1, "AREG: Wrong value for input argument #2: a result of 1-by-2147483647 (16.0 GiB)"},
+        {1e9, 1, "AREG: Wrong value for input argument #2: a result of 1-by-1000000001 (7.5 GiB)"},
+        {268435456.0, 1, "AREG: Wrong value for input argument #2: a result of 1-by-268435457"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leads);
+        const Inputs in = areg(c.leads, c.n);
+        expect_over_cap(classichost::call(kAreg, in, 1), c.message);
+    }
+    // At the cap the table is refused by the host (no room), not by the
+    // toolbox; a cap set lower refuses a table the default lets by.
+    expect_refused_by_host(classichost::call(kAreg, areg(268435455.0, 1), 1), "c_AREG", "no room left");
+    const ResultCapFromEnvironment lowered("100");
+    expect_over_cap(classichost::call(kAreg, areg(100.0, 1), 1),
+                    "AREG: Wrong value for input argument #2: a result of 1-by-101 (0.0 GiB) is over the cap of "
+                    "100 elements");
+    const HostCall under = classichost::call(kAreg, areg(99.0, 1), 1);
+    EXPECT_EQ(under.error, 0) << under.console;
 }
 
 TEST(AregThroughHost, EveryWrongShapeCreatesNoVariable)
