@@ -2,6 +2,7 @@
 
 #include "catalog/calibration_problem.h"
 #include "catalog/fitting_checks.h"
+#include "catalog/result_cap.h"
 #include "orvalis.h"
 #include "python/src/arrays.h"
 
@@ -23,7 +24,16 @@ struct ValueRefusal {
 struct Checks : FittingChecks<ValueRefusal> {
     using FittingChecks::FittingChecks;
 
-    RealArray real(int k, py::handle value) const { return real_input(name(), k, value); }
+    // Input k read as float64; a copy of it (another layout or type) held
+    // to the cap on result sizes before it is made.
+    RealArray real(int k, py::handle value) const
+    {
+        const ArrayProbe probe = probe_input(name(), k, value);
+        const long long count = static_cast<long long>(probe.count());
+        if (probe.needs_copy() && !within_result_cap(count, 1))
+            ValueRefusal::refuse(over_cap_refusal(name(), k + 1, "a copy of the input", count, 1, kRaiseResultCap));
+        return read_input(probe);
+    }
 
     // A transform's name, none when left out.
     int transform_code(int k, py::handle value) const
