@@ -28,7 +28,8 @@ def AREG(coefficients, leads, x):
     Returns an n-by-(L+1) array: column 0 the observation, column k the
     forecast k steps ahead issued at that row. Rows 0 and 1 and the last
     row are 0; the one-step errors of rows 2 and 3 are taken as 0. A single
-    value gives -9.99 then zeros.
+    value gives -9.99 then zeros. A table over the cap on result sizes
+    (see set_result_cap) raises ValueError before anything is allocated.
     """
     return _call("AREG", coefficients, leads, x)
 
@@ -159,7 +160,10 @@ def GENEPLUIE(start, U, table, first):
 
     start: date code of the first day (a valid date).
     U: m-by-2 random numbers in [0, 1]: column 0 chooses the class of each
-        day, column 1 its amount (row 0 is not read).
+        day, column 1 its amount (row 0 is not read). A large-rain amount
+        is S plus -ln(v) times the mean excess, v in (0, 1]: a v of exactly
+        0 (numpy's random() may draw it) is read as the smallest positive
+        double, an excess of 744.4 times the mean, never infinite.
     table: the 7-by-8 table of GENEPAR.
     first: rainfall of the first day (negative or NaN: a dry day 0).
 
