@@ -151,6 +151,16 @@ int fetch_input(const FunctionSpec& f, const Conventions& conventions, scilabEnv
         input.cols = 1;
     }
     const std::size_t count = static_cast<std::size_t>(input.rows) * static_cast<std::size_t>(input.cols);
+    // A copy (an input the computation writes, integers read from reals)
+    // within the cap on result sizes before it is made.
+    const bool copied = wanted.written || (is_real && wanted.type == ElementType::int32);
+    if (copied && !orvalis::within_result_cap(input.rows, input.cols)) {
+        Scierror(999, "%s\n",
+                 orvalis::over_cap_refusal(f.name, k + 1, "a copy of the input", input.rows, input.cols,
+                                           orvalis::scilab6::kRaiseResultCap)
+                     .c_str());
+        return STATUS_ERROR;
+    }
 
     if (is_real) {
         double* values = nullptr;

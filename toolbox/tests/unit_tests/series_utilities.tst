@@ -94,6 +94,10 @@ assert_checkerror("AREG([0.5 0.1 0.1], 2000, 5)", "AREG: Wrong value for input a
     "1-by-2001 (0.0 GiB) is over the cap of 1000 elements (0.0 GiB) " + raise_cap, 999);
 setenv("ORVALIS_MAX_RESULT_ELEMENTS", "10000");
 assert_checkequal(AREG([0.5 0.1 0.1], 2000, 5), [-9.99 zeros(1, 2000)]);
+// A copy the gateway would make of an input (integers read from reals) is
+// held to the cap too, before it is made.
+assert_checkerror("CONVDATE(zeros(101, 100), 1)", "CONVDATE: Wrong value for input argument #1: a copy of the " + ..
+    "input of 101-by-100 (0.0 GiB) is over the cap of 10000 elements (0.0 GiB) " + raise_cap, 999);
 // The cap raised, a table larger than memory: a clear refusal naming the
 // argument.
 setenv("ORVALIS_MAX_RESULT_ELEMENTS", "4294967296");
