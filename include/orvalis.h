@@ -319,8 +319,11 @@ ORVALIS_API const char* orvalis_status_message(int status);
  * fewer than 2^31 steps. */
 #define ORVALIS_DEFAULT_RESULT_CAP 268435456LL
 
-/* Sets the cap for the whole process; 0 or less returns to the environment
- * variable or the default. Returns the cap in force before the call. */
+/* Sets the cap for every later call into this library, from any thread; 0
+ * or less returns to the environment variable or the default. Returns the
+ * cap in force before the call. (The Scilab 6 gateway and the Python
+ * package each hold a cap of their own, set through the environment
+ * variable or orvalis.set_result_cap.) */
 ORVALIS_API long long orvalis_set_result_cap(long long elements);
 
 /* The cap in force, in elements. */

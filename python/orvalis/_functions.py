@@ -319,8 +319,9 @@ def set_result_cap(elements=None):
     e.g. "AREG: Wrong value for input argument #2: a result of 1-by-1000000001
     (7.5 GiB) is over the cap of 268435456 elements (2.0 GiB) per array;
     raise it with orvalis.set_result_cap(n) or the environment variable
-    ORVALIS_MAX_RESULT_ELEMENTS." The cap holds for the whole process;
-    the environment variable is read at each call.
+    ORVALIS_MAX_RESULT_ELEMENTS." The cap holds for every later call of
+    the package, from any thread; the environment variable is read at each
+    call.
     """
     if elements is None:
         return _orvalis.result_cap()
