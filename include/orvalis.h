@@ -115,7 +115,9 @@ ORVALIS_API void UHDEC(int index, int count, double* values, double x);
  * or an infinite one is missing).
  *   step    time step in hours; below 24 it must divide the day into whole
  *           steps, otherwise Q[0] = -9.999 and nothing else is written (the
- *           same for a parameter that is not a number);
+ *           same for a parameter that is not a number, checked before
+ *           anything else whatever n: with n <= 0 nothing at all is
+ *           written, the fill fractions included);
  *   params  X1 production store capacity, X2 exchange coefficient,
  *           X3 routing store reference capacity, X4 unit hydrograph time base
  *           in steps; read only, clamped copies are used
@@ -140,7 +142,8 @@ ORVALIS_API void c_GR4J(int n, const double* step, const double* params,
  *           below 12 h 4.0, from 12 h to below 240 h 2.25, 240 h and more
  *           1.0 (monthly); a length that is not a number counts as monthly;
  *           a length of 0 or less gives Q[0] = -9.999 and nothing else (as
- *           does a parameter that is not a number);
+ *           does a parameter that is not a number, checked before anything
+ *           else whatever n: with n <= 0 nothing at all is written);
  *   params  X1 production store capacity (raised to 1), X2 groundwater
  *           exchange multiplier (clamped to 0..10); read only;
  *   fill    initial fill fractions of the production store (of X1) and of
