@@ -228,6 +228,33 @@ TEST(AregThroughHost, TablesOverTheCapOnResultSizesAreRefusedBeforeAnyVariable)
     EXPECT_EQ(under.error, 0) << under.console;
 }
 
+TEST(AregThroughHost, TheCapInForceIsTheOneSetThenTheEnvironmentsThenTheDefault)
+{
+    const auto set_cap = TOOLBOX_ROUTINE(orvalis_set_result_cap);
+    const auto cap = TOOLBOX_ROUTINE(orvalis_result_cap);
+    // The environment variable counts when it holds a positive whole number.
+    struct Case { const char* text; long long cap; };
+    const Case cases[] = {
+        {"1000", 1000}, {"4294967296", 4294967296LL}, {"", ORVALIS_DEFAULT_RESULT_CAP},
+        {"0", ORVALIS_DEFAULT_RESULT_CAP}, {"-5", ORVALIS_DEFAULT_RESULT_CAP}, {"12x", ORVALIS_DEFAULT_RESULT_CAP},
+        {"1e6", ORVALIS_DEFAULT_RESULT_CAP}, {"99999999999999999999", ORVALIS_DEFAULT_RESULT_CAP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ResultCapFromEnvironment environment(c.text);
+        EXPECT_EQ(cap(), c.cap);
+    }
+    // A cap set takes precedence over the environment until set to 0.
+    const ResultCapFromEnvironment environment("1000");
+    EXPECT_EQ(set_cap(50), 1000);
+    EXPECT_EQ(cap(), 50);
+    expect_over_cap(classichost::call(kAreg, areg(50.0, 1), 1), "AREG: Wrong value for input argument #2: a result "
+                                                                 "of 1-by-51 (0.0 GiB) is over the cap of 50 elements");
+    EXPECT_EQ(set_cap(0), 50);
+    EXPECT_EQ(cap(), 1000);
+    EXPECT_EQ(classichost::call(kAreg, areg(50.0, 1), 1).error, 0);
+}
+
 TEST(AregThroughHost, EveryWrongShapeCreatesNoVariable)
 {
     struct Case { const char* what; Edit edit; };
