@@ -65,6 +65,7 @@ const Convention& convention_of(const FunctionSpec& f)
 
 struct Input {
     bool defaulted = false;
+    bool read = false;
     ArrayProbe probe; // the value given, its type checked, not yet read
     RealArray real;
     int rows = 0;
@@ -99,8 +100,13 @@ void shape_of(const FunctionSpec& f, const Convention& c, int k, Input& in)
     }
 }
 
-// Input k's type and shape, nothing read yet; a default where the input
-// has one and None is given.
+void read(const FunctionSpec& f, int k, Input& in);
+[[noreturn]] void over_cap(const FunctionSpec& f, int input, const char* what, long long rows, long long cols);
+
+// Input k's type and shape, a real input not read yet; an integer input
+// read at once, its values checked as a type (as the Scilab 6 gateway
+// does), its copy within the cap first; a default where the input has one
+// and None is given.
 void probe(const FunctionSpec& f, const Convention& c, int k, py::handle value, Input& in)
 {
     if (k == c.default_input && !given(value)) {
@@ -121,20 +127,25 @@ void probe(const FunctionSpec& f, const Convention& c, int k, py::handle value, 
                      integer ? "An int32 or real matrix expected." : "A real matrix expected.");
     }
     shape_of(f, c, k, in);
+    if (integer) {
+        const long long count = static_cast<long long>(in.probe.count());
+        if (!within_result_cap(count, 1)) over_cap(f, k + 1, "a copy of the input", count, 1);
+        read(f, k, in);
+    }
 }
 
 // Whether reading input k makes a copy of it: converted or reordered to
 // float64 in Fortran order, integers, or an input the routine writes.
 bool copied(const FunctionSpec& f, int k, const Input& in)
 {
-    return !in.defaulted &&
-           (in.probe.needs_copy() || f.inputs[k].type == ElementType::int32 || f.inputs[k].written);
+    return !in.defaulted && !in.read && (in.probe.needs_copy() || f.inputs[k].written);
 }
 
 // Input k's values, read once its shape and the sizes it sets are known.
 void read(const FunctionSpec& f, int k, Input& in)
 {
-    if (in.defaulted) return;
+    if (in.defaulted || in.read) return;
+    in.read = true;
     in.real = read_input(in.probe);
     const std::size_t count = in.real.count();
     if (f.inputs[k].type == ElementType::int32) {

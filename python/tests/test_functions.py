@@ -238,6 +238,10 @@ def test_contiguous_float64_inputs_are_read_in_place():
      "CONVDATE: Wrong value for input argument #1: Integer values expected."),
     (lambda: orvalis.CONVDATE([0, 1], [1.0]), ValueError,
      "CONVDATE: Wrong size for input argument #1: A 1-by-1 matrix expected."),
+    # Integer values are checked with the types, before the shapes, as the
+    # Scilab 6 gateway checks them.
+    (lambda: orvalis.CONVDATE([0.5, 1], np.zeros((2, 2, 2))), ValueError,
+     "CONVDATE: Wrong value for input argument #1: Integer values expected."),
     (lambda: orvalis.GENEPAR(200102300000, [1.0, 2.0]), ValueError,
      "GENEPAR: Wrong value for input argument #1: A date code YYYYMMDDhhmm of a valid date expected."),
     (lambda: orvalis.GENEPLUIE(200101010000, np.zeros((4, 3)), np.zeros((7, 8)), 0.0), ValueError,
