@@ -7,6 +7,7 @@
 // A surface gives:
 // - its refusal, Surface::refuse(text): static, [[noreturn]], it raises the
 //   surface's own error with the text (and what the surface adds to it);
+// - Surface::raise_result_cap: how its user raises the cap on result sizes;
 // - its inputs, of any type with count(), scalar() and vector() and the
 //   values read in place (values[0] of a 1-by-1 input).
 #ifndef ORVALIS_CATALOG_FITTING_CHECKS_H
@@ -15,6 +16,7 @@
 #include "catalog/calibration_problem.h"
 #include "catalog/fitting_models.h"
 #include "catalog/fitting_names.h"
+#include "catalog/result_cap.h"
 #include "orvalis.h"
 
 #include <cmath>
@@ -139,6 +141,16 @@ public:
         case ORVALIS_E_STATE: wrong_value(4, "A state within the domain of its layout expected.");
         default: internal_error(status);
         }
+    }
+
+    // A result of rows by cols values whose size input k (0-based) sets,
+    // within the cap on result sizes; Surface::raise_result_cap says how
+    // the surface's user raises it.
+    void result_within_cap(int k, std::size_t rows, std::size_t cols) const
+    {
+        const long long r = static_cast<long long>(rows), c = static_cast<long long>(cols);
+        if (!within_result_cap(r, c))
+            Surface::refuse(over_cap_refusal(name_, k + 1, "a result", r, c, Surface::raise_result_cap));
     }
 
     // A status no input explains.

@@ -2,6 +2,7 @@
 
 #include "catalog/catalog.h"
 #include "catalog/input_values.h"
+#include "catalog/result_cap.h"
 #include "cli/failure.h"
 #include "orvalis.h"
 
@@ -71,13 +72,24 @@ CallResult call_function(const FunctionSpec& f, std::vector<Matrix> inputs, Trac
     if (const int refused = refused_input(f, in.data(), &expected))
         throw Failure(std::string(f.name) + ": " + f.inputs[refused - 1].name + ": " + expected);
 
+    // Every result's size, within the cap on result sizes, before any is
+    // created.
+    std::vector<int> result_rows(f.n_results), result_cols(f.n_results);
+    for (int r = 0; r < f.n_results; ++r) {
+        int& m = result_rows[r];
+        int& n = result_cols[r];
+        if (!result_size_of(f, r, in.data(), rows.data(), cols.data(), &m, &n))
+            throw Failure(std::string(f.name) + ": the inputs give no valid result size");
+        if (!within_result_cap(m, n))
+            throw Failure(over_cap_refusal(f.name, size_argument(f, r), "a result", m, n,
+                                           "raise it with the environment variable ORVALIS_MAX_RESULT_ELEMENTS"));
+    }
+
     CallResult call;
     call.results.resize(f.n_results);
     std::vector<Arg> out(f.n_results);
     for (int r = 0; r < f.n_results; ++r) {
-        int m = 0, n = 0;
-        if (!result_size_of(f, r, in.data(), rows.data(), cols.data(), &m, &n))
-            throw Failure(std::string(f.name) + ": the inputs give no valid result size");
+        const int m = result_rows[r], n = result_cols[r];
         Matrix& result = call.results[r];
         result.rows = m;
         result.cols = n;

@@ -1,6 +1,8 @@
 // GR4J, GR2M and the flow routing with fuzzed lengths, time steps,
 // parameters, forcing and states. Properties checked:
 // - nothing is written outside the results (guards, exact-size buffers);
+// - a run of no step (n <= 0) writes nothing, whatever its parameters (a
+//   parameter that is not a number keeps the fill fractions as they were);
 // - read-only inputs keep their bits; a refused time step writes Q[0] only;
 // - the active-ordinates and full-length convolutions agree bit for bit;
 // - a run from the initial state equals c_GR4J / c_GR2M bit for bit, and a
@@ -199,6 +201,15 @@ bool any_nan(const std::vector<double>& v)
     return false;
 }
 
+// A run of no step (n <= 0) writes no result, in its buffers or outside
+// them; the fill fractions are clamped in place only when every parameter
+// is a number, the parameters being checked before anything else.
+void no_step_written(const Results& r, const Guarded& fill, const std::vector<double>& fill0, bool nan_parameter)
+{
+    FUZZ_CHECK(untouched(r) && fill.guards_intact());
+    if (nan_parameter) FUZZ_CHECK(fuzz::same_bits(fill.data(), fill0.data(), 2));
+}
+
 void gr4j(FuzzedDataProvider& in)
 {
     const double step = fuzz::one_of(in, {24.0, 12.0, 6.0, 3.0, 1.0, 0.5, 0.25, 48.0, 168.0, 720.0, 5.0, 7.0,
@@ -219,6 +230,7 @@ void gr4j(FuzzedDataProvider& in)
                E.unchanged_from(f.E));
 
     const bool step_refused = !(step >= 24.0) && !(step > 0.0 && 24.0 / step == std::floor(24.0 / step));
+    if (n <= 0) no_step_written(plain, fill, fill0, any_nan(params));
     if (n > 0 && step_refused) {
         // -9.999 in Q[0] and nothing else written, fill fractions included.
         FUZZ_CHECK(fuzz::same_bits(plain.Q[0], -9.999));
@@ -290,6 +302,7 @@ void gr2m(FuzzedDataProvider& in)
     FUZZ_CHECK(step_in.unchanged_from({step}) && X.unchanged_from(params) && P.unchanged_from(f.P) &&
                E.unchanged_from(f.E));
     const bool step_refused = step <= 0.0;
+    if (n <= 0) no_step_written(plain, fill, fill0, any_nan(params));
     if (n > 0 && step_refused) {
         // -9.999 in Q[0] and nothing else written, fill fractions included.
         FUZZ_CHECK(fuzz::same_bits(plain.Q[0], -9.999));
@@ -343,6 +356,7 @@ void propag(FuzzedDataProvider& in)
     c_PROPAG(n, mode_in.data(), LK.data(), q.data(), out.data(), level.data());
     FUZZ_CHECK(out.guards_intact() && level.guards_intact());
     FUZZ_CHECK(mode_in.unchanged_from({mode}) && LK.unchanged_from(params) && q.unchanged_from(inflow));
+    if (n <= 0) FUZZ_CHECK(out.untouched_from(0) && level.untouched_from(0));
 
     Guarded out_full(n), level_full(n);
     propag_simulate(n, mode_in.data(), LK.data(), q.data(), out_full.data(), level_full.data(),
@@ -352,15 +366,50 @@ void propag(FuzzedDataProvider& in)
     FUZZ_CHECK(fuzz::same_bits(level.data(), level_full.data(), level.size()));
 }
 
+// Runs of no step (n <= 0) with parameters that are often not numbers or
+// infinite: nothing written, in the buffers or outside them, whatever the
+// routine (the parameters are checked before anything else).
+void empty_runs(FuzzedDataProvider& in)
+{
+    const int n = in.ConsumeIntegralInRange<int>(-3, 0);
+    std::vector<double> params(4);
+    for (double& p : params) p = in.ConsumeBool() ? fuzz::special(in) : fuzz::number(in, -100.0, 1000.0);
+    const double step = fuzz::one_of(in, {24.0, 1.0, 720.0, 5.0, 0.0, -1.0, fuzz::kNaN, fuzz::kInf});
+    const std::vector<double> fill0 = {fuzz::number(in, -0.5, 1.5), fuzz::number(in, -0.5, 1.5)};
+    const Exact step_in({step}), X(params), X2({params[0], params[1]});
+    Guarded P(n), E(n);
+
+    Results gr4j_out(n);
+    Guarded gr4j_fill(fill0);
+    c_GR4J(n, step_in.data(), X.data(), P.data(), E.data(), gr4j_out.R.data(), gr4j_out.S.data(),
+           gr4j_out.Q.data(), gr4j_fill.data(), gr4j_out.F.data(), gr4j_out.Pr.data());
+    no_step_written(gr4j_out, gr4j_fill, fill0, any_nan(params));
+    FUZZ_CHECK(X.unchanged_from(params) && step_in.unchanged_from({step}));
+
+    Results gr2m_out(n);
+    Guarded gr2m_fill(fill0);
+    c_GR2M(n, step_in.data(), X2.data(), P.data(), E.data(), gr2m_out.R.data(), gr2m_out.S.data(),
+           gr2m_out.Q.data(), gr2m_fill.data(), gr2m_out.F.data(), gr2m_out.Pr.data());
+    no_step_written(gr2m_out, gr2m_fill, fill0, any_nan({params[0], params[1]}));
+    FUZZ_CHECK(X2.unchanged_from({params[0], params[1]}));
+
+    const double mode = fuzz::one_of(in, {11.0, 12.0, 21.0, 22.0, 0.0, fuzz::kNaN, fuzz::kInf, 1e300});
+    const Exact mode_in({mode});
+    Guarded out(n), level(n);
+    c_PROPAG(n, mode_in.data(), X2.data(), P.data(), out.data(), level.data());
+    FUZZ_CHECK(out.guards_intact() && level.guards_intact() && out.untouched_from(0) && level.untouched_from(0));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzedDataProvider in(data, size);
-    switch (in.ConsumeIntegralInRange<int>(0, 2)) {
+    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
     case 0: gr4j(in); break;
     case 1: gr2m(in); break;
-    default: propag(in); break;
+    case 2: propag(in); break;
+    default: empty_runs(in); break;
     }
     return 0;
 }

@@ -1,10 +1,12 @@
 #include "gateway/classic_frame.h"
 
 #include "catalog/catalog.h"
+#include "catalog/result_cap.h"
 #include "gateway/classic_host.h"
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace orvalis {
 
@@ -39,8 +41,27 @@ int* designation_word(int k)
                                   ORVALIS_INTERSCI_DESIGNATION_BYTE + 4 * (k - 1));
 }
 
+// Every result within the cap on result sizes, else the refusal printed
+// (what the function, the argument and the sizes are, how to raise the
+// cap) and error 999 raised: nothing is created.
+bool results_within_cap(const FunctionSpec& f)
+{
+    for (int r = 0; r < f.n_results; ++r) {
+        if (within_result_cap(d.out_rows[r], d.out_cols[r])) continue;
+        const std::string text = over_cap_refusal(
+            f.name, size_argument(f, r), "a result", d.out_rows[r], d.out_cols[r],
+            "raise it with orvalis_set_result_cap or the environment variable ORVALIS_MAX_RESULT_ELEMENTS");
+        sciprint("%s \r\n", text.c_str());
+        d.number = kWrongInputsError;
+        error_(&d.number);
+        return false;
+    }
+    return true;
+}
+
 bool create_results(const FunctionSpec& f)
 {
+    if (!results_within_cap(f)) return false;
     for (int r = 0; r < f.n_results; ++r) {
         d.number = f.n_inputs + 1 + r;
         if (!createvar_(&d.number, kReal, &d.out_rows[r], &d.out_cols[r], &d.out_index[r], 1))

@@ -115,7 +115,9 @@ ORVALIS_API void UHDEC(int index, int count, double* values, double x);
  * or an infinite one is missing).
  *   step    time step in hours; below 24 it must divide the day into whole
  *           steps, otherwise Q[0] = -9.999 and nothing else is written (the
- *           same for a parameter that is not a number);
+ *           same for a parameter that is not a number, checked before
+ *           anything else whatever n: with n <= 0 nothing at all is
+ *           written, the fill fractions included);
  *   params  X1 production store capacity, X2 exchange coefficient,
  *           X3 routing store reference capacity, X4 unit hydrograph time base
  *           in steps; read only, clamped copies are used
@@ -140,7 +142,8 @@ ORVALIS_API void c_GR4J(int n, const double* step, const double* params,
  *           below 12 h 4.0, from 12 h to below 240 h 2.25, 240 h and more
  *           1.0 (monthly); a length that is not a number counts as monthly;
  *           a length of 0 or less gives Q[0] = -9.999 and nothing else (as
- *           does a parameter that is not a number);
+ *           does a parameter that is not a number, checked before anything
+ *           else whatever n: with n <= 0 nothing at all is written);
  *   params  X1 production store capacity (raised to 1), X2 groundwater
  *           exchange multiplier (clamped to 0..10); read only;
  *   fill    initial fill fractions of the production store (of X1) and of
@@ -247,7 +250,10 @@ ORVALIS_API void c_GENEPAR(int n, const double* start, const double* values, dou
  * first amount that is negative or not a number counts as a dry day 0. A
  * table holding -9.999 in any cell but row 7 column 8, or a start code that
  * is not a valid date, gives -9.999 for days 1 .. m-1. Random numbers are
- * expected in [0, 1]; others give amounts that may be NaN or infinite. */
+ * expected in [0, 1]; others give amounts that may be NaN or infinite. A
+ * large amount is S + (-ln v) x the group's mean excess, v = U[m + i] in
+ * (0, 1]: a v of exactly 0 is read as the smallest positive double (4.9e-324),
+ * an excess of 744.4 times the mean, so no amount is infinite. */
 ORVALIS_API void c_GENEPLUIE(int m, const double* start, const double* U, const double* table,
                              const double* first, double* out);
 
@@ -297,6 +303,34 @@ ORVALIS_API void c_AREG(int n, const double* coefficients, const double* leads, 
 
 /* A short English text for a status code (never NULL). */
 ORVALIS_API const char* orvalis_status_message(int status);
+
+/* ---- Cap on the sizes of results ---------------------------------------- */
+
+/* Every array a toolbox call creates (each result, and each copy a surface
+ * makes of an input: a reordered or converted array) holds at most the cap
+ * in force, in elements (doubles). A call that would pass it is refused
+ * before anything is allocated, on every surface: the classic and Scilab 6
+ * gateways, Python, the command line. The message names the function, the
+ * argument that sets the size, the size asked and the cap, and how to
+ * raise it.
+ * The cap in force: the one set by orvalis_set_result_cap, else the
+ * environment variable ORVALIS_MAX_RESULT_ELEMENTS (a positive whole
+ * number, read at each call, so that setenv from a running host counts),
+ * else ORVALIS_DEFAULT_RESULT_CAP: 2^28 elements, 2 GiB, far above what a
+ * hydrological run asks for and below what a workstation holds. Other
+ * limits stay: a Scilab matrix holds fewer than 2^31 elements, a series
+ * fewer than 2^31 steps. */
+#define ORVALIS_DEFAULT_RESULT_CAP 268435456LL
+
+/* Sets the cap for every later call into this library, from any thread; 0
+ * or less returns to the environment variable or the default. Returns the
+ * cap in force before the call. (The Scilab 6 gateway and the Python
+ * package each hold a cap of their own, set through the environment
+ * variable or orvalis.set_result_cap.) */
+ORVALIS_API long long orvalis_set_result_cap(long long elements);
+
+/* The cap in force, in elements. */
+ORVALIS_API long long orvalis_result_cap(void);
 
 /* ---- Trace lines --------------------------------------------------------- */
 

@@ -91,9 +91,15 @@ extern "C" void c_GR2M(int n, const double* step, const double* params,
                        double* S_out, double* Q_out, double* fill,
                        double* F_out, double* Pr_out)
 {
-    // A time step that is not positive, or a parameter that is not a
-    // number: the failure marker in the first flow value, nothing else.
-    if (n > 0 && (*step <= 0.0 || std::isnan(params[0]) || std::isnan(params[1]))) {
+    // A parameter that is not a number, checked before anything else
+    // whatever the length: the failure marker in the first flow value when
+    // there is one, nothing else written, the fill fractions included.
+    if (std::isnan(params[0]) || std::isnan(params[1])) {
+        if (n > 0) Q_out[0] = -9.999;
+        return;
+    }
+    // A time step that is not positive: the failure marker, nothing else.
+    if (n > 0 && *step <= 0.0) {
         Q_out[0] = -9.999;
         return;
     }

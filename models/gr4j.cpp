@@ -23,7 +23,10 @@ void gr4j_setup(double hours, const double* params, Gr4jSetup& setup, OrdinateBu
     double X2 = params[1], X4 = params[3];
     if (X2 < -50.0) X2 = -50.0;
     else if (X2 > 50.0) X2 = 50.0;
-    if (X4 < 0.5) X4 = 0.5;
+    // X4 sets the number of ordinates built: one that is not a number is
+    // held at the lower bound too, so that no count below is ever taken
+    // from it (callers refuse such a parameter before coming here).
+    if (!(X4 >= 0.5)) X4 = 0.5;
     else if (X4 > 495.0) X4 = 495.0;
     work[0] = X1;
     work[1] = X2;
@@ -169,11 +172,18 @@ void gr4j_simulate(int n, const double* step, const double* params,
                    double* Pr_out, UnitHydrographSweep sweep)
 {
     const double hours = *step;
-    // A refused time step or a parameter that is not a number (which would
-    // pass the clamps and empty the unit hydrographs): the failure marker.
+    // A parameter that is not a number (which would pass the clamps and
+    // empty the unit hydrographs) is checked before anything else, whatever
+    // the length: the failure marker when there is a first flow value,
+    // nothing else written, the fill fractions included.
     const bool nan_parameter = std::isnan(params[0]) || std::isnan(params[1]) || std::isnan(params[2]) ||
                                std::isnan(params[3]);
-    if (n > 0 && (!gr4j_step_divides_day(hours) || nan_parameter)) {
+    if (nan_parameter) {
+        if (n > 0) Q_out[0] = -9.999;
+        return;
+    }
+    // A refused time step: the failure marker.
+    if (n > 0 && !gr4j_step_divides_day(hours)) {
         Q_out[0] = -9.999;
         return;
     }

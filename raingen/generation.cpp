@@ -7,6 +7,7 @@
 #include "raingen/parameter_table.h"
 
 #include <cmath>
+#include <limits>
 
 extern "C" void c_GENEPLUIE(int m, const double* start, const double* U, const double* table,
                             const double* first, double* out)
@@ -43,7 +44,12 @@ extern "C" void c_GENEPLUIE(int m, const double* start, const double* U, const d
             if (std::fabs(k) < 3e-8) amount = v * S;
             else amount = std::log(1.0 + v * (std::exp(k) - 1.0)) * (S / k);
         } else {
-            const double v = U[m + i];
+            // The excess over S is exponential: -ln(v) times the mean
+            // excess, for v in (0, 1]. A v of exactly 0 (a uniform draw
+            // may give it) is read as the smallest positive double, so the
+            // excess is at most 744.4 times the mean and never infinite.
+            double v = U[m + i];
+            if (v == 0.0) v = std::numeric_limits<double>::denorm_min();
             amount = S - std::log(v) * table[cell(g + 1, 1)];
         }
         out[i] = amount;

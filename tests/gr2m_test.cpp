@@ -26,7 +26,8 @@ Gr2mRun run_gr2m(double step, std::vector<double> params, const std::vector<doub
     const std::vector<double> before = params;
     c_GR2M(n, &step, params.data(), P.data(), E.data(), r.R.data(), r.S.data(), r.Q.data(), r.fill,
            r.F.data(), r.Pr.data());
-    EXPECT_EQ(params, before);
+    // Bit for bit: a parameter that is not a number stays as given too.
+    EXPECT_EQ(std::memcmp(params.data(), before.data(), params.size() * sizeof(double)), 0);
     return r;
 }
 
@@ -81,6 +82,23 @@ TEST(Gr2m, ParametersAndFractionsAreClamped)
     const Gr2mRun empty = run_gr2m(720, {300, 1}, {}, {}, {1.5, -0.2});
     EXPECT_EQ(empty.fill[0], 1.0);
     EXPECT_EQ(empty.fill[1], 0.0);
+}
+
+TEST(Gr2m, ParameterNotANumberWritesNothingWhateverTheLength)
+{
+    // Checked before anything else: the marker when there is a first flow,
+    // and the fill fractions left as given, an empty series included.
+    const double nan = std::nan("");
+    for (const std::vector<double>& X : {std::vector<double>{nan, 1}, std::vector<double>{300, nan}}) {
+        const Gr2mRun run = run_gr2m(720, X, kP, kE, {1.5, -0.2});
+        EXPECT_EQ(run.Q[0], -9.999);
+        for (std::size_t i = 1; i < kP.size(); ++i) EXPECT_EQ(run.Q[i], -777.0);
+        const Gr2mRun empty = run_gr2m(720, X, {}, {}, {1.5, -0.2});
+        for (const Gr2mRun* r : {&run, &empty}) {
+            EXPECT_EQ(r->fill[0], 1.5);
+            EXPECT_EQ(r->fill[1], -0.2);
+        }
+    }
 }
 
 TEST(Gr2m, RainEqualToPeOnlyPercolates)

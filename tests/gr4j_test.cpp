@@ -121,6 +121,34 @@ TEST(Gr4jTimeStep, EmptySeriesWritesNothingButClampsTheFillFractions)
     }
 }
 
+TEST(Gr4jTimeStep, ParameterNotANumberWritesNothingWhateverTheLength)
+{
+    // Checked before anything else: a NaN X4 once reached the ordinate
+    // blocks as an index of INT_MIN and wrote below them when n <= 0.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double step = 24.0;
+    for (int at = 0; at < 4; ++at) {
+        std::vector<double> params = kParams;
+        params[at] = nan;
+        for (int n : {1, 0, -1, -7}) {
+            double buffers[5][4];
+            for (auto& b : buffers)
+                for (double& v : b) v = kUnwritten;
+            double fill[2] = {0.0, 1.5};
+            const double rain[4] = {5.0, 0.0, 3.0, 1.0}, pe[4] = {1.0, 1.0, 1.0, 1.0};
+            c_GR4J(n, &step, params.data(), rain, pe, buffers[0], buffers[1], buffers[2], fill, buffers[3],
+                   buffers[4]);
+            EXPECT_EQ(fill[0], 0.0) << at << " " << n;
+            EXPECT_EQ(fill[1], 1.5) << at << " " << n;
+            for (int b = 0; b < 5; ++b)
+                for (int i = 0; i < 4; ++i) {
+                    const double expected = n > 0 && b == 2 && i == 0 ? -9.999 : kUnwritten;
+                    EXPECT_EQ(buffers[b][i], expected) << at << " " << n << " " << b << " " << i;
+                }
+        }
+    }
+}
+
 TEST(Gr4jClamps, ParametersRunAsTheirBounds)
 {
     const Forcing f = synthetic(400);

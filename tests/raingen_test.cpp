@@ -232,6 +232,30 @@ TEST(Generation, ClassBoundariesAndAmounts)
     EXPECT_EQ(s[1], std::log(1.0 + 0.3 * (std::exp(-2.0) - 1.0)) * (S / -2.0));
 }
 
+TEST(Generation, AnAmountNumberOfZeroGivesTheLargestFiniteExcess)
+{
+    // Large rain every day (class number above both probabilities); the
+    // amount's number 0 stands for the smallest positive double, -0 too,
+    // and numbers above it keep their amounts.
+    const double S = 4.0, excess = 3.0;
+    const Table t = uniform_table(S, 0.1, 0.2, -1.0, excess);
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    struct Case { double v; double amount; };
+    const Case cases[] = {
+        {0.0, S - std::log(tiny) * excess},
+        {-0.0, S - std::log(tiny) * excess},
+        {tiny, S - std::log(tiny) * excess},
+        {1e-300, S - std::log(1e-300) * excess},
+        {1.0, S},
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> out = generate(200101010000.0, {0.0, 0.9, 0.0, c.v}, t, 0.0);
+        EXPECT_TRUE(std::isfinite(out[1])) << c.v;
+        EXPECT_EQ(out[1], c.amount) << c.v;
+    }
+    EXPECT_NEAR(S - std::log(tiny) * excess, S + 744.44 * excess, 0.01 * excess);
+}
+
 TEST(Generation, TheFirstAmountSetsTheStateOfDayOne)
 {
     // Dry probability 0.4 after a small-rain day, 0.9 after a large one.

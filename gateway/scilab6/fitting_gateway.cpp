@@ -79,6 +79,7 @@ struct RealInput {
 // Scilab's messages end with a new line.
 struct LineRefusal {
     [[noreturn]] static void refuse(const std::string& text) { throw Refusal{text + "\n"}; }
+    static constexpr const char* raise_result_cap = kRaiseResultCap;
 };
 
 // The arguments of one call and the checks made on them.
@@ -188,8 +189,11 @@ public:
             refuse("%s: Memory allocation error.\n", name());
         return values;
     }
+    // A series result shaped like the rainfall series, input #3, which
+    // sets its size.
     double* create_series(const RealInput& shape, std::size_t n, scilabVar* slot) const
     {
+        result_within_cap(2, n, 1);
         const int count = static_cast<int>(n);
         if (count == 0) return create_real(0, 0, slot);
         return shape.row() ? create_real(1, count, slot) : create_real(count, 1, slot);

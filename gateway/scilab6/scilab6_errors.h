@@ -14,6 +14,11 @@ extern "C" {
 
 namespace orvalis::scilab6 {
 
+// How a Scilab user raises the cap on result sizes: the library reads the
+// environment variable at each call.
+constexpr const char* kRaiseResultCap =
+    "raise it with setenv(\"ORVALIS_MAX_RESULT_ELEMENTS\", string(n)) for a cap of n elements";
+
 // Call only inside a catch block; returns STATUS_ERROR.
 inline int report_exception(const char* name)
 {

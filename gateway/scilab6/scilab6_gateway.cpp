@@ -29,6 +29,7 @@
 #include "catalog/function_list.h"
 #include "catalog/input_shapes.h"
 #include "catalog/input_values.h"
+#include "catalog/result_cap.h"
 #include "gateway/scilab6/fitting_gateway.h"
 #include "gateway/scilab6/scilab6_errors.h"
 #include "gateway/scilab6/scilab6_conventions.h"
@@ -73,8 +74,7 @@ int report_count(const char* name, const char* what, int min, int max)
 // its size, the size and why.
 int refuse_size(const FunctionSpec& f, int r, int rows, int cols, const char* why)
 {
-    int input = f.size_input;
-    if (input == 0 && f.results[r].rows.kind != orvalis::SizeRule::fixed) input = f.results[r].rows.value + 1;
+    const int input = orvalis::size_argument(f, r);
     const double gigabytes = static_cast<double>(rows) * cols * sizeof(double) / 1073741824.0;
     if (input > 0)
         Scierror(999, "%s: Wrong value for input argument #%d: a result of %d-by-%d (%.1f GB) cannot be created, %s.\n",
@@ -151,6 +151,16 @@ int fetch_input(const FunctionSpec& f, const Conventions& conventions, scilabEnv
         input.cols = 1;
     }
     const std::size_t count = static_cast<std::size_t>(input.rows) * static_cast<std::size_t>(input.cols);
+    // A copy (an input the computation writes, integers read from reals)
+    // within the cap on result sizes before it is made.
+    const bool copied = wanted.written || (is_real && wanted.type == ElementType::int32);
+    if (copied && !orvalis::within_result_cap(input.rows, input.cols)) {
+        Scierror(999, "%s\n",
+                 orvalis::over_cap_refusal(f.name, k + 1, "a copy of the input", input.rows, input.cols,
+                                           orvalis::scilab6::kRaiseResultCap)
+                     .c_str());
+        return STATUS_ERROR;
+    }
 
     if (is_real) {
         double* values = nullptr;
@@ -291,10 +301,19 @@ int call(const FunctionSpec& f, scilabEnv env, int nin, scilabVar* in, int nopt,
     for (int r = 0; r < f.n_results; ++r) returned_at[r] = -1;
     for (int p = 0; p < nout && p < f.n_results; ++p) returned_at[f.designations[p]] = p;
 
-    // A Scilab matrix holds fewer than 2^31 elements.
-    for (int r = 0; r < f.n_results; ++r)
+    // Every result within the cap on result sizes, before any is created;
+    // a Scilab matrix holds fewer than 2^31 elements whatever the cap.
+    for (int r = 0; r < f.n_results; ++r) {
+        if (!orvalis::within_result_cap(result_rows[r], result_cols[r])) {
+            Scierror(999, "%s\n",
+                     orvalis::over_cap_refusal(f.name, orvalis::size_argument(f, r), "a result", result_rows[r],
+                                               result_cols[r], orvalis::scilab6::kRaiseResultCap)
+                         .c_str());
+            return STATUS_ERROR;
+        }
         if (static_cast<double>(result_rows[r]) * result_cols[r] > 2147483647.0)
             return refuse_size(f, r, result_rows[r], result_cols[r], "more elements than a Scilab matrix holds");
+    }
 
     std::vector<double> scratch[kMaxArguments];
     for (int r = 0; r < f.n_results; ++r) {

@@ -15,6 +15,14 @@ Conventions:
   is missing (the GR models, gap filling, row statistics, the rain
   estimation and the criteria all leave it out as their documentation
   says).
+- Sizes: every array a call creates (each result, each copy of an input)
+  holds at most 2**28 elements (2 GiB) unless raised with
+  set_result_cap() or the environment variable
+  ORVALIS_MAX_RESULT_ELEMENTS; a call over the cap raises ValueError
+  before anything is read or allocated.
+- A masked array with masked elements raises ValueError: fill them first
+  (a.filled(numpy.nan) makes them missing values where the function has
+  any).
 - Arguments refused raise TypeError (wrong type) or ValueError (wrong size
   or value) with the message the Scilab toolbox gives, e.g.
   "GR4J: Wrong size for input argument #2: A vector of 4 elements expected."
@@ -40,14 +48,15 @@ from orvalis._functions import (  # noqa: F401
     GR4JSTATE,
     PROPAG,
     calibrate_file,
+    set_result_cap,
     trace,
 )
-from orvalis._orvalis import GR2M_STATE_LENGTH, GR4J_STATE_LENGTH  # noqa: F401
+from orvalis._orvalis import DEFAULT_RESULT_CAP, GR2M_STATE_LENGTH, GR4J_STATE_LENGTH  # noqa: F401
 
 __version__ = "0.1.0"
 
 __all__ = [
     "AREG", "AVRG", "CONVDATE", "GR4J", "GR2M", "ETP", "PROPAG", "GENEPAR", "GENEPLUIE", "CORRIGE",
-    "CRITERIA", "CALIBRATE", "GR4JSTATE", "GR2MSTATE", "calibrate_file", "trace",
-    "GR4J_STATE_LENGTH", "GR2M_STATE_LENGTH",
+    "CRITERIA", "CALIBRATE", "GR4JSTATE", "GR2MSTATE", "calibrate_file", "set_result_cap", "trace",
+    "DEFAULT_RESULT_CAP", "GR4J_STATE_LENGTH", "GR2M_STATE_LENGTH",
 ]

@@ -28,7 +28,8 @@ def AREG(coefficients, leads, x):
     Returns an n-by-(L+1) array: column 0 the observation, column k the
     forecast k steps ahead issued at that row. Rows 0 and 1 and the last
     row are 0; the one-step errors of rows 2 and 3 are taken as 0. A single
-    value gives -9.99 then zeros.
+    value gives -9.99 then zeros. A table over the cap on result sizes
+    (see set_result_cap) raises ValueError before anything is allocated.
     """
     return _call("AREG", coefficients, leads, x)
 
@@ -159,7 +160,10 @@ def GENEPLUIE(start, U, table, first):
 
     start: date code of the first day (a valid date).
     U: m-by-2 random numbers in [0, 1]: column 0 chooses the class of each
-        day, column 1 its amount (row 0 is not read).
+        day, column 1 its amount (row 0 is not read). A large-rain amount
+        is S plus -ln(v) times the mean excess, v in (0, 1]: a v of exactly
+        0 (numpy's random() may draw it) is read as the smallest positive
+        double, an excess of 744.4 times the mean, never infinite.
     table: the 7-by-8 table of GENEPAR.
     first: rainfall of the first day (negative or NaN: a dry day 0).
 
@@ -303,3 +307,30 @@ def trace(on=None):
     if on is not None:
         _orvalis.set_trace(bool(on))
     return _orvalis.trace_on()
+
+
+def set_result_cap(elements=None):
+    """The cap on the size of the arrays a call creates: each result, and
+    each copy of an input (one that is not float64 in Fortran order, or
+    that the routine writes), in elements (8-byte values).
+
+    elements: the new cap, a whole number of elements; 0 or less returns
+        to the environment variable ORVALIS_MAX_RESULT_ELEMENTS, or when it
+        is unset (or not a positive whole number) to the default,
+        DEFAULT_RESULT_CAP = 2**28 elements (2 GiB). None leaves the cap as
+        it is.
+
+    Returns the cap in force before the call. A call whose arrays would
+    pass the cap raises ValueError before anything is read or allocated,
+    e.g. "AREG: Wrong value for input argument #2: a result of 1-by-1000000001
+    (7.5 GiB) is over the cap of 268435456 elements (2.0 GiB) per array;
+    raise it with orvalis.set_result_cap(n) or the environment variable
+    ORVALIS_MAX_RESULT_ELEMENTS." The cap holds for every later call of
+    the package, from any thread; the environment variable is read at each
+    call.
+    """
+    if elements is None:
+        return _orvalis.result_cap()
+    if isinstance(elements, bool) or int(elements) != elements:
+        raise TypeError("set_result_cap: a whole number of elements expected")
+    return _orvalis.set_result_cap(int(elements))

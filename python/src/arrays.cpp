@@ -50,9 +50,30 @@ bool RealArray::vector() const
     return ndim == 2 && (shape[0] == 1 || shape[1] == 1 || count() == 0);
 }
 
-RealArray real_input(const char* name, int k, py::handle value)
+std::size_t ArrayProbe::count() const
+{
+    std::size_t n = 1;
+    for (std::size_t s : shape) n *= s;
+    return n;
+}
+
+bool ArrayProbe::needs_copy() const
+{
+    const bool float64 = array.dtype().is(py::dtype::of<double>());
+    const bool in_order = (array.flags() & py::array::f_style) != 0;
+    return !(float64 && in_order);
+}
+
+ArrayProbe probe_input(const char* name, int k, py::handle value)
 {
     py::module_ numpy = py::module_::import("numpy");
+    // numpy.asarray drops a masked array's mask: refused where anything is
+    // masked, as no routine could tell a masked value from a given one.
+    if (py::isinstance(value, numpy.attr("ma").attr("MaskedArray")) &&
+        py::cast<bool>(numpy.attr("ma").attr("is_masked")(value)))
+        value_refusal("%s: Wrong value for input argument #%d: An array with no masked element expected "
+                      "(fill the masked elements first, e.g. a.filled(numpy.nan)).",
+                      name, k + 1);
     py::object a;
     try {
         a = numpy.attr("asarray")(value);
@@ -60,18 +81,32 @@ RealArray real_input(const char* name, int k, py::handle value)
         // Ragged nested sequences and objects numpy cannot read.
         type_refusal("%s: Wrong type for input argument #%d: A real matrix expected.", name, k + 1);
     }
-    const char kind = py::cast<py::array>(a).dtype().kind();
+    ArrayProbe p;
+    p.array = py::cast<py::array>(a);
+    const char kind = p.array.dtype().kind();
     if (kind != 'f' && kind != 'i' && kind != 'u')
         type_refusal("%s: Wrong type for input argument #%d: A real matrix expected.", name, k + 1);
+    p.ndim = static_cast<int>(p.array.ndim());
+    for (int d = 0; d < p.ndim; ++d) p.shape.push_back(static_cast<std::size_t>(p.array.shape(d)));
+    return p;
+}
 
+RealArray read_input(const ArrayProbe& probe)
+{
+    py::module_ numpy = py::module_::import("numpy");
     RealArray r;
     // No copy when the input already is contiguous float64 (Fortran order
     // for a matrix: the routines read columns).
-    r.array = py::cast<py::array>(numpy.attr("asfortranarray")(a, "dtype"_a = "float64"));
+    r.array = py::cast<py::array>(numpy.attr("asfortranarray")(probe.array, "dtype"_a = "float64"));
     r.ndim = static_cast<int>(r.array.ndim());
     for (int d = 0; d < r.ndim; ++d) r.shape.push_back(static_cast<std::size_t>(r.array.shape(d)));
     r.values = static_cast<const double*>(r.array.data());
     return r;
+}
+
+RealArray real_input(const char* name, int k, py::handle value)
+{
+    return read_input(probe_input(name, k, value));
 }
 
 py::array new_array(const std::vector<std::size_t>& shape, double** data)

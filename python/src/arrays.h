@@ -34,9 +34,32 @@ struct RealArray {
     bool vector() const;
 };
 
-// Input k (0-based) of function name as a real array: numbers, booleans
-// excluded; anything else raises TypeError "A real matrix expected.". 2-d
-// arrays are read column-major (Fortran order): a C-ordered one is copied.
+// How a Python user raises the cap on result sizes.
+constexpr const char* kRaiseResultCap =
+    "raise it with orvalis.set_result_cap(n) or the environment variable ORVALIS_MAX_RESULT_ELEMENTS";
+
+// Input k (0-based) of function name, its type checked but its values not
+// yet read: numbers, booleans excluded; anything else raises TypeError "A
+// real matrix expected.". A masked array with elements masked raises
+// ValueError: its mask would otherwise be lost.
+struct ArrayProbe {
+    py::array array;      // numpy.asarray of the value: no copy of an array
+    int ndim = 0;
+    std::vector<std::size_t> shape;
+
+    std::size_t count() const;
+    // Whether reading it as float64 in Fortran order needs a copy.
+    bool needs_copy() const;
+};
+ArrayProbe probe_input(const char* name, int k, py::handle value);
+
+// The probed input read as float64, column-major (Fortran order): in
+// place when it already is, else a converted copy.
+RealArray read_input(const ArrayProbe& probe);
+
+// Input k (0-based) of function name as a real array: probe_input, then
+// read_input. 2-d arrays are read column-major (Fortran order): a C-ordered
+// one is copied.
 RealArray real_input(const char* name, int k, py::handle value);
 
 // Whether an optional input was given (not None).

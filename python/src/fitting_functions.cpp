@@ -2,6 +2,7 @@
 
 #include "catalog/calibration_problem.h"
 #include "catalog/fitting_checks.h"
+#include "catalog/result_cap.h"
 #include "orvalis.h"
 #include "python/src/arrays.h"
 
@@ -16,13 +17,23 @@ namespace {
 // Sizes and values refused raise ValueError.
 struct ValueRefusal {
     [[noreturn]] static void refuse(const std::string& text) { throw py::value_error(text); }
+    static constexpr const char* raise_result_cap = kRaiseResultCap;
 };
 
 // The checks of one call, worded with the function's name.
 struct Checks : FittingChecks<ValueRefusal> {
     using FittingChecks::FittingChecks;
 
-    RealArray real(int k, py::handle value) const { return real_input(name(), k, value); }
+    // Input k read as float64; a copy of it (another layout or type) held
+    // to the cap on result sizes before it is made.
+    RealArray real(int k, py::handle value) const
+    {
+        const ArrayProbe probe = probe_input(name(), k, value);
+        const long long count = static_cast<long long>(probe.count());
+        if (probe.needs_copy() && !within_result_cap(count, 1))
+            ValueRefusal::refuse(over_cap_refusal(name(), k + 1, "a copy of the input", count, 1, kRaiseResultCap));
+        return read_input(probe);
+    }
 
     // A transform's name, none when left out.
     int transform_code(int k, py::handle value) const
@@ -39,9 +50,11 @@ struct Checks : FittingChecks<ValueRefusal> {
     }
 };
 
-// A series result of n values shaped like the main series input.
-py::array series_like(const RealArray& shape, std::size_t n, double** data)
+// A series result of n values shaped like the rainfall series, input #3,
+// which sets its size.
+py::array series_like(const Checks& call, const RealArray& shape, std::size_t n, double** data)
 {
+    call.result_within_cap(2, n, 1);
     if (shape.ndim == 2) return new_array(shape.shape, data);
     return new_array({n}, data);
 }
@@ -166,7 +179,7 @@ py::tuple calibrate(py::handle model_value, py::handle step_value, py::handle P_
     problem.max_runs = max_runs;
 
     double* Q = nullptr;
-    py::array Q_array = series_like(P, P.count(), &Q);
+    py::array Q_array = series_like(call, P, P.count(), &Q);
     orvalis_calibration_result result{};
     int status;
     {
@@ -227,7 +240,7 @@ py::tuple state_run(const char* function, py::handle step_value, py::handle X_va
     if (status == ORVALIS_OK) {
         const std::size_t n = P.count();
         double* series[5];
-        for (int r = 0; r < 5; ++r) out[static_cast<std::size_t>(r)] = series_like(P, n, &series[r]);
+        for (int r = 0; r < 5; ++r) out[static_cast<std::size_t>(r)] = series_like(call, P, n, &series[r]);
         py::gil_scoped_release release;
         status = model.run(static_cast<int>(n), step_hours, X.values, P.values, E.values, state.data(), series[0],
                            series[1], series[2], series[3], series[4]);

@@ -81,6 +81,9 @@ PYBIND11_MODULE(_orvalis, m)
           "warmup"_a, "period"_a, "fill"_a, "bounds"_a, "step"_a, "seed"_a, "max_runs"_a,
           "fill_gaps"_a = false);
     m.def("set_trace", &set_trace, "on"_a);
+    m.def("set_result_cap", [](long long elements) { return orvalis_set_result_cap(elements); }, "elements"_a);
+    m.def("result_cap", [] { return orvalis_result_cap(); });
+    m.attr("DEFAULT_RESULT_CAP") = ORVALIS_DEFAULT_RESULT_CAP;
     m.def("trace_on", [] { return orvalis_trace_mode() != ORVALIS_TRACE_OFF; });
     m.attr("GR4J_STATE_LENGTH") = ORVALIS_GR4J_STATE_LENGTH;
     m.attr("GR2M_STATE_LENGTH") = ORVALIS_GR2M_STATE_LENGTH;

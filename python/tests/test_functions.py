@@ -238,6 +238,10 @@ def test_contiguous_float64_inputs_are_read_in_place():
      "CONVDATE: Wrong value for input argument #1: Integer values expected."),
     (lambda: orvalis.CONVDATE([0, 1], [1.0]), ValueError,
      "CONVDATE: Wrong size for input argument #1: A 1-by-1 matrix expected."),
+    # Integer values are checked with the types, before the shapes, as the
+    # Scilab 6 gateway checks them.
+    (lambda: orvalis.CONVDATE([0.5, 1], np.zeros((2, 2, 2))), ValueError,
+     "CONVDATE: Wrong value for input argument #1: Integer values expected."),
     (lambda: orvalis.GENEPAR(200102300000, [1.0, 2.0]), ValueError,
      "GENEPAR: Wrong value for input argument #1: A date code YYYYMMDDhhmm of a valid date expected."),
     (lambda: orvalis.GENEPLUIE(200101010000, np.zeros((4, 3)), np.zeros((7, 8)), 0.0), ValueError,
@@ -316,3 +320,116 @@ def test_every_function_documents_each_of_its_arguments(name):
     assert doc, name + " has no docstring"
     for argument in inspect.signature(function).parameters:
         assert argument in doc, name + ": argument " + argument + " not documented"
+
+
+CAP_MESSAGE = ("is over the cap of 268435456 elements (2.0 GiB) per array; raise it with "
+               "orvalis.set_result_cap(n) or the environment variable ORVALIS_MAX_RESULT_ELEMENTS.")
+
+
+@pytest.mark.parametrize("call, start", [
+    (lambda: orvalis.AREG([0.5, 0.1, 0.1], 1e308, [5.0]),
+     "AREG: Wrong value for input argument #2: a result of 1-by-2147483647 (16.0 GiB) "),
+    (lambda: orvalis.AREG([0.5, 0.1, 0.1], 1e9, [5.0]),
+     "AREG: Wrong value for input argument #2: a result of 1-by-1000000001 (7.5 GiB) "),
+    # Zero-copy views of 2^31 and 2^29 elements: converted element by
+    # element, each gives a result as large; refused from the shape.
+    (lambda: orvalis.CONVDATE(0, np.broadcast_to(0.0, (2 ** 16, 2 ** 15))),
+     "CONVDATE: Wrong value for input argument #2: a result of 2147483648-by-1 (16.0 GiB) "),
+    (lambda: orvalis.CONVDATE(0, np.broadcast_to(0.0, (2 ** 15, 2 ** 14))),
+     "CONVDATE: Wrong value for input argument #2: a result of 536870912-by-1 (4.0 GiB) "),
+    # Small results, but the matrix read column by column would be copied.
+    (lambda: orvalis.AVRG(-1.0, np.broadcast_to(0.0, (2 ** 10, 2 ** 19))),
+     "AVRG: Wrong value for input argument #2: a copy of the input of 1024-by-524288 (4.0 GiB) "),
+    (lambda: orvalis.CRITERIA(np.broadcast_to(1.0, (2 ** 29,)), np.broadcast_to(1.0, (2 ** 29,))),
+     "CRITERIA: Wrong value for input argument #1: a copy of the input of 536870912-by-1 (4.0 GiB) "),
+    (lambda: orvalis.GR4JSTATE(24.0, [350, 0, 90, 1.7], np.broadcast_to(1.0, (2 ** 29,)),
+                               np.broadcast_to(1.0, (2 ** 29,))),
+     "GR4JSTATE: Wrong value for input argument #3: a copy of the input of 536870912-by-1 (4.0 GiB) "),
+])
+def test_calls_over_the_cap_are_refused_before_anything_is_allocated(call, start):
+    """Each call is refused at once, with the function, the argument that
+    sets the size, the size, the cap and how to raise it, having allocated
+    nothing near the size asked (numpy allocations are traced)."""
+    tracemalloc.start()
+    try:
+        with pytest.raises(ValueError) as caught:
+            call()
+        peak = tracemalloc.get_traced_memory()[1]
+    finally:
+        tracemalloc.stop()
+    assert str(caught.value) == start + CAP_MESSAGE
+    assert peak < 1 << 20
+
+
+@pytest.fixture
+def cap_restored():
+    yield
+    orvalis.set_result_cap(0)
+
+
+def test_the_cap_can_be_lowered_and_raised(cap_restored, monkeypatch):
+    def areg(leads):
+        return orvalis.AREG([0.5, 0.1, 0.1], leads, [5.0])
+
+    assert orvalis.set_result_cap() == orvalis.DEFAULT_RESULT_CAP == 2 ** 28
+    assert orvalis.set_result_cap(1000) == 2 ** 28
+    assert areg(999).shape == (1, 1000)
+    with pytest.raises(ValueError, match=r"^AREG: Wrong value for input argument #2: a result of 1-by-1001 "
+                                         r"\(0\.0 GiB\) is over the cap of 1000 elements"):
+        areg(1000)
+    # Raised, the call refused goes through.
+    assert orvalis.set_result_cap(100000) == 1000
+    table = areg(50000)
+    assert table.shape == (1, 50001) and table[0, 0] == -9.99 and not table[0, 1:].any()
+    # Back to the environment variable, read at each call, then the default.
+    assert orvalis.set_result_cap(0) == 100000
+    monkeypatch.setenv("ORVALIS_MAX_RESULT_ELEMENTS", "50")
+    assert orvalis.set_result_cap() == 50
+    with pytest.raises(ValueError, match="is over the cap of 50 elements"):
+        orvalis.CORRIGE(np.zeros(51), 1)
+    monkeypatch.setenv("ORVALIS_MAX_RESULT_ELEMENTS", "not a number")
+    assert orvalis.set_result_cap() == 2 ** 28
+    with pytest.raises(TypeError):
+        orvalis.set_result_cap(2.5)
+
+
+def test_masked_arrays_are_refused_where_anything_is_masked():
+    x = np.array([1.0, -1.0, 3.0, 4.0])
+    masked = np.ma.masked_array(x, [False, True, False, False])
+    with pytest.raises(ValueError) as caught:
+        orvalis.CORRIGE(masked, 2)
+    assert str(caught.value) == ("CORRIGE: Wrong value for input argument #1: An array with no masked element "
+                                 "expected (fill the masked elements first, e.g. a.filled(numpy.nan)).")
+    with pytest.raises(ValueError, match="^CRITERIA: Wrong value for input argument #2: An array with no masked"):
+        orvalis.CRITERIA(x, masked)
+    # Nothing masked: the values as given; filled with NaN: missing values.
+    assert_bits(orvalis.CORRIGE(np.ma.masked_array(x, False), 2), orvalis.CORRIGE(x, 2))
+    assert_bits(orvalis.CORRIGE(masked.filled(np.nan), 2), orvalis.CORRIGE([1.0, np.nan, 3.0, 4.0], 2))
+
+
+@pytest.mark.parametrize("P_shape, E_shape, message", [
+    ((1, 5), (4,), "A vector of 5 elements expected."),
+    ((1, 4), (5,), "A vector of 4 elements expected."),
+    ((5,), (1, 4), "A vector of 5 elements expected."),
+    ((5, 1), (1, 4), "A vector of 5 elements expected."),
+    ((1, 1), (3,), "A vector of 1 elements expected."),
+])
+def test_a_pe_series_of_another_length_is_blamed_whatever_the_rainfall_shape(P_shape, E_shape, message):
+    for function in (orvalis.GR4J, orvalis.GR4JSTATE):
+        with pytest.raises(ValueError) as caught:
+            function(24.0, [350, 0, 90, 1.7], np.ones(P_shape), np.ones(E_shape))
+        assert str(caught.value) == function.__name__ + ": Wrong size for input argument #4: " + message
+
+
+def test_an_amount_number_of_zero_gives_a_finite_large_rain():
+    # Large rain every day: the amount is the threshold 4 plus -ln(v) times
+    # the mean excess 3, v = 0 read as the smallest positive double.
+    table = np.zeros((7, 8))
+    table[:6, 0] = 3.0
+    table[:6, 7] = -1.0
+    table[6, :2] = [4.0, 1.0]
+    U = np.array([[0.0, 0.0], [0.9, 0.0], [0.9, -0.0], [0.9, 1.0]])
+    rain = orvalis.GENEPLUIE(200101010000, U, table, 0.0)
+    assert np.all(np.isfinite(rain))
+    tiny = np.nextafter(0.0, 1.0)
+    assert_bits(rain, np.array([0.0, 4.0 - np.log(tiny) * 3.0, 4.0 - np.log(tiny) * 3.0, 4.0]))

@@ -117,11 +117,20 @@ TEST(EtpThroughHost, LatitudesBeyondAPoleAndStartsThatAreNoDateAreRefused)
 
 TEST(EtpThroughHost, LargestCountPassesTheCheckAndMeetsTheHostsLimit)
 {
-    // 2^31 - 1 values are acceptable to the toolbox; this host has no room.
+    // 2^31 - 1 values are acceptable to the toolbox with the cap on result
+    // sizes raised above them; this host has no room.
+    const ResultCapFromEnvironment raised("4294967296");
     const Traced host = through_host(etp(2147483647.5));
     expect_refused_by_host(host.call, "c_ETP", "no room left in the stack for variable 6");
     EXPECT_TRUE(host.call.created_numbers.empty());
     EXPECT_EQ(host.trace, "");
+}
+
+TEST(EtpThroughHost, CountOverTheCapOnResultSizesIsRefusedBeforeAnyVariable)
+{
+    const Traced host = through_host(etp(2147483647.5));
+    expect_over_cap(host.call, "ETP: Wrong value for input argument #1: a result of 2147483647-by-1");
+    EXPECT_EQ(host.trace, "") << "no computation ran";
 }
 
 TEST(EtpThroughHost, EveryWrongShapeCreatesNoVariable)

@@ -83,6 +83,8 @@ TEST(ToolboxExports, DynamicSymbolTableDefinesExactlyTheToolboxRoutines)
         "orvalis_model_parameters", "orvalis_calibrate", "orvalis_calibrate_many",
         // The trace switch.
         "orvalis_set_trace", "orvalis_trace_mode",
+        // The cap on result sizes.
+        "orvalis_set_result_cap", "orvalis_result_cap",
     };
     EXPECT_EQ(defined_dynamic_symbols(classichost::toolbox_path()), expected);
 }

@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -127,6 +128,46 @@ inline void expect_wrong_inputs(const HostCall& c, const std::string& routine, i
         EXPECT_EQ(c.created[r].cols, created[r].cols) << "variable " << numbers[r];
         for (double x : c.created[r].real) ASSERT_EQ(x, classichost::kFreshValue) << "variable " << numbers[r];
     }
+}
+
+// The cap on result sizes set through the environment variable the
+// toolbox reads at each call, for the life of the object (the value before
+// it restored after), so that a test reaches the host's own limits or a
+// lower cap.
+class ResultCapFromEnvironment {
+public:
+    explicit ResultCapFromEnvironment(const char* elements)
+    {
+        const char* before = std::getenv(kName);
+        had_ = before != nullptr;
+        if (had_) before_ = before;
+        setenv(kName, elements, 1);
+    }
+    ~ResultCapFromEnvironment()
+    {
+        if (had_) setenv(kName, before_.c_str(), 1);
+        else unsetenv(kName);
+    }
+    ResultCapFromEnvironment(const ResultCapFromEnvironment&) = delete;
+    ResultCapFromEnvironment& operator=(const ResultCapFromEnvironment&) = delete;
+
+private:
+    static constexpr const char* kName = "ORVALIS_MAX_RESULT_ELEMENTS";
+    bool had_ = false;
+    std::string before_;
+};
+
+// A call refused by the cap on result sizes: the toolbox's message (the
+// function, the argument, the size, the cap, how to raise it), error 999,
+// nothing created or designated.
+inline void expect_over_cap(const HostCall& c, const std::string& start)
+{
+    EXPECT_EQ(c.console.find(start), 0u) << c.console;
+    EXPECT_NE(c.console.find("is over the cap of"), std::string::npos) << c.console;
+    EXPECT_NE(c.console.find("ORVALIS_MAX_RESULT_ELEMENTS"), std::string::npos) << c.console;
+    EXPECT_EQ(c.error, 999);
+    EXPECT_TRUE(c.created_numbers.empty());
+    expect_nothing_designated(c);
 }
 
 // A refusal by the host itself (a count out of bounds, an input it cannot

@@ -187,7 +187,9 @@ TEST(AregThroughHost, LeadTimesThatGiveNoTableAreRefusedWithoutAnyVariable)
 
 TEST(AregThroughHost, LargestTableThatPassesTheCheckMeetsTheHostsLimit)
 {
-    // 1 row by 2^31 - 1 columns fits the int range; this host has no room.
+    // 1 row by 2^31 - 1 columns fits the int range; with the cap on result
+    // sizes raised above it, this host has no room.
+    const ResultCapFromEnvironment raised("4294967296");
     Inputs in = areg(1e300, 1);
     const HostCall r = classichost::call(kAreg, in, 1);
     expect_refused_by_host(r, "c_AREG", "no room left in the stack for variable 4");
@@ -198,6 +200,59 @@ TEST(AregThroughHost, LargestTableThatPassesTheCheckMeetsTheHostsLimit)
     expect_refused_by_host(classichost::call(kAreg, in, 1), "c_AREG", "no room left");
     in = areg(1073741823.0, 2);
     expect_wrong_inputs(classichost::call(kAreg, in, 1), "c_AREG", 4, {});
+}
+
+TEST(AregThroughHost, TablesOverTheCapOnResultSizesAreRefusedBeforeAnyVariable)
+{
+    // A one-value series takes any number of lead times the int range
+    // holds: the cap (2^28 elements by default) refuses the table first.
+    struct Case { double leads; int n; const char* message; };
+    const Case cases[] = {
+        {1e308, 1, "AREG: Wrong value for input argument #2: a result of 1-by-2147483647 (16.0 GiB)"},
+        {1e9, 1, "AREG: Wrong value for input argument #2: a result of 1-by-1000000001 (7.5 GiB)"},
+        {268435456.0, 1, "AREG: Wrong value for input argument #2: a result of 1-by-268435457"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leads);
+        const Inputs in = areg(c.leads, c.n);
+        expect_over_cap(classichost::call(kAreg, in, 1), c.message);
+    }
+    // At the cap the table is refused by the host (no room), not by the
+    // toolbox; a cap set lower refuses a table the default lets by.
+    expect_refused_by_host(classichost::call(kAreg, areg(268435455.0, 1), 1), "c_AREG", "no room left");
+    const ResultCapFromEnvironment lowered("100");
+    expect_over_cap(classichost::call(kAreg, areg(100.0, 1), 1),
+                    "AREG: Wrong value for input argument #2: a result of 1-by-101 (0.0 GiB) is over the cap of "
+                    "100 elements");
+    const HostCall under = classichost::call(kAreg, areg(99.0, 1), 1);
+    EXPECT_EQ(under.error, 0) << under.console;
+}
+
+TEST(AregThroughHost, TheCapInForceIsTheOneSetThenTheEnvironmentsThenTheDefault)
+{
+    const auto set_cap = TOOLBOX_ROUTINE(orvalis_set_result_cap);
+    const auto cap = TOOLBOX_ROUTINE(orvalis_result_cap);
+    // The environment variable counts when it holds a positive whole number.
+    struct Case { const char* text; long long cap; };
+    const Case cases[] = {
+        {"1000", 1000}, {"4294967296", 4294967296LL}, {"", ORVALIS_DEFAULT_RESULT_CAP},
+        {"0", ORVALIS_DEFAULT_RESULT_CAP}, {"-5", ORVALIS_DEFAULT_RESULT_CAP}, {"12x", ORVALIS_DEFAULT_RESULT_CAP},
+        {"1e6", ORVALIS_DEFAULT_RESULT_CAP}, {"99999999999999999999", ORVALIS_DEFAULT_RESULT_CAP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ResultCapFromEnvironment environment(c.text);
+        EXPECT_EQ(cap(), c.cap);
+    }
+    // A cap set takes precedence over the environment until set to 0.
+    const ResultCapFromEnvironment environment("1000");
+    EXPECT_EQ(set_cap(50), 1000);
+    EXPECT_EQ(cap(), 50);
+    expect_over_cap(classichost::call(kAreg, areg(50.0, 1), 1), "AREG: Wrong value for input argument #2: a result "
+                                                                 "of 1-by-51 (0.0 GiB) is over the cap of 50 elements");
+    EXPECT_EQ(set_cap(0), 50);
+    EXPECT_EQ(cap(), 1000);
+    EXPECT_EQ(classichost::call(kAreg, areg(50.0, 1), 1).error, 0);
 }
 
 TEST(AregThroughHost, EveryWrongShapeCreatesNoVariable)

@@ -85,6 +85,13 @@ orvalis_check_messages([
     "ETP(24, 24, 0.8, temps, 185001010000)",          start_msg
 ]);
 assert_checkequal(ETP(3, 24, 0.8, temps, 0), ETP(3, 24, 0.8, temps, 190001010000));
-// A result larger than memory: a clear refusal naming the argument.
+// A result over the cap on result sizes (2^28 elements by default): a
+// refusal naming the argument, the size, the cap and how to raise it.
+assert_checkerror("ETP(2^31-1, 24, 0.8, temps, 200401010000)", ..
+    "ETP: Wrong value for input argument #1: a result of 2147483647-by-1 (16.0 GiB) is over the cap of 268435456 elements (2.0 GiB) per array; raise it with setenv(""ORVALIS_MAX_RESULT_ELEMENTS"", string(n)) for a cap of n elements.", 999);
+// The cap raised, a result larger than memory: a clear refusal naming the
+// argument.
+setenv("ORVALIS_MAX_RESULT_ELEMENTS", "4294967296");
 assert_checkerror("ETP(2^31-1, 24, 0.8, temps, 200401010000)", ..
     "ETP: Wrong value for input argument #1: a result of 2147483647-by-1 (16.0 GB) cannot be created, not enough memory.", 999);
+setenv("ORVALIS_MAX_RESULT_ELEMENTS", "");

@@ -49,6 +49,13 @@ assert_checkequal(run(2:$, 7), -9.999 * ones(size(run, 1) - 1, 1));
 table = reference_table(tables, 1);
 assert_checkequal(GENEPLUIE(200101010000, [0.5 0.5], table, 4.5), 4.5);
 assert_checkequal(GENEPLUIE(200101010000, zeros(0, 2), table, 4.5), []);
+// Large rain every day: an amount's number of 0 (rand may draw it) is read
+// as the smallest positive double, an excess of 744.4 times the mean, not
+// an infinite amount; 1 gives exactly the threshold.
+large = [3 * ones(6, 1), zeros(6, 6), -ones(6, 1); 4, 1, zeros(1, 6)];
+rain = GENEPLUIE(200101010000, [0 0; 0.9 0; 0.9 1; 0.9 0.5], large, 0);
+assert_checktrue(and(abs(rain) < %inf));
+assert_checkequal(rain, [0; 4 - log(2^-1074) * 3; 4; 4 - log(0.5) * 3]);
 // A series with no valid pair leaves every class unestimated; row 7 holds
 // no threshold (no positive value) and the mean of all values but the last.
 assert_checkequal(GENEPAR(200101010000, -ones(30, 1)), [-9.999 * ones(6, 8); -9.999, -1, zeros(1, 6)]);

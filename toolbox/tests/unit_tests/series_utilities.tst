@@ -74,9 +74,36 @@ O = AREG([0.5; 0; 0], 3, [5; 7; 10; 12; 13; 9]);
 assert_checkequal(O, [0 0 0 0; 0 0 0 0; 10 15 17.5 18.75; 12 13 13.5 13.75; 13 13.5 13.75 13.875; 0 0 0 0]);
 assert_checkequal(AREG([0.5; 0.2; 0.1], 3, 4), [-9.99 0 0 0]);
 assert_checkequal(AREG([0.5; 0.2; 0.1], 0, []), zeros(0, 2));
-// A table larger than memory: a clear refusal naming the argument.
+// Tables over the cap on result sizes (2^28 elements by default), a
+// one-value series too: refused before anything is created, naming the
+// argument, the size, the cap and how to raise it.
+raise_cap = "per array; raise it with setenv(""ORVALIS_MAX_RESULT_ELEMENTS"", string(n)) for a cap of n elements.";
+over_cap = [
+    "AREG([0.5 0.1 0.1], 1e308, 5)", "1-by-2147483647 (16.0 GiB)"
+    "AREG([0.5 0.1 0.1], 1e9, 5)", "1-by-1000000001 (7.5 GiB)"
+    "AREG([0.5; 0; 0], 2e4, ones(1e5, 1))", "100000-by-20001 (14.9 GiB)"
+];
+for k = 1:size(over_cap, 1)
+    assert_checkerror(over_cap(k, 1), "AREG: Wrong value for input argument #2: a result of " + over_cap(k, 2) + ..
+        " is over the cap of 268435456 elements (2.0 GiB) " + raise_cap, 999);
+end
+// A cap set lower refuses what the default lets by; raised, the call goes
+// through.
+setenv("ORVALIS_MAX_RESULT_ELEMENTS", "1000");
+assert_checkerror("AREG([0.5 0.1 0.1], 2000, 5)", "AREG: Wrong value for input argument #2: a result of " + ..
+    "1-by-2001 (0.0 GiB) is over the cap of 1000 elements (0.0 GiB) " + raise_cap, 999);
+setenv("ORVALIS_MAX_RESULT_ELEMENTS", "10000");
+assert_checkequal(AREG([0.5 0.1 0.1], 2000, 5), [-9.99 zeros(1, 2000)]);
+// A copy the gateway would make of an input (integers read from reals) is
+// held to the cap too, before it is made.
+assert_checkerror("CONVDATE(zeros(101, 100), 1)", "CONVDATE: Wrong value for input argument #1: a copy of the " + ..
+    "input of 101-by-100 (0.0 GiB) is over the cap of 10000 elements (0.0 GiB) " + raise_cap, 999);
+// The cap raised, a table larger than memory: a clear refusal naming the
+// argument.
+setenv("ORVALIS_MAX_RESULT_ELEMENTS", "4294967296");
 assert_checkerror("AREG([0.5; 0; 0], 2e4, ones(1e5, 1))", ..
     "AREG: Wrong value for input argument #2: a result of 100000-by-20001 (14.9 GB) cannot be created, not enough memory.", 999);
+setenv("ORVALIS_MAX_RESULT_ELEMENTS", "");
 // Row statistics leave NaN out.
 [m, r] = AVRG(-999, [1 %nan 3; %nan -999 %nan]);
 assert_checkequal([m, r], [2 sqrt(5); -999 -999]);

@@ -74,6 +74,15 @@ end
 X = [350; -0.5; 90; 1.7];
 assert_checkequal(GR4JSTATE(24, X, P, E), GR4J(24, X, P, E, [0.6; 0.7]));
 assert_checkequal(GR4JSTATE(24, X, P, E, []), GR4J(24, X, P, E, [0.6; 0.7]));
+// Series results over the cap on result sizes, here set below the length
+// of the series (input #3): refused, as GR4J's are.
+setenv("ORVALIS_MAX_RESULT_ELEMENTS", string(size(P, "*") - 1));
+cap_text = " is over the cap of " + string(size(P, "*") - 1) + " elements (0.0 GiB) per array; raise it with " + ..
+    "setenv(""ORVALIS_MAX_RESULT_ELEMENTS"", string(n)) for a cap of n elements.";
+sized = "Wrong value for input argument #3: a result of " + string(size(P, "*")) + "-by-1 (0.0 GiB)";
+assert_checkerror("GR4JSTATE(24, X, P, E)", "GR4JSTATE: " + sized + cap_text, 999);
+assert_checkerror("GR4J(24, X, P, E)", "GR4J: " + sized + cap_text, 999);
+setenv("ORVALIS_MAX_RESULT_ELEMENTS", "");
 assert_checkequal(GR2MSTATE(720, [380; 0.9], P, E), GR2M(720, [380; 0.9], P, E, [0.6; 0.7]));
 
 // The state's layout: the stores at the fill fractions, no missing value

@@ -1,0 +1,65 @@
+// The command line's calls of toolbox functions hold every result to the
+// cap on result sizes before creating any: bad input, status 2.
+#include "catalog/catalog.h"
+#include "cli/failure.h"
+#include "cli/function_call.h"
+#include "orvalis.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using orvalis::cli::CallResult;
+using orvalis::cli::Failure;
+using orvalis::cli::column;
+using orvalis::cli::scalar;
+
+// The cap set for the life of the object, then back to the default.
+struct CapSet {
+    explicit CapSet(long long elements) { orvalis_set_result_cap(elements); }
+    ~CapSet() { orvalis_set_result_cap(0); }
+};
+
+CallResult areg(double leads, int n)
+{
+    const orvalis::FunctionSpec& f = *orvalis::function_by_name("AREG");
+    return orvalis::cli::call_function(f, {column({0.5, 0.1, 0.1}), scalar(leads), column(std::vector<double>(n, 5.0))},
+                                       orvalis::cli::TraceSink::discard);
+}
+
+TEST(FunctionCall, ResultsOverTheCapAreRefusedAsBadInput)
+{
+    struct Case { long long cap; double leads; int n; const char* message; };
+    const Case cases[] = {
+        {0, 1e308, 1,
+         "AREG: Wrong value for input argument #2: a result of 1-by-2147483647 (16.0 GiB) is over the cap of "
+         "268435456 elements (2.0 GiB) per array; raise it with the environment variable "
+         "ORVALIS_MAX_RESULT_ELEMENTS."},
+        {0, 1e9, 1, "AREG: Wrong value for input argument #2: a result of 1-by-1000000001 (7.5 GiB) is over"},
+        {100, 100.0, 1, "AREG: Wrong value for input argument #2: a result of 1-by-101 (0.0 GiB) is over the cap "
+                        "of 100 elements"},
+        {100, 9.0, 11, "AREG: Wrong value for input argument #2: a result of 11-by-10 (0.0 GiB) is over the cap"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const CapSet cap(c.cap);
+        try {
+            areg(c.leads, c.n);
+            ADD_FAILURE() << "not refused";
+        } catch (const Failure& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+            EXPECT_EQ(e.status, orvalis::cli::kExitBadInput);
+        }
+    }
+    // At the cap the table is created.
+    const CapSet cap(100);
+    const CallResult at_cap = areg(99.0, 1);
+    ASSERT_EQ(at_cap.results.size(), 1u);
+    EXPECT_EQ(at_cap.results[0].rows, 1);
+    EXPECT_EQ(at_cap.results[0].cols, 100);
+    EXPECT_EQ(at_cap.results[0].values[0], -9.99);
+}
+
+} // namespace
