@@ -2,6 +2,7 @@
 // flows, one HTML file that works offline.
 #include "cli/commands.h"
 #include "cli/failure.h"
+#include "cli/json_input.h"
 #include "cli/json_values.h"
 #include "cli/model_codes.h"
 #include "cli/observed_series.h"
@@ -158,21 +159,13 @@ std::string range_option(const Json& range)
 Json calibration_of(const std::string& file, const std::string& input, const ModelInfo& model)
 {
     const InputText text = read_input(file);
+    const std::string expected = "a line of 'orvalis calibrate' or 'orvalis evaluate' output";
     std::vector<Json> lines;
-    std::size_t start = 0;
-    while (start < text.text.size()) {
-        std::size_t end = text.text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.text.size();
-        const std::string line = text.text.substr(start, end - start);
-        start = end + 1;
-        if (trim(line).empty())
-            continue;
-        Json j = Json::parse(line, nullptr, false);
+    for (JsonLine& l : read_json_lines(text, expected)) {
+        const Json& j = l.value;
         if (!j.is_object() || !j.contains("params") || !j.contains("model") || !j.contains("file"))
-            throw Failure(text.source + ":" + std::to_string(lines.size() + 1)
-                          + ": not a line of 'orvalis calibrate' or 'orvalis evaluate' output");
-        lines.push_back(std::move(j));
+            throw Failure(text.source + ":" + std::to_string(l.line) + ": not " + expected);
+        lines.push_back(std::move(l.value));
     }
     if (lines.empty())
         throw Failure(text.source + ": no calibration in it");

@@ -240,7 +240,7 @@ TEST_F(CliTest, BadStateFilesAndStateOptionsAreRefused)
         EXPECT_EQ(o.status, 2);
         EXPECT_EQ(o.out, "");
         if (c.message.empty())
-            EXPECT_EQ(o.err.rfind(gr4j + "bad.json: not a JSON state file (", 0), 0u) << o.err;
+            EXPECT_EQ(o.err.rfind(gr4j + "bad.json:1: not a JSON state file (", 0), 0u) << o.err;
         else
             EXPECT_EQ(o.err, c.message + "\n");
         EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1);
