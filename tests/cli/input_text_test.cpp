@@ -97,3 +97,38 @@ TEST_F(CliTest, TheLongestLineIsReadAndOneByteMoreIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// Every numeric column reads a number alike: one below the smallest double
+// as 0 (or the nearest subnormal), one beyond the largest refused.
+TEST_F(CliTest, EveryColumnReadsNumbersBeyondTheDoublesAlike)
+{
+    const std::string rows = "date,rainfall,pe,observed\n2001-01-01,4,1,0.5\n2001-01-02,R,1,O\n2001-01-03,0,2,0.25\n";
+    const auto with = [&](const std::string& rain, const std::string& observed) {
+        std::string text = rows;
+        text.replace(text.find(",R,"), 3, "," + rain + ",");
+        text.replace(text.find(",O\n"), 3, "," + observed + "\n");
+        return text;
+    };
+    const std::vector<std::string> evaluate = {"evaluate", "gr4j", "--params", "350,0,90,1.7", "--warmup", "none"};
+    const Outcome zeros = orvalis(evaluate, with("0", "0"));
+    ASSERT_EQ(zeros.status, 0) << zeros.err;
+    for (const char* tiny : {"1e-999", "-1e-999", "+1e-400"}) {
+        SCOPED_TRACE(tiny);
+        const Outcome rain = orvalis(evaluate, with(tiny, "0"));
+        EXPECT_EQ(rain.status, 0) << rain.err;
+        EXPECT_EQ(rain.out, zeros.out);
+        const Outcome observed = orvalis(evaluate, with("0", tiny));
+        EXPECT_EQ(observed.status, 0) << observed.err;
+        EXPECT_EQ(observed.out, zeros.out);
+    }
+    const Outcome rain = orvalis(evaluate, with("1e999", "0"));
+    EXPECT_EQ(rain.status, 2);
+    EXPECT_EQ(rain.err, "orvalis evaluate: <stdin>:3: cannot read rainfall '1e999'\n");
+    const Outcome observed = orvalis(evaluate, with("0", "1e999"));
+    EXPECT_EQ(observed.status, 2);
+    EXPECT_EQ(observed.err, "orvalis evaluate: <stdin>:3: cannot read observed flow '1e999'\n");
+}
+
+} // namespace
