@@ -26,10 +26,12 @@ const ModelInfo& model_info(const std::string& name);
 std::vector<std::string> criterion_names(bool calibrated_only);
 std::vector<std::string> transform_names();
 
-// Codes of those names (ORVALIS_NSE ..., ORVALIS_TRANSFORM_...). Throw
-// Failure for an unknown name.
-int criterion_code(const std::string& name);
-int transform_code(const std::string& name);
+// Codes of those names in any case (ORVALIS_NSE ..., ORVALIS_TRANSFORM_...).
+// Throw Failure "WHERE: unknown criterion 'x' (one of nse, kge, ...)" for
+// another name, where naming the option or the file and line it came from.
+// calibrated_only leaves out the criteria no calibration uses (bias).
+int criterion_code(const std::string& name, const std::string& where = "--criterion", bool calibrated_only = false);
+int transform_code(const std::string& name, const std::string& where = "--transform");
 
 // Throws Failure, worded as the simulation subcommands word it, when the
 // model refuses the time step (not a positive number of hours; for GR4J,

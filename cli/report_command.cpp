@@ -111,7 +111,11 @@ ObservedSeries read_joined_run(const std::string& file, std::vector<double>* sim
                             : same_name(name, "rainfall") ? &rainfall
                             : same_name(name, "pe")       ? &pe
                                                           : nullptr;
-                if (slot && *slot < 0)
+                if (slot && *slot >= 0)
+                    throw Failure(where() + "--from-run: the header line names the column " + quote_field(name)
+                                  + " twice (columns " + std::to_string(*slot + 1) + " and " + std::to_string(c + 1)
+                                  + "): which to read is not known");
+                if (slot)
                     *slot = static_cast<int>(c);
             }
             if (date < 0 || flow < 0 || observed < 0)
@@ -156,27 +160,27 @@ std::string range_option(const Json& range)
 }
 
 // The line of a calibration or evaluation output that belongs to input.
-Json calibration_of(const std::string& file, const std::string& input, const ModelInfo& model)
+JsonLine calibration_of(const std::string& file, const std::string& input, const ModelInfo& model)
 {
     const InputText text = read_input(file);
     const std::string expected = "a line of 'orvalis calibrate' or 'orvalis evaluate' output";
-    std::vector<Json> lines;
-    for (JsonLine& l : read_json_lines(text, expected)) {
+    std::vector<JsonLine> lines = read_json_lines(text, expected);
+    for (const JsonLine& l : lines) {
         const Json& j = l.value;
         if (!j.is_object() || !j.contains("params") || !j.contains("model") || !j.contains("file"))
             throw Failure(text.source + ":" + std::to_string(l.line) + ": not " + expected);
-        lines.push_back(std::move(l.value));
     }
     if (lines.empty())
         throw Failure(text.source + ": no calibration in it");
     const std::string name = input.empty() || input == "-" ? "<stdin>" : input;
-    const Json* chosen = lines.size() == 1 ? &lines[0] : nullptr;
-    for (const Json& j : lines)
-        if (j["file"].is_string() && j["file"].get<std::string>() == name)
-            chosen = &j;
+    const JsonLine* chosen = lines.size() == 1 ? &lines[0] : nullptr;
+    for (const JsonLine& l : lines)
+        if (l.value.at("file").is_string() && l.value.at("file").get<std::string>() == name)
+            chosen = &l;
     if (!chosen)
         throw Failure(text.source + ": " + std::to_string(lines.size()) + " calibrations and none of " + name);
-    if (!(*chosen)["model"].is_string() || (*chosen)["model"].get<std::string>() != model.name)
+    const Json& j = chosen->value;
+    if (!j.at("model").is_string() || j.at("model").get<std::string>() != model.name)
         throw Failure(text.source + ": a calibration of another model than " + model.name);
     return *chosen;
 }
@@ -204,7 +208,9 @@ void run_command(const ReportOptions& o)
     std::string warmup = o.warmup, period = o.period;
     if (!o.calibration.empty()) {
         r.inputs.push_back(o.calibration);
-        const Json j = calibration_of(o.calibration, o.input, model);
+        const JsonLine chosen = calibration_of(o.calibration, o.input, model);
+        const Json& j = chosen.value;
+        const std::string where = o.calibration + ":" + std::to_string(chosen.line);
         try {
             std::vector<double> params;
             for (const Json& v : j.at("params"))
@@ -218,12 +224,8 @@ void run_command(const ReportOptions& o)
             const std::string transform = j.value("transform", "none");
             if (j.contains("criterion")) {
                 const std::string criterion = j.at("criterion").get<std::string>();
-                for (int k = 0; k < ORVALIS_CRITERIA; ++k)
-                    if (criterion == orvalis_criterion_name(k))
-                        r.calibrated_criterion = k;
-                for (int t = 0; t < ORVALIS_TRANSFORMS; ++t)
-                    if (transform == orvalis_transform_name(t))
-                        r.calibrated_transform = t;
+                r.calibrated_criterion = criterion_code(criterion, where, true);
+                r.calibrated_transform = transform_code(transform, where);
                 r.calibration.push_back({"criterion", criterion_in_words(r.calibrated_criterion,
                                                                          r.calibrated_transform)});
                 r.calibration.push_back(
@@ -234,7 +236,7 @@ void run_command(const ReportOptions& o)
             if (!r.calibration.empty())
                 r.calibration.push_back({"from", o.calibration});
         } catch (const Json::exception& e) {
-            throw Failure(o.calibration + ": " + e.what());
+            throw Failure(where + ": " + e.what());
         }
     }
     if (!o.params.empty())
