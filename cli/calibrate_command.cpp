@@ -9,16 +9,37 @@
 #include "cli/observed_series.h"
 #include "cli/report_run.h"
 #include "cli/run_window.h"
+#include "cli/text_io.h"
 #include "orvalis.h"
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <memory>
 
 namespace orvalis::cli {
 
 namespace {
+
+// A whole number from low to high, refused in the words the other
+// subcommands use for a count (the parser's own range check would print
+// the largest double in full).
+CLI::Validator whole_number(unsigned long long low, unsigned long long high)
+{
+    return CLI::Validator(
+        [low, high](std::string& text) -> std::string {
+            unsigned long long value = 0;
+            const char* end = text.data() + text.size();
+            const auto read = std::from_chars(text.data(), end, value);
+            if (read.ec == std::errc() && read.ptr == end && value >= low && value <= high)
+                return "";
+            return "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", got "
+                   + quote_field(text);
+        },
+        "", "whole number");
+}
 
 const char* const kCalibrateHelp =
     "Calibration: a screening of quasi-random parameter sets within the bounds,\n"
@@ -163,12 +184,12 @@ void add_calibrate_command(CLI::App& app)
                     "lo:hi,lo:hi,...: search bounds, one pair per parameter in model order (default: see below)");
     sub->add_option("--seed", options->calibration.seed,
                     "seed of the screening points, a whole number >= 0 (default 0)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(whole_number(0, ULLONG_MAX));
     sub->add_option("--threads", options->threads, "threads calibrating files at once (default 0: every core)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(whole_number(0, INT_MAX));
     sub->add_option("--max-runs", options->calibration.max_runs,
                     "model runs allowed in the search of each file (default 500 for gr4j, 100 for gr2m)")
-        ->check(CLI::PositiveNumber);
+        ->check(whole_number(1, INT_MAX));
     sub->add_option("--output", options->output, "output file; '-' or absent writes standard output");
     sub->add_option("--report", options->report,
                     "HTML file: the report page of the calibration (one FILE only; see 'orvalis report --help')");
