@@ -83,6 +83,12 @@ void check_model_step(const ModelInfo& model, double step)
 {
     if (!std::isfinite(step) || step <= 0.0)
         throw Failure("--step: the time step must be a positive number of hours, got " + format_number(step));
+    // Dates are written to the minute, and the default warm-up of one year
+    // takes round(8760 / step) rows: a step outside a minute to a year has
+    // no row dates or no warm-up row.
+    if (step < kShortestStep || step > kLongestStep)
+        throw Failure("--step " + format_number(step)
+                      + ": a time step must be from one minute to one year (1/60 to 8784 hours)");
     if (model.code != ORVALIS_MODEL_GR4J)
         return;
     // The model's own rule, asked through a run of no step.
