@@ -8,7 +8,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace orvalis::cli {
 
@@ -53,6 +55,19 @@ void run_from_state_into(const ModelInfo& model, std::size_t n, const double* P,
                       + ": levels must lie within the store capacities, contents be numbers >= 0)");
     if (status != ORVALIS_OK)
         throw Failure(std::string(model.name) + ": " + orvalis_status_message(status));
+    // Rainfall or PE beyond what the model's arithmetic holds (such as 1e300
+    // mm) can take a store or a result out of the finite numbers: neither
+    // the results nor the state of such a run could be read back, so the
+    // run is refused. A run of no step checks the state it ended in.
+    const auto finite = [](const std::vector<double>& v) {
+        return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+    };
+    if (!finite(r.flow) || !finite(r.production_store) || !finite(r.routing_store) || !finite(r.exchange)
+        || !finite(r.effective_rainfall)
+        || run(0, step, params.data(), nullptr, nullptr, state.data(), nullptr, nullptr, nullptr, nullptr, nullptr)
+               != ORVALIS_OK)
+        throw Failure(std::string("the run left the numbers ") + model.function
+                      + " can hold (a flow or a store level no longer finite): rainfall or PE too large for the model");
 }
 
 void add_state_options(CLI::App* sub, StateOptions& options)

@@ -31,7 +31,10 @@ struct StateRunResults {
 
 // Runs the model over n steps of P and E from state, leaving in state the
 // state at the end. state_source names the state in messages. Throws
-// Failure when the model refuses the step, the parameters or the state.
+// Failure when the model refuses the step, the parameters or the state,
+// and when a result or the state at the end is not finite (rainfall or PE
+// too large for the model's arithmetic), so that no run writes a result
+// or a state file it could not read back.
 StateRunResults run_from_state(const ModelInfo& model, std::size_t n, const double* P, const double* E, double step,
                                const std::vector<double>& params, std::vector<double>& state,
                                const std::string& state_source);

@@ -256,3 +256,35 @@ TEST_F(CliTest, BadStateFilesAndStateOptionsAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+// Rainfall beyond what GR2M's arithmetic holds takes its routing store out
+// of the finite numbers: the run is refused rather than writing flows or a
+// state file (with a null level) that no run reads back. GR4J holds the
+// largest rainfall, and its state reads back.
+TEST_F(CliTest, RunsLeavingTheFiniteNumbersAreRefused)
+{
+    write_file(dir / "in.csv", "2001-01-01,1e300,1\n2001-02-01,10,1\n2001-03-01,10,1\n");
+    write_file(dir / "obs.csv", "2001-01-01,1e300,1,1\n2001-02-01,10,1,1\n2001-03-01,10,1,1\n");
+    const std::string message = "the run left the numbers GR2M can hold (a flow or a store level no longer finite): "
+                                "rainfall or PE too large for the model\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"gr2m", "--params", "400,1", "in.csv", "--state-out", "end.json", "--output", "out.csv"},
+          {"gr2m", "--params", "400,1", "in.csv", "--output", "out.csv"},
+          {"evaluate", "gr2m", "--params", "400,1", "--warmup", "none", "obs.csv", "--output", "out.csv"}}) {
+        SCOPED_TRACE(args[0] + " " + args.back());
+        const Outcome o = orvalis(args);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.err, "orvalis " + args[0] + ": " + message);
+        EXPECT_FALSE(fs::exists(dir / "end.json"));
+        EXPECT_FALSE(fs::exists(dir / "out.csv"));
+    }
+    write_file(dir / "in.csv", "2001-01-01,1.7e308,1\n2001-01-02,10,1\n");
+    const Outcome first = orvalis({"gr4j", "--params", "350,0,90,1.7", "in.csv", "--state-out", "end.json"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const Outcome next = orvalis({"gr4j", "--params", "350,0,90,1.7", "in.csv", "--state-in", "end.json"});
+    EXPECT_EQ(next.status, 0) << next.err;
+}
+
+} // namespace
