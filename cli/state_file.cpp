@@ -18,10 +18,15 @@ const char* const kStateFileHelp =
     "numbers]} (GR2M: model \"gr2m\", no uh1 or uh2). Levels and unit hydrograph\n"
     "contents are depths in the unit of the rainfall; missing_count is the number\n"
     "of missing values replaced since the last dry step (0 to 5); uh1[0] and\n"
-    "uh2[0] leave at the next step. Numbers read back exactly, so a run continued\n"
-    "from the state of the run before equals the unsplit run to the bit. The\n"
-    "state must suit the parameters (levels within X1 and X3, or 60 for GR2M's\n"
-    "routing store). Both files are named files, not standard input or output.\n";
+    "uh2[0] hold what left on the last step (a continued run does not read them),\n"
+    "uh1[1] and uh2[1] what leaves on the next step, and so on. Numbers read back\n"
+    "exactly, so a run continued from the state of the run before equals the\n"
+    "unsplit run to the bit. The state must suit the parameters (levels within X1\n"
+    "and X3, or 60 for GR2M's routing store; no water in uh1 past its first\n"
+    "floor(X4) + 1 entries nor in uh2 past its first floor(2 X4) + 1, the entries\n"
+    "a run with that X4 fills). Both files are named files, not standard input or\n"
+    "output. A run whose flows or stores leave the finite numbers (rainfall or PE\n"
+    "too large for the model) is refused and writes no state.\n";
 
 namespace {
 

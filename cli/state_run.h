@@ -45,6 +45,15 @@ void run_from_state_into(const ModelInfo& model, std::size_t n, const double* P,
                          const std::vector<double>& params, std::vector<double>& state,
                          const std::string& state_source, StateRunResults* r);
 
+// The state of a --state-in file for a run of the model with this step
+// and these parameters, source set to the file's name for messages. Throws
+// Failure as read_state does, and, for GR4J, when a unit hydrograph holds
+// water in an entry past those the ordinates of X4 fill (past the first
+// floor(X4) + 1 entries of uh1 and floor(2 X4) + 1 of uh2, or past the
+// last ordinate that is not 0 when it comes earlier; X4 clamped).
+std::vector<double> read_state_file(const std::string& file, const ModelInfo& model, double step,
+                                    const std::vector<double>& params, std::string* source);
+
 // --state-in and --state-out of a simulation subcommand.
 struct StateOptions {
     std::string state_in;
