@@ -179,7 +179,8 @@ void add_calibrate_command(CLI::App& app)
     sub->add_option("--fill", options->calibration.fill,
                     "S,R: fill fractions of the two stores on the first row run (default 0.6,0.7)");
     options->step_option =
-        sub->add_option("--step", options->calibration.step, "time step in hours, one minute to one year (default 24 for gr4j, 720 for gr2m)");
+        sub->add_option("--step", options->calibration.step,
+                        "time step in hours, one minute to one year (default 24 for gr4j, 720 for gr2m)");
     sub->add_option("--bounds", options->calibration.bounds,
                     "lo:hi,lo:hi,...: search bounds, one pair per parameter in model order (default: see below)");
     sub->add_option("--seed", options->calibration.seed,

@@ -271,7 +271,8 @@ void add_report_command(CLI::App& app)
     sub->add_flag("--from-run", options->from_run,
                   "FILE is the output of 'orvalis gr4j' or 'gr2m' joined with an observed column");
     options->step_option =
-        sub->add_option("--step", options->step, "time step in hours, one minute to one year (default 24 for gr4j, 720 for gr2m)");
+        sub->add_option("--step", options->step,
+                        "time step in hours, one minute to one year (default 24 for gr4j, 720 for gr2m)");
     sub->add_option("--fill", options->fill,
                     "S,R: fill fractions of the two stores on the first row run (default 0.6,0.7)");
     sub->add_option("--warmup", options->warmup,

@@ -89,7 +89,8 @@ bool LineReader::fill()
 void LineReader::refuse_long_line() const
 {
     throw Failure(source_ + ":" + std::to_string(line_number_ + 1) + ": a line longer than "
-                  + std::to_string(kMaxLineBytes) + " bytes (64 MiB), the longest an input line may be");
+                  + std::to_string(kMaxLineBytes) + " bytes (" + std::to_string(kMaxLineBytes >> 20)
+                  + " MiB), the longest an input line may be");
 }
 
 bool LineReader::next(std::string_view* line)

@@ -13,7 +13,11 @@ using namespace cli_fixture;
 
 namespace {
 
-std::string nested_arrays(int depth) { return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']'); }
+std::string nested_arrays(int depth)
+{
+    const std::size_t n = static_cast<std::size_t>(depth);
+    return std::string(n, '[') + std::string(n, ']');
+}
 
 // The message of read_json's refusal, "" when it reads the text.
 std::string refusal(const std::string& text, std::uint64_t first_line = 1)
@@ -36,7 +40,9 @@ TEST(JsonInput, RefusesWhatIsNotOneValueOfBoundedDepthWithDistinctKeys)
         std::string message;
     } cases[] = {
         {"nesting at the bound", nested_arrays(orvalis::cli::kJsonDepthLimit), 1, ""},
-        {"objects and arrays at the bound", std::string(50, '[') + "{\"a\":" + std::string(48, '[') + "{}" + std::string(48, ']') + "}" + std::string(50, ']'), 1, ""},
+        {"objects and arrays at the bound",
+         std::string(50, '[') + "{\"a\":" + std::string(48, '[') + "{}" + std::string(48, ']') + "}" + std::string(50, ']'),
+         1, ""},
         {"one level beyond", nested_arrays(orvalis::cli::kJsonDepthLimit + 1), 1,
          "in.json:1: arrays and objects nested more than 100 deep"},
         {"far beyond, on a later line", "\n\n" + std::string(200000, '['), 1,
