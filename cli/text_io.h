@@ -20,8 +20,8 @@ namespace orvalis::cli {
 
 // The longest line an input may hold, in bytes without its '\n': 64 MiB,
 // well above the longest line the program writes and may read back (a row
-// of 'orvalis areg --leads 1000000', about 25 MB; a GR4J state file, about
-// 40 kB), so that an endless line (/dev/zero) is refused before it fills
+// of 'orvalis areg --leads 1000000', about 25 MB; a GR4J state file, at
+// most about 40 kB), so that an endless line (/dev/zero) is refused before it fills
 // the memory.
 constexpr std::size_t kMaxLineBytes = std::size_t{64} << 20;
 
