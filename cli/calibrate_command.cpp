@@ -15,6 +15,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -22,6 +24,24 @@
 namespace orvalis::cli {
 
 namespace {
+
+// A whole number from low to high, refused in the words the other
+// subcommands use for a count (the parser's own range check would print
+// the largest double in full).
+CLI::Validator whole_number(unsigned long long low, unsigned long long high)
+{
+    return CLI::Validator(
+        [low, high](std::string& text) -> std::string {
+            unsigned long long value = 0;
+            const char* end = text.data() + text.size();
+            const auto read = std::from_chars(text.data(), end, value);
+            if (read.ec == std::errc() && read.ptr == end && value >= low && value <= high)
+                return "";
+            return "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", got "
+                   + quote_field(text);
+        },
+        "", "whole number");
+}
 
 const char* const kCalibrateHelp =
     "Calibration: a screening of quasi-random parameter sets within the bounds,\n"
@@ -169,17 +189,18 @@ void add_calibrate_command(CLI::App& app)
     sub->add_option("--fill", options->calibration.fill,
                     "S,R: fill fractions of the two stores on the first row run (default 0.6,0.7)");
     options->step_option =
-        sub->add_option("--step", options->calibration.step, "time step in hours (default 24 for gr4j, 720 for gr2m)");
+        sub->add_option("--step", options->calibration.step,
+                        "time step in hours, one minute to one year (default 24 for gr4j, 720 for gr2m)");
     sub->add_option("--bounds", options->calibration.bounds,
                     "lo:hi,lo:hi,...: search bounds, one pair per parameter in model order (default: see below)");
     sub->add_option("--seed", options->calibration.seed,
                     "seed of the screening points, a whole number >= 0 (default 0)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(whole_number(0, ULLONG_MAX));
     sub->add_option("--threads", options->threads, "threads calibrating files at once (default 0: every core)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(whole_number(0, INT_MAX));
     sub->add_option("--max-runs", options->calibration.max_runs,
                     "model runs allowed in the search of each file (default 500 for gr4j, 100 for gr2m)")
-        ->check(CLI::PositiveNumber);
+        ->check(whole_number(1, INT_MAX));
     add_output_file(sub, "--output", options->output, "output file; '-' or absent writes standard output");
     add_output_file(sub, "--report", options->report,
                     "HTML file: the report page of the calibration (one FILE only; see 'orvalis report --help')");

@@ -102,7 +102,8 @@ void add_evaluate_command(CLI::App& app)
     sub->add_option("--params", options->params, "the model's parameters, X1,X2,X3,X4 (gr4j) or X1,X2 (gr2m)")
         ->required();
     options->step_option =
-        sub->add_option("--step", options->step, "time step in hours (default 24 for gr4j, 720 for gr2m)");
+        sub->add_option("--step", options->step,
+                        "time step in hours, one minute to one year (default 24 for gr4j, 720 for gr2m)");
     sub->add_option("--fill", options->fill,
                     "S,R: fill fractions of the two stores on the first row run (default 0.6,0.7)");
     sub->add_option("--transform", options->transform, "flow transform: none, sqrt, log or inv (default none)")

@@ -64,7 +64,8 @@ void add_gr2m_command(CLI::App& app)
                     "X1,X2: production store capacity, groundwater exchange multiplier of the routing store")
         ->required();
     sub->add_option("--step", options->step,
-                    "time step length in hours (default 720, a month of 30 days); chooses the percolation scale");
+                    "time step length in hours, one minute to one year (default 720, a month of 30 days); "
+                    "chooses the percolation scale");
     options->fill_option = sub->add_option("--fill", options->fill,
                     "S,R: initial fill fractions of the production store (of X1) and of the routing store "
                     "(of 60) (default 0.6,0.7)");

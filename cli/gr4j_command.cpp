@@ -113,7 +113,8 @@ void add_gr4j_command(CLI::App& app)
                     "routing store reference capacity, unit hydrograph time base (steps)")
         ->required();
     sub->add_option("--step", options->step,
-                    "time step in hours (default 24); below 24 it must divide the day into whole steps");
+                    "time step in hours, one minute to one year (default 24); below 24 it must divide the day "
+                    "into whole steps");
     options->fill_option = sub->add_option("--fill", options->fill,
                     "S,R: initial fill fractions of the production and routing stores (default 0.6,0.7)");
     add_output_file(sub, "--output", options->output, "output CSV file; '-' or absent writes standard output");

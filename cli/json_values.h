@@ -4,18 +4,14 @@
 #ifndef ORVALIS_CLI_JSON_VALUES_H
 #define ORVALIS_CLI_JSON_VALUES_H
 
+#include "cli/json_input.h"
 #include "cli/run_window.h"
 #include "cli/series_io.h"
 #include "orvalis.h"
 
-#include <nlohmann/json.hpp>
-
 #include <vector>
 
 namespace orvalis::cli {
-
-// Members keep the order they are written in.
-using Json = nlohmann::ordered_json;
 
 // A finite number as itself, anything else as null.
 Json number_or_null(double value);

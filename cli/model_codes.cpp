@@ -2,6 +2,7 @@
 
 #include "cli/failure.h"
 #include "cli/series_io.h"
+#include "cli/text_io.h"
 #include "orvalis.h"
 
 #include <cctype>
@@ -50,26 +51,44 @@ std::vector<std::string> transform_names()
     return names;
 }
 
-int criterion_code(const std::string& name)
+namespace {
+
+std::string one_of(const std::vector<std::string>& names)
 {
-    for (int c = 0; c < ORVALIS_CRITERIA; ++c)
-        if (lower_case(name) == lower_case(orvalis_criterion_name(c)))
-            return c;
-    throw Failure("--criterion: unknown criterion '" + name + "'");
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return " (one of " + text + ")";
 }
 
-int transform_code(const std::string& name)
+} // namespace
+
+int criterion_code(const std::string& name, const std::string& where, bool calibrated_only)
+{
+    for (int c = 0; c < ORVALIS_CRITERIA; ++c)
+        if ((!calibrated_only || c != ORVALIS_BIAS) && lower_case(name) == lower_case(orvalis_criterion_name(c)))
+            return c;
+    throw Failure(where + ": unknown criterion " + quote_field(name) + one_of(criterion_names(calibrated_only)));
+}
+
+int transform_code(const std::string& name, const std::string& where)
 {
     for (int t = 0; t < ORVALIS_TRANSFORMS; ++t)
         if (lower_case(name) == orvalis_transform_name(t))
             return t;
-    throw Failure("--transform: unknown transform '" + name + "'");
+    throw Failure(where + ": unknown transform " + quote_field(name) + one_of(transform_names()));
 }
 
 void check_model_step(const ModelInfo& model, double step)
 {
     if (!std::isfinite(step) || step <= 0.0)
         throw Failure("--step: the time step must be a positive number of hours, got " + format_number(step));
+    // Dates are written to the minute, and the default warm-up of one year
+    // takes round(8760 / step) rows: a step outside a minute to a year has
+    // no row dates or no warm-up row.
+    if (step < kShortestStep || step > kLongestStep)
+        throw Failure("--step " + format_number(step)
+                      + ": a time step must be from one minute to one year (1/60 to 8784 hours)");
     if (model.code != ORVALIS_MODEL_GR4J)
         return;
     // The model's own rule, asked through a run of no step.

@@ -26,14 +26,22 @@ const ModelInfo& model_info(const std::string& name);
 std::vector<std::string> criterion_names(bool calibrated_only);
 std::vector<std::string> transform_names();
 
-// Codes of those names (ORVALIS_NSE ..., ORVALIS_TRANSFORM_...). Throw
-// Failure for an unknown name.
-int criterion_code(const std::string& name);
-int transform_code(const std::string& name);
+// Codes of those names in any case (ORVALIS_NSE ..., ORVALIS_TRANSFORM_...).
+// Throw Failure "WHERE: unknown criterion 'x' (one of nse, kge, ...)" for
+// another name, where naming the option or the file and line it came from.
+// calibrated_only leaves out the criteria no calibration uses (bias).
+int criterion_code(const std::string& name, const std::string& where = "--criterion", bool calibrated_only = false);
+int transform_code(const std::string& name, const std::string& where = "--transform");
+
+// The time steps the fitting and simulation subcommands take, in hours:
+// from one minute to one year (a leap year's 8784 hours).
+constexpr double kShortestStep = 1.0 / 60.0;
+constexpr double kLongestStep = 8784.0;
 
 // Throws Failure, worded as the simulation subcommands word it, when the
-// model refuses the time step (not a positive number of hours; for GR4J,
-// below 24 hours without dividing the day).
+// model refuses the time step (not a positive number of hours, outside
+// kShortestStep to kLongestStep; for GR4J, below 24 hours without dividing
+// the day).
 void check_model_step(const ModelInfo& model, double step);
 
 } // namespace orvalis::cli

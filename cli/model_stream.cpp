@@ -335,9 +335,7 @@ void simulate_to_output(const ModelInfo& model, const std::string& input, const 
     std::vector<double> run_state;
     std::string state_source = "--fill";
     if (!state.state_in.empty()) {
-        const InputText text = read_input(state.state_in);
-        run_state = read_state(text, model.name);
-        state_source = text.source;
+        run_state = read_state_file(state.state_in, model, step, params, &state_source);
     } else {
         run_state = initial_state(model, params, fill);
     }

@@ -3,7 +3,6 @@
 #include "cli/failure.h"
 #include "cli/text_io.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -47,22 +46,15 @@ bool equals_ignoring_case(std::string_view a, std::string_view b)
 constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
 // The observed flow of a field, NaN when missing; false when the field is
-// not a number.
+// not a number. Numbers are read as every other column's (read_number).
 bool parse_observed(std::string_view field, double* value)
 {
     if (field.empty() || equals_ignoring_case(field, "na") || equals_ignoring_case(field, "nan")) {
         *value = kMissing;
         return true;
     }
-    const bool plus = field.front() == '+';
-    if (plus)
-        field.remove_prefix(1);
-    if (field.empty() || (plus && (field.front() == '-' || field.front() == '+')))
-        return false;
-    const char* end = field.data() + field.size();
     double v = 0.0;
-    const auto result = std::from_chars(field.data(), end, v);
-    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(v))
+    if (!read_number(field, &v))
         return false;
     *value = v < 0.0 ? kMissing : v;
     return true;

@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "cli/file_options.h"
+#include "cli/json_input.h"
 #include "cli/json_values.h"
 #include "cli/model_codes.h"
 #include "cli/observed_series.h"
@@ -116,7 +117,11 @@ ObservedSeries read_joined_run(const std::string& file, const CalendarStep& cale
                             : same_name(name, "rainfall") ? &rainfall
                             : same_name(name, "pe")       ? &pe
                                                           : nullptr;
-                if (slot && *slot < 0)
+                if (slot && *slot >= 0)
+                    throw Failure(where() + "--from-run: the header line names the column " + quote_field(name)
+                                  + " twice (columns " + std::to_string(*slot + 1) + " and " + std::to_string(c + 1)
+                                  + "): which to read is not known");
+                if (slot)
                     *slot = static_cast<int>(c);
             }
             if (date < 0 || flow < 0 || observed < 0)
@@ -172,35 +177,27 @@ std::string range_option(const Json& range)
 }
 
 // The line of a calibration or evaluation output that belongs to input.
-Json calibration_of(const std::string& file, const std::string& input, const ModelInfo& model)
+JsonLine calibration_of(const std::string& file, const std::string& input, const ModelInfo& model)
 {
     const InputText text = read_input(file);
-    std::vector<Json> lines;
-    std::size_t start = 0;
-    while (start < text.text.size()) {
-        std::size_t end = text.text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.text.size();
-        const std::string line = text.text.substr(start, end - start);
-        start = end + 1;
-        if (trim(line).empty())
-            continue;
-        Json j = Json::parse(line, nullptr, false);
+    const std::string expected = "a line of 'orvalis calibrate' or 'orvalis evaluate' output";
+    std::vector<JsonLine> lines = read_json_lines(text, expected);
+    for (const JsonLine& l : lines) {
+        const Json& j = l.value;
         if (!j.is_object() || !j.contains("params") || !j.contains("model") || !j.contains("file"))
-            throw Failure(text.source + ":" + std::to_string(lines.size() + 1)
-                          + ": not a line of 'orvalis calibrate' or 'orvalis evaluate' output");
-        lines.push_back(std::move(j));
+            throw Failure(text.source + ":" + std::to_string(l.line) + ": not " + expected);
     }
     if (lines.empty())
         throw Failure(text.source + ": no calibration in it");
     const std::string name = input.empty() || input == "-" ? "<stdin>" : input;
-    const Json* chosen = lines.size() == 1 ? &lines[0] : nullptr;
-    for (const Json& j : lines)
-        if (j["file"].is_string() && j["file"].get<std::string>() == name)
-            chosen = &j;
+    const JsonLine* chosen = lines.size() == 1 ? &lines[0] : nullptr;
+    for (const JsonLine& l : lines)
+        if (l.value.at("file").is_string() && l.value.at("file").get<std::string>() == name)
+            chosen = &l;
     if (!chosen)
         throw Failure(text.source + ": " + std::to_string(lines.size()) + " calibrations and none of " + name);
-    if (!(*chosen)["model"].is_string() || (*chosen)["model"].get<std::string>() != model.name)
+    const Json& j = chosen->value;
+    if (!j.at("model").is_string() || j.at("model").get<std::string>() != model.name)
         throw Failure(text.source + ": a calibration of another model than " + model.name);
     return *chosen;
 }
@@ -228,7 +225,9 @@ void run_command(const ReportOptions& o)
     std::string warmup = o.warmup, period = o.period;
     if (!o.calibration.empty()) {
         r.inputs.push_back(o.calibration);
-        const Json j = calibration_of(o.calibration, o.input, model);
+        const JsonLine chosen = calibration_of(o.calibration, o.input, model);
+        const Json& j = chosen.value;
+        const std::string where = o.calibration + ":" + std::to_string(chosen.line);
         try {
             std::vector<double> params;
             for (const Json& v : j.at("params"))
@@ -242,12 +241,8 @@ void run_command(const ReportOptions& o)
             const std::string transform = j.value("transform", "none");
             if (j.contains("criterion")) {
                 const std::string criterion = j.at("criterion").get<std::string>();
-                for (int k = 0; k < ORVALIS_CRITERIA; ++k)
-                    if (criterion == orvalis_criterion_name(k))
-                        r.calibrated_criterion = k;
-                for (int t = 0; t < ORVALIS_TRANSFORMS; ++t)
-                    if (transform == orvalis_transform_name(t))
-                        r.calibrated_transform = t;
+                r.calibrated_criterion = criterion_code(criterion, where, true);
+                r.calibrated_transform = transform_code(transform, where);
                 r.calibration.push_back({"criterion", criterion_in_words(r.calibrated_criterion,
                                                                          r.calibrated_transform)});
                 r.calibration.push_back(
@@ -258,7 +253,7 @@ void run_command(const ReportOptions& o)
             if (!r.calibration.empty())
                 r.calibration.push_back({"from", o.calibration});
         } catch (const Json::exception& e) {
-            throw Failure(o.calibration + ": " + e.what());
+            throw Failure(where + ": " + e.what());
         }
     }
     if (!o.params.empty())
@@ -295,7 +290,8 @@ void add_report_command(CLI::App& app)
     sub->add_flag("--from-run", options->from_run,
                   "FILE is the output of 'orvalis gr4j' or 'gr2m' joined with an observed column");
     options->step_option =
-        sub->add_option("--step", options->step, "time step in hours (default 24 for gr4j, 720 for gr2m)");
+        sub->add_option("--step", options->step,
+                        "time step in hours, one minute to one year (default 24 for gr4j, 720 for gr2m)");
     sub->add_option("--fill", options->fill,
                     "S,R: fill fractions of the two stores on the first row run (default 0.6,0.7)");
     sub->add_option("--warmup", options->warmup,

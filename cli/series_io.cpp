@@ -4,15 +4,12 @@
 #include "cli/text_io.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <memory>
-#include <iterator>
 #include <limits>
+#include <memory>
 
 namespace orvalis::cli {
 
@@ -66,21 +63,18 @@ const char* const kIncreasingDatesHelp =
 
 InputText read_input(const std::string& file)
 {
+    // Read as the line readers read, so that a directory, a read error and
+    // a line beyond the longest one allowed are refused as they refuse
+    // them; the lines are joined again with '\n' (a last line without one
+    // gains it, a leading byte-order mark is dropped).
+    LineReader lines(file);
     InputText input;
-    if (file.empty() || file == "-") {
-        input.source = "<stdin>";
-        input.text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        if (std::cin.bad())
-            throw Failure("<stdin>: read error");
-        return input;
+    input.source = lines.source();
+    std::string_view line;
+    while (lines.next(&line)) {
+        input.text += line;
+        input.text += '\n';
     }
-    input.source = file;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw Failure(file + ": cannot open: " + std::strerror(errno));
-    input.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw Failure(file + ": read error");
     return input;
 }
 

@@ -28,8 +28,9 @@ struct InputText {
     std::string text;
 };
 
-// Reads FILE, or standard input for "" and "-". Throws Failure when the
-// file cannot be read.
+// Reads FILE, or standard input for "" and "-", as LineReader reads it.
+// Throws Failure when the file cannot be read, is a directory or holds a
+// line longer than kMaxLineBytes (text_io.h).
 InputText read_input(const std::string& file);
 
 // Dated series read from CSV: one row per data line, the date as written.

@@ -1,9 +1,9 @@
 #include "cli/state_file.h"
 
 #include "cli/failure.h"
+#include "cli/json_input.h"
+#include "cli/text_io.h"
 #include "orvalis.h"
-
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <set>
@@ -18,14 +18,17 @@ const char* const kStateFileHelp =
     "numbers]} (GR2M: model \"gr2m\", no uh1 or uh2). Levels and unit hydrograph\n"
     "contents are depths in the unit of the rainfall; missing_count is the number\n"
     "of missing values replaced since the last dry step (0 to 5); uh1[0] and\n"
-    "uh2[0] leave at the next step. Numbers read back exactly, so a run continued\n"
-    "from the state of the run before equals the unsplit run to the bit. The\n"
-    "state must suit the parameters (levels within X1 and X3, or 60 for GR2M's\n"
-    "routing store). Both files are named files, not standard input or output.\n";
+    "uh2[0] hold what left on the last step (a continued run does not read them),\n"
+    "uh1[1] and uh2[1] what leaves on the next step, and so on. Numbers read back\n"
+    "exactly, so a run continued from the state of the run before equals the\n"
+    "unsplit run to the bit. The state must suit the parameters (levels within X1\n"
+    "and X3, or 60 for GR2M's routing store; no water in uh1 past its first\n"
+    "floor(X4) + 1 entries nor in uh2 past its first floor(2 X4) + 1, the entries\n"
+    "a run with that X4 fills). Both files are named files, not standard input or\n"
+    "output. A run whose flows or stores leave the finite numbers (rainfall or PE\n"
+    "too large for the model) is refused and writes no state.\n";
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 constexpr const char* kProduction = "production_store";
 constexpr const char* kRouting = "routing_store";
@@ -43,17 +46,17 @@ Json numbers(const std::vector<double>& state, std::size_t first, std::size_t co
     return array;
 }
 
-double number_field(const nlohmann::json& value, const std::string& where, const std::string& name)
+double number_field(const Json& value, const std::string& where, const std::string& name)
 {
     if (!value.is_number())
         throw Failure(where + name + " is not a number");
     return value.get<double>();
 }
 
-void read_array(const nlohmann::json& doc, const char* name, std::size_t count, const std::string& where,
+void read_array(const Json& doc, const char* name, std::size_t count, const std::string& where,
                 std::vector<double>& state, std::size_t first)
 {
-    const nlohmann::json& array = doc.at(name);
+    const Json& array = doc.at(name);
     if (!array.is_array() || array.size() != count)
         throw Failure(where + name + " must be an array of " + std::to_string(count) + " numbers");
     for (std::size_t i = 0; i < count; ++i)
@@ -79,12 +82,7 @@ std::string state_text(const std::string& model, const std::vector<double>& stat
 std::vector<double> read_state(const InputText& input, const std::string& model)
 {
     const std::string where = input.source + ": ";
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(input.text);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw Failure(where + "not a JSON state file (" + e.what() + ")");
-    }
+    const Json doc = read_json(input.text, input.source, 1, "a JSON state file");
     if (!doc.is_object())
         throw Failure(where + "not a JSON state file (expected an object)");
 
@@ -93,17 +91,22 @@ std::vector<double> read_state(const InputText& input, const std::string& model)
         fields.insert({kUh1, kUh2});
     for (const auto& item : doc.items())
         if (!fields.count(item.key()))
-            throw Failure(where + "unknown field '" + item.key() + "' in a " + model + " state");
+            throw Failure(where + "unknown field " + quote_field(item.key()) + " in a " + model + " state");
     for (const std::string& name : fields)
         if (!doc.contains(name))
             throw Failure(where + "no field '" + name + "' in a " + model + " state");
-    if (!doc["model"].is_string() || doc["model"].get<std::string>() != model)
-        throw Failure(where + "a state of model " + doc["model"].dump() + ", not of " + model);
+    const Json& named = doc.at("model");
+    if (!named.is_string() || named.get<std::string>() != model) {
+        // Bytes that are not UTF-8 replaced, a long value cut.
+        const std::string shown = named.dump(-1, ' ', false, Json::error_handler_t::replace);
+        throw Failure(where + "a state of model " + (shown.size() > 60 ? quote_field(shown) : shown) + ", not of "
+                      + model);
+    }
 
     std::vector<double> state(is_gr4j(model) ? ORVALIS_GR4J_STATE_LENGTH : ORVALIS_GR2M_STATE_LENGTH, 0.0);
-    state[0] = number_field(doc[kProduction], where, kProduction);
-    state[1] = number_field(doc[kRouting], where, kRouting);
-    state[2] = number_field(doc[kMissing], where, kMissing);
+    state[0] = number_field(doc.at(kProduction), where, kProduction);
+    state[1] = number_field(doc.at(kRouting), where, kRouting);
+    state[2] = number_field(doc.at(kMissing), where, kMissing);
     if (!(state[2] >= 0.0 && state[2] <= 5.0 && state[2] == std::floor(state[2])))
         throw Failure(where + kMissing + " must be a whole number from 0 to 5");
     if (is_gr4j(model)) {

@@ -5,11 +5,14 @@
 #include "cli/file_options.h"
 #include "cli/model_run.h"
 #include "cli/state_file.h"
+#include "models/gr4j_steps.h"
 #include "orvalis.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace orvalis::cli {
 
@@ -54,6 +57,50 @@ void run_from_state_into(const ModelInfo& model, std::size_t n, const double* P,
                       + ": levels must lie within the store capacities, contents be numbers >= 0)");
     if (status != ORVALIS_OK)
         throw Failure(std::string(model.name) + ": " + orvalis_status_message(status));
+    // Rainfall or PE beyond what the model's arithmetic holds (such as 1e300
+    // mm) can take a store or a result out of the finite numbers: neither
+    // the results nor the state of such a run could be read back, so the
+    // run is refused. A run of no step checks the state it ended in.
+    const auto finite = [](const std::vector<double>& v) {
+        return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+    };
+    if (!finite(r.flow) || !finite(r.production_store) || !finite(r.routing_store) || !finite(r.exchange)
+        || !finite(r.effective_rainfall)
+        || run(0, step, params.data(), nullptr, nullptr, state.data(), nullptr, nullptr, nullptr, nullptr, nullptr)
+               != ORVALIS_OK)
+        throw Failure(std::string("the run left the numbers ") + model.function
+                      + " can hold (a flow or a store level no longer finite): rainfall or PE too large for the model");
+}
+
+std::vector<double> read_state_file(const std::string& file, const ModelInfo& model, double step,
+                                    const std::vector<double>& params, std::string* source)
+{
+    const InputText text = read_input(file);
+    std::vector<double> state = read_state(text, model.name);
+    *source = text.source;
+    if (model.code != ORVALIS_MODEL_GR4J)
+        return state;
+    // A run with this X4 fills only the leading entries of each unit
+    // hydrograph that its ordinates reach; water past them comes from a run
+    // with a longer time base, which this one would route on another
+    // schedule than the run that left it.
+    check_model_step(model, step);
+    if (!std::all_of(params.begin(), params.end(), [](double x) { return std::isfinite(x); }))
+        return state; // the run refuses the parameters
+    Gr4jSetup setup;
+    gr4j_setup(step, params.data(), setup);
+    const struct {
+        const char* name;
+        std::size_t first, length, reach;
+    } blocks[] = {{"uh1", 3, ORVALIS_GR4J_UH1_LENGTH, static_cast<std::size_t>(setup.n1)},
+                  {"uh2", 3 + ORVALIS_GR4J_UH1_LENGTH, ORVALIS_GR4J_UH2_LENGTH, static_cast<std::size_t>(setup.n2)}};
+    for (const auto& b : blocks)
+        for (std::size_t i = b.reach; i < b.length; ++i)
+            if (state[b.first + i] > 0.0) // a negative content is the run's to refuse
+                throw Failure(text.source + ": " + b.name + "[" + std::to_string(i) + "] holds water beyond the "
+                              + std::to_string(b.reach) + " entries of " + b.name + " that X4 = "
+                              + format_number(setup.X4()) + " fills: the state of a run with a longer time base X4");
+    return state;
 }
 
 void add_state_options(CLI::App* sub, StateOptions& options)
@@ -81,9 +128,7 @@ std::string run_with_state_files(const ModelInfo& model, const DatedSeries& seri
     std::vector<double> state;
     std::string state_source = "--fill";
     if (!options.state_in.empty()) {
-        const InputText text = read_input(options.state_in);
-        state = read_state(text, model.name);
-        state_source = text.source;
+        state = read_state_file(options.state_in, model, step, params, &state_source);
     } else {
         state = initial_state(model, params, fill);
     }

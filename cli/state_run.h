@@ -31,7 +31,10 @@ struct StateRunResults {
 
 // Runs the model over n steps of P and E from state, leaving in state the
 // state at the end. state_source names the state in messages. Throws
-// Failure when the model refuses the step, the parameters or the state.
+// Failure when the model refuses the step, the parameters or the state,
+// and when a result or the state at the end is not finite (rainfall or PE
+// too large for the model's arithmetic), so that no run writes a result
+// or a state file it could not read back.
 StateRunResults run_from_state(const ModelInfo& model, std::size_t n, const double* P, const double* E, double step,
                                const std::vector<double>& params, std::vector<double>& state,
                                const std::string& state_source);
@@ -41,6 +44,15 @@ StateRunResults run_from_state(const ModelInfo& model, std::size_t n, const doub
 void run_from_state_into(const ModelInfo& model, std::size_t n, const double* P, const double* E, double step,
                          const std::vector<double>& params, std::vector<double>& state,
                          const std::string& state_source, StateRunResults* r);
+
+// The state of a --state-in file for a run of the model with this step
+// and these parameters, source set to the file's name for messages. Throws
+// Failure as read_state does, and, for GR4J, when a unit hydrograph holds
+// water in an entry past those the ordinates of X4 fill (past the first
+// floor(X4) + 1 entries of uh1 and floor(2 X4) + 1 of uh2, or past the
+// last ordinate that is not 0 when it comes earlier; X4 clamped).
+std::vector<double> read_state_file(const std::string& file, const ModelInfo& model, double step,
+                                    const std::vector<double>& params, std::string* source);
 
 // --state-in and --state-out of a simulation subcommand.
 struct StateOptions {

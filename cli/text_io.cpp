@@ -72,8 +72,11 @@ bool LineReader::fill()
         end_ -= begin_;
         begin_ = 0;
     }
+    // A line longer than the buffer: room for it up to the longest line
+    // allowed and its '\n' (next() refuses a longer one before it gets
+    // here with the buffer full).
     if (end_ == buffer_.size())
-        buffer_.resize(buffer_.size() * 2); // a line longer than the buffer
+        buffer_.resize(std::min(buffer_.size() * 2, kMaxLineBytes + kChunk));
     for (;;) {
         const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
         if (got < 0 && errno == EINTR)
@@ -87,6 +90,13 @@ bool LineReader::fill()
     }
 }
 
+void LineReader::refuse_long_line() const
+{
+    throw Failure(source_ + ":" + std::to_string(line_number_ + 1) + ": a line longer than "
+                  + std::to_string(kMaxLineBytes) + " bytes (" + std::to_string(kMaxLineBytes >> 20)
+                  + " MiB), the longest an input line may be");
+}
+
 bool LineReader::next(std::string_view* line)
 {
     if (from_memory_) {
@@ -94,6 +104,8 @@ bool LineReader::next(std::string_view* line)
             return false;
         const std::size_t newline = memory_.find('\n');
         *line = memory_.substr(0, newline);
+        if (line->size() > kMaxLineBytes)
+            refuse_long_line();
         memory_.remove_prefix(newline == std::string_view::npos ? memory_.size() : newline + 1);
     } else {
         std::size_t scanned = begin_;
@@ -101,10 +113,14 @@ bool LineReader::next(std::string_view* line)
             const void* found = std::memchr(buffer_.data() + scanned, '\n', end_ - scanned);
             if (found) {
                 const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data());
+                if (at - begin_ > kMaxLineBytes)
+                    refuse_long_line();
                 *line = std::string_view(buffer_.data() + begin_, at - begin_);
                 begin_ = at + 1;
                 break;
             }
+            if (end_ - begin_ > kMaxLineBytes)
+                refuse_long_line();
             scanned = end_ - begin_; // offset after fill() moves the rest to the front
             if (!fill()) {
                 if (!eof_ || begin_ == end_)

@@ -18,11 +18,19 @@
 
 namespace orvalis::cli {
 
+// The longest line an input may hold, in bytes without its '\n': 64 MiB,
+// well above the longest line the program writes and may read back (a row
+// of 'orvalis areg --leads 1000000', about 25 MB; a GR4J state file, at
+// most about 40 kB), so that an endless line (/dev/zero) is refused before it fills
+// the memory.
+constexpr std::size_t kMaxLineBytes = std::size_t{64} << 20;
+
 // Lines of a file, of standard input ("" or "-") or of a text in memory,
 // without their '\n' (a trailing '\r' is left to the field trimming).
 class LineReader {
 public:
-    // Opens file; throws Failure "FILE: cannot open: ..." when it cannot.
+    // Opens file; throws Failure "FILE: cannot open: ..." when it cannot,
+    // or when file is a directory.
     explicit LineReader(const std::string& file);
     // Lines of a text held by the caller, named source in messages.
     LineReader(std::string source, std::string_view text);
@@ -31,7 +39,8 @@ public:
     LineReader& operator=(const LineReader&) = delete;
 
     // The next line, valid until the next call; false at the end. Throws
-    // Failure "SOURCE: read error" when reading fails.
+    // Failure "SOURCE: read error" when reading fails, and "SOURCE:LINE: a
+    // line longer than ..." for a line beyond kMaxLineBytes.
     bool next(std::string_view* line);
     // Number of the line last returned, from 1.
     std::uint64_t line_number() const { return line_number_; }
@@ -39,6 +48,7 @@ public:
 
 private:
     bool fill();
+    [[noreturn]] void refuse_long_line() const;
 
     std::string source_;
     int fd_ = -1;

@@ -305,6 +305,20 @@ TEST_F(CliTest, BadFittingInputGivesOneLineNamingTheFileStatusTwoAndNoOutput)
          "orvalis calibrate: FILE: standard input ('-') can be read once only"},
         {"parameters of the other model", {"evaluate", "gr2m", "--params", "350,0,90,1.7", "good.csv"}, "",
          "orvalis evaluate: --params: expected 2 numbers X1,X2, got 4"},
+        {"gr4j step below a minute", {"calibrate", "gr4j", "good.csv", "--step", "1e-300"}, "",
+         "orvalis calibrate: --step 1e-300: a time step must be from one minute to one year (1/60 to 8784 hours)"},
+        {"gr2m step below a minute", {"evaluate", "gr2m", "--params", "400,1", "good.csv", "--step", "0.0166"}, "",
+         "orvalis evaluate: --step 0.0166: a time step must be from one minute to one year (1/60 to 8784 hours)"},
+        {"gr2m step beyond a year", {"evaluate", "gr2m", "--params", "400,1", "good.csv", "--step", "8785"}, "",
+         "orvalis evaluate: --step 8785: a time step must be from one minute to one year (1/60 to 8784 hours)"},
+        {"a negative thread count", {"calibrate", "gr4j", "good.csv", "--threads", "-1"}, "",
+         "orvalis calibrate: --threads: expected a whole number from 0 to 2147483647, got '-1'"},
+        {"a thread count not whole", {"calibrate", "gr4j", "good.csv", "--threads", "1.5"}, "",
+         "orvalis calibrate: --threads: expected a whole number from 0 to 2147483647, got '1.5'"},
+        {"a negative seed", {"calibrate", "gr4j", "good.csv", "--seed", "-1"}, "",
+         "orvalis calibrate: --seed: expected a whole number from 0 to 18446744073709551615, got '-1'"},
+        {"no model run allowed", {"calibrate", "gr4j", "good.csv", "--max-runs", "0"}, "",
+         "orvalis calibrate: --max-runs: expected a whole number from 1 to 2147483647, got '0'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

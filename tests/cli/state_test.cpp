@@ -222,6 +222,12 @@ TEST_F(CliTest, BadStateFilesAndStateOptionsAreRefused)
         {"negative unit hydrograph content", edited([](nlohmann::ordered_json& j) { j["uh1"][3] = -1e-9; }), {},
          gr4j + "bad.json: the state does not suit these parameters (a state entry is out of its domain: levels must "
                 "lie within the store capacities, contents be numbers >= 0)"},
+        {"water in uh1 past the ordinates of X4", edited([](nlohmann::ordered_json& j) { j["uh1"][2] = 0.5; }), {},
+         gr4j + "bad.json: uh1[2] holds water beyond the 2 entries of uh1 that X4 = 1.7 fills: the state of a run "
+                "with a longer time base X4"},
+        {"water at the end of uh2", edited([](nlohmann::ordered_json& j) { j["uh2"][989] = 1e-300; }), {},
+         gr4j + "bad.json: uh2[989] holds water beyond the 4 entries of uh2 that X4 = 1.7 fills: the state of a run "
+                "with a longer time base X4"},
         {"time step not dividing the day", good.dump(), {"--step", "5"},
          gr4j + "--step 5: a time step below 24 hours must divide the day into whole steps"},
         {"state and fill both", good.dump(), {"--fill", "0.5,0.5"},
@@ -240,7 +246,7 @@ TEST_F(CliTest, BadStateFilesAndStateOptionsAreRefused)
         EXPECT_EQ(o.status, 2);
         EXPECT_EQ(o.out, "");
         if (c.message.empty())
-            EXPECT_EQ(o.err.rfind(gr4j + "bad.json: not a JSON state file (", 0), 0u) << o.err;
+            EXPECT_EQ(o.err.rfind(gr4j + "bad.json:1: not a JSON state file (", 0), 0u) << o.err;
         else
             EXPECT_EQ(o.err, c.message + "\n");
         EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1);
@@ -253,6 +259,75 @@ TEST_F(CliTest, BadStateFilesAndStateOptionsAreRefused)
     const Outcome absent = orvalis({"gr2m", "in.csv", "--params", "400,1", "--state-in", "absent.json"});
     EXPECT_EQ(absent.status, 2);
     EXPECT_EQ(absent.err, "orvalis gr2m: absent.json: cannot open: No such file or directory\n");
+}
+
+} // namespace
+
+namespace {
+
+// Rainfall beyond what GR2M's arithmetic holds takes its routing store out
+// of the finite numbers: the run is refused rather than writing flows or a
+// state file (with a null level) that no run reads back. GR4J holds the
+// largest rainfall, and its state reads back.
+TEST_F(CliTest, RunsLeavingTheFiniteNumbersAreRefused)
+{
+    write_file(dir / "in.csv", "2001-01-01,1e300,1\n2001-02-01,10,1\n2001-03-01,10,1\n");
+    write_file(dir / "obs.csv", "2001-01-01,1e300,1,1\n2001-02-01,10,1,1\n2001-03-01,10,1,1\n");
+    const std::string message = "the run left the numbers GR2M can hold (a flow or a store level no longer finite): "
+                                "rainfall or PE too large for the model\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"gr2m", "--params", "400,1", "in.csv", "--state-out", "end.json", "--output", "out.csv"},
+          {"gr2m", "--params", "400,1", "in.csv", "--output", "out.csv"},
+          {"evaluate", "gr2m", "--params", "400,1", "--warmup", "none", "obs.csv", "--output", "out.csv"}}) {
+        SCOPED_TRACE(args[0] + " " + args.back());
+        const Outcome o = orvalis(args);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.err, "orvalis " + args[0] + ": " + message);
+        EXPECT_FALSE(fs::exists(dir / "end.json"));
+        EXPECT_FALSE(fs::exists(dir / "out.csv"));
+    }
+    write_file(dir / "in.csv", "2001-01-01,1.7e308,1\n2001-01-02,10,1\n");
+    const Outcome first = orvalis({"gr4j", "--params", "350,0,90,1.7", "in.csv", "--state-out", "end.json"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const Outcome next = orvalis({"gr4j", "--params", "350,0,90,1.7", "in.csv", "--state-in", "end.json"});
+    EXPECT_EQ(next.status, 0) << next.err;
+}
+
+} // namespace
+
+namespace {
+
+// The help tells what the run does with the unit hydrograph entries: the
+// first holds what left on the last step and is not read, the second
+// leaves on the next step.
+TEST_F(CliTest, StateHelpTellsWhichUnitHydrographEntryLeavesNext)
+{
+    write_file(dir / "in.csv", "2001-01-01,6,2\n2001-01-02,0,1\n2001-01-03,0,1\n");
+    const std::vector<std::string> run = {"gr4j", "in.csv", "--params", "350,0,90,1.7"};
+    std::vector<std::string> first = run;
+    first.insert(first.end(), {"--state-out", "good.json"});
+    ASSERT_EQ(orvalis(first).status, 0);
+    const nlohmann::ordered_json good = nlohmann::ordered_json::parse(read_file(dir / "good.json"));
+    const auto from = [&](std::size_t entry) {
+        nlohmann::ordered_json j = good;
+        j["uh1"][entry] = j["uh1"][entry].get<double>() + 5.0;
+        write_file(dir / "edited.json", j.dump());
+        std::vector<std::string> args = run;
+        args.insert(args.end(), {"--state-in", "edited.json"});
+        const Outcome o = orvalis(args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        return parse_output(o.out).rows.at(0).at(0); // the first flow
+    };
+    std::vector<std::string> args = run;
+    args.insert(args.end(), {"--state-in", "good.json"});
+    const double unchanged = parse_output(orvalis(args).out).rows.at(0).at(0);
+    EXPECT_EQ(from(0), unchanged);
+    EXPECT_GT(from(1), unchanged);
+    const Outcome help = orvalis({"gr4j", "--help"});
+    EXPECT_NE(help.out.find("uh1[0] and\nuh2[0] hold what left on the last step (a continued run does not read them),\n"
+                            "uh1[1] and uh2[1] what leaves on the next step"),
+              std::string::npos)
+        << help.out;
 }
 
 } // namespace

@@ -135,6 +135,11 @@ TEST_F(ReportTest, BadInputWritesNoPage)
     write_file(dir / "two.jsonl", "{\"file\":\"a.csv\",\"model\":\"gr4j\",\"params\":[1,2,3,4]}\n"
                                   "{\"file\":\"b.csv\",\"model\":\"gr4j\",\"params\":[1,2,3,4]}\n");
     write_file(dir / "gr2m.jsonl", "{\"file\":\"flows.csv\",\"model\":\"gr2m\",\"params\":[400,1]}\n");
+    const std::string calibrated = "{\"file\":\"flows.csv\",\"model\":\"gr4j\",\"params\":[300,0,100,2],";
+    write_file(dir / "criterion.jsonl", "\n" + calibrated + "\"criterion\":\"nsee\",\"value\":0.5}\n");
+    write_file(dir / "bias.jsonl", calibrated + "\"criterion\":\"BIAS\",\"value\":0.5}\n");
+    write_file(dir / "transform.jsonl", calibrated + "\"criterion\":\"NSE\",\"transform\":\"cube\",\"value\":0.5}\n");
+    write_file(dir / "joined.csv", "date,flow,observed,observed\n2001-01-01,1,2,3\n2001-01-02,1,2,3\n");
     const struct {
         std::vector<std::string> args;
         std::string message;
@@ -145,6 +150,15 @@ TEST_F(ReportTest, BadInputWritesNoPage)
         {{"report", "gr4j", "--from-run", "--lat-deg", "45", "-o", "p.html", "flows.csv"}, "the PE options do not apply"},
         {{"report", "gr4j", "--calibration", "two.jsonl", "-o", "p.html", "flows.csv"}, "2 calibrations and none of flows.csv"},
         {{"report", "gr4j", "--calibration", "gr2m.jsonl", "-o", "p.html", "flows.csv"}, "another model than gr4j"},
+        {{"report", "gr4j", "--calibration", "criterion.jsonl", "-o", "p.html", "flows.csv"},
+         "orvalis report: criterion.jsonl:2: unknown criterion 'nsee' (one of nse, kge, kge2, rmse)\n"},
+        {{"report", "gr4j", "--calibration", "bias.jsonl", "-o", "p.html", "flows.csv"},
+         "orvalis report: bias.jsonl:1: unknown criterion 'BIAS' (one of nse, kge, kge2, rmse)\n"},
+        {{"report", "gr4j", "--calibration", "transform.jsonl", "-o", "p.html", "flows.csv"},
+         "orvalis report: transform.jsonl:1: unknown transform 'cube' (one of none, sqrt, log, inv)\n"},
+        {{"report", "gr4j", "--from-run", "-o", "p.html", "joined.csv"},
+         "orvalis report: joined.csv:1: --from-run: the header line names the column 'observed' twice (columns 3 and "
+         "4): which to read is not known\n"},
         {{"report", "gr4j", "--params", "1,2,3", "-o", "p.html", "flows.csv"}, "--params"},
         {{"report", "gr4j", "--params", "300,0,100,2", "--period", "2009-01-01:2009-12-31", "-o", "p.html", "flows.csv"},
          "no row dated 2009-01-01"},
