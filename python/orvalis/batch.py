@@ -483,9 +483,7 @@ def disconnect(client, cluster):
     them in, and quietly: a client closed while it reconnects to a lost
     scheduler logs the tracebacks of its attempts, which the batch's own
     message says in one line."""
-    quiet = logging.getLogger("distributed")
-    level = quiet.level
-    quiet.setLevel(logging.CRITICAL + 1)
+    logging.disable(logging.CRITICAL)
     try:
         for closing in (client, cluster):
             if closing is not None:
@@ -494,7 +492,7 @@ def disconnect(client, cluster):
                 except Exception:
                     pass
     finally:
-        quiet.setLevel(level)
+        logging.disable(logging.NOTSET)
 
 
 def main(argv=None):
