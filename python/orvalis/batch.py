@@ -28,8 +28,8 @@ calibrate (tasks lost too often), a rerun calibrates them; 2 bad options
 or inputs, nothing written; 3 the run stopped on a fault (the scheduler
 unreachable or lost, no worker, a worker that cannot import this package,
 RESULTS.jsonl no longer written, a full disk say), the lines written are
-kept and a rerun goes on; 130 interrupted. Every ending but 2 prints the
-summary line.
+kept and a rerun goes on; 130 interrupted. Statuses 0, 1 and 3 end with
+the summary line on standard error.
 
 Workers read the files themselves: on a cluster, the files (given by any
 path, made absolute on the machine running this command) must be on a file
@@ -216,6 +216,7 @@ class ResultsFile:
         having cut off the part of it that was written, where the file can
         still be cut, so that it ends with a whole line."""
         data = memoryview(line.encode("utf-8"))
+        size = len(data)
         try:
             while data:
                 data = data[self._append(data):]
@@ -225,7 +226,7 @@ class ResultsFile:
             except OSError:
                 pass  # the cut line is dropped by the next run's reading
             raise
-        self.size += len(line.encode("utf-8"))
+        self.size += size
 
     def close(self):
         self.file.close()
@@ -416,7 +417,11 @@ def parser():
                     "on the cluster at --scheduler or on a local cluster of --workers processes; appends one "
                     "JSON line per file to --out as tasks finish. A rerun with the same --out skips files "
                     "already done.",
-        epilog="Input format and options: see 'orvalis calibrate --help'.")
+        epilog="Input format and options: see 'orvalis calibrate --help'. --out is locked while the batch runs: a "
+               "second batch on it is refused. Exit status: 0 every file done; 1 files the cluster could not "
+               "calibrate (a rerun does them); 2 bad options or inputs, nothing written; 3 the run stopped on a "
+               "fault (the scheduler unreachable or lost, no worker, a worker that cannot import orvalis, --out no "
+               "longer written), the lines written kept; 130 interrupted.")
     p.add_argument("files", nargs="+", metavar="FILE", help="CSV 'date,rainfall,PE,observed', one catchment each")
     p.add_argument("--out", required=True, metavar="RESULTS.jsonl", help="JSON Lines file the results are appended to")
     p.add_argument("--scheduler", metavar="ADDRESS", help="address of a Dask scheduler, e.g. tcp://10.0.0.5:8786")
@@ -436,8 +441,28 @@ def parser():
     p.add_argument("--max-runs", type=int, default=0, dest="max_runs",
                    help="model runs allowed per file (default 500 for gr4j, 100 for gr2m)")
     p.add_argument("--timeout", type=float, default=60.0,
-                   help="seconds to wait for the scheduler and its first worker (default 60)")
+                   help="seconds to wait for the scheduler (and its --scheduler-file), then for its first worker "
+                        "(default 60)")
     return p
+
+
+def scheduler_file_address(path, timeout):
+    """The address in the file 'dask scheduler --scheduler-file' writes,
+    waited for as long as for the scheduler itself: the scheduler may be
+    starting, the file caught half written."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            with open(path) as f:
+                address = json.load(f)["address"]
+            if isinstance(address, str):
+                return address
+        except (OSError, ValueError, KeyError, TypeError):
+            pass
+        if time.monotonic() > deadline:
+            raise BatchFault("cannot reach the scheduler: no scheduler address in %s after %g s" % (
+                printable(path), timeout))
+        time.sleep(0.1)
 
 
 def connect(args):
@@ -447,28 +472,22 @@ def connect(args):
     from distributed import Client, LocalCluster
 
     cluster = None
-    where = args.scheduler or args.scheduler_file
+    where = args.scheduler
     if args.scheduler_file:
-        # Dask waits for the file without end; the scheduler may still be
-        # starting, so wait for it as for the scheduler itself.
-        deadline = time.monotonic() + args.timeout
-        while not os.path.exists(args.scheduler_file):
-            if time.monotonic() > deadline:
-                raise BatchFault("cannot reach the scheduler: no scheduler file %s after %g s" % (
-                    printable(args.scheduler_file), args.timeout))
-            time.sleep(0.1)
+        where = scheduler_file_address(args.scheduler_file, args.timeout)
     try:
         if where:
-            client = Client(args.scheduler, scheduler_file=args.scheduler_file, timeout=args.timeout)
+            client = Client(where, timeout=args.timeout)
         else:
             workers = args.workers or os.cpu_count() or 1
             cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None)
             client = Client(cluster, timeout=args.timeout)
             where = cluster.scheduler_address
-    except (OSError, asyncio.TimeoutError) as e:
+    except Exception as e:  # refused, timed out, no scheduler at that address
         if cluster is not None:
-            cluster.close()
-        raise BatchFault("cannot reach the scheduler at %s: %s" % (where, e)) from None
+            disconnect(None, cluster)
+        why = str(e) if isinstance(e, (OSError, asyncio.TimeoutError)) else "%s: %s" % (type(e).__name__, e)
+        raise BatchFault("cannot reach the scheduler at %s: %s" % (where, why)) from None
     try:
         client.wait_for_workers(1, timeout=args.timeout)
     except (OSError, asyncio.TimeoutError):
@@ -506,6 +525,13 @@ def main(argv=None):
         parser().error("--scheduler and --scheduler-file: give one of them")
     if args.workers is not None and args.workers < 1:
         parser().error("--workers: a positive number expected")
+    if args.scheduler:
+        from distributed.comm import get_address_host_port, parse_address
+        try:
+            if parse_address(args.scheduler)[0] != "inproc":  # within this process, no port
+                get_address_host_port(args.scheduler)
+        except ValueError as e:
+            parser().error("--scheduler: %s" % e)
 
     def log(text):
         print("orvalis.batch: " + text, file=sys.stderr, flush=True)

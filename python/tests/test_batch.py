@@ -290,3 +290,43 @@ def test_file_names_that_are_not_utf8_are_refused_up_front(catchments, tmp_path,
             "orvalis.batch: %s/r\\xe9servoir.csv: a file name that is not UTF-8: rename the file (the results name "
             "their files in UTF-8)\n" % tmp_path)
         assert not out.exists()
+
+
+@pytest.mark.parametrize("how", ["nothing listening", "no scheduler file", "a scheduler file cut short"])
+def test_a_scheduler_out_of_reach_is_said_in_the_timeout(catchments, tmp_path, capsys, how):
+    import socket
+    pytest.importorskip("distributed")
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        address = "tcp://127.0.0.1:%d" % s.getsockname()[1]
+    scheduler_file = tmp_path / "scheduler.json"
+    if how == "a scheduler file cut short":
+        scheduler_file.write_text('{"type": "Scheduler", "addr')
+    where = ["--scheduler", address] if how == "nothing listening" else ["--scheduler-file", str(scheduler_file)]
+    out = tmp_path / "results.jsonl"
+    status, err = run_main(capsys, *where, "--timeout", "1", "--out", str(out), *catchments[0])
+    assert status == 3
+    if how == "nothing listening":
+        assert err[0].startswith("orvalis.batch: cannot reach the scheduler at %s: " % address)
+    else:
+        assert err[0] == "orvalis.batch: cannot reach the scheduler: no scheduler address in %s after 1 s" % (
+            scheduler_file)
+    assert err[1:] == ["orvalis.batch: 0 files calibrated (0 with an error line), 0 already done, %d not done: "
+                       "rerun the same command to calibrate them" % len(catchments[0])]
+    assert out.read_bytes() == b""
+
+
+@pytest.mark.parametrize("address, why", [
+    ("garbage", "missing port number in address 'garbage'"),
+    ("foo://10.0.0.5:8786", "unknown address scheme 'foo'"),
+])
+def test_a_scheduler_address_dask_cannot_read_is_refused(tmp_path, capsys, address, why):
+    pytest.importorskip("distributed")
+    from orvalis import batch
+    out = tmp_path / "results.jsonl"
+    with pytest.raises(SystemExit) as exit:
+        batch.main(["--scheduler", address, "--out", str(out), "x.csv"])
+    assert exit.value.code == 2
+    assert capsys.readouterr().err.splitlines()[-1].startswith(
+        "python3 -m orvalis.batch: error: --scheduler: " + why)
+    assert not out.exists()

@@ -242,7 +242,7 @@ def test_a_batch_with_no_worker_says_so_in_its_timeout(tmp_path, catchments, con
         assert time.monotonic() - started < 30
     assert run.returncode == 3
     assert run.stderr.splitlines()[0] == ("orvalis.batch: no worker joined the scheduler at %s in 2 s: start "
-                                          "workers, or give a longer --timeout" % where)
+                                          "workers, or give a longer --timeout" % address)
     assert summary_of(run.stderr) == ("orvalis.batch: 0 files calibrated (0 with an error line), 0 already done, %d "
                                       "not done: rerun the same command to calibrate them" % CATCHMENTS)
     assert out.read_bytes() == b""
