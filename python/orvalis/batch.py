@@ -298,10 +298,14 @@ worker_check.__module__ = "__main__"
 
 def check_workers(client):
     """Raises BatchFault for a worker of the client that cannot import this
-    package, or imports another version of it, naming the Python it runs."""
+    package, or imports another version of it, naming the Python it runs.
+    Run before the first task and again when a task could not be unpacked
+    on its worker (ImportError): workers may join at any time."""
     from orvalis import __version__
     answers = client.run(worker_check, on_error="return")
     for address, answer in sorted(answers.items()):
+        if isinstance(answer, OSError):
+            continue  # a worker gone (killed, its job ended) since the scheduler last heard of it
         if isinstance(answer, BaseException):
             raise BatchFault("the worker at %s could not run a check of its Python: %s: %s" % (
                 address, type(answer).__name__, answer))
@@ -373,6 +377,10 @@ def run_batch(client, files, out, options, in_flight=None, log=None):
             except Exception as e:  # a task lost too often, a cluster failure
                 if client.status != "running":
                     raise lost() from None
+                if isinstance(e, ImportError):
+                    # A worker that joined after the check, where this
+                    # package cannot be imported: said as the check says it.
+                    check_workers(client)
                 result.undone.append(name)
                 if log:
                     log("%s: not calibrated: %s: %s" % (printable(name), type(e).__name__, e))
@@ -497,6 +505,14 @@ def connect(args):
     return client, cluster
 
 
+def quiet_dask():
+    """Leaves to the batch's own lines what Dask's client logs below errors,
+    with tracebacks, of a connection lost (the lines of a lost scheduler, of
+    a worker gone)."""
+    for name in ("distributed", "distributed.client"):
+        logging.getLogger(name).setLevel(logging.ERROR)
+
+
 def disconnect(client, cluster):
     """Closes the client and the local cluster, whatever state a fault left
     them in, and quietly: a client closed while it reconnects to a lost
@@ -550,6 +566,7 @@ def main(argv=None):
         result = BatchResult(args.files, results.done)
         try:
             client, cluster = connect(args)
+            quiet_dask()
             result = run_batch(client, args.files, results, options, log=log)
         except BatchFault as fault:
             if fault.result is not None:

@@ -248,8 +248,13 @@ def test_a_batch_with_no_worker_says_so_in_its_timeout(tmp_path, catchments, con
     assert out.read_bytes() == b""
 
 
-def test_a_worker_that_cannot_import_the_package_is_named_with_its_python(tmp_path, catchments):
-    paths, _ = catchments
+@pytest.mark.parametrize("joins", ["before the batch", "during the batch"])
+def test_a_worker_that_cannot_import_the_package_is_named_with_its_python(tmp_path, catchments, example_csv, joins):
+    paths, expected = catchments
+    if joins == "during the batch":
+        # Enough files for the batch to be running still when the worker has
+        # joined: a few seconds of calibrations.
+        paths, _ = write_catchments(example_csv, str(tmp_path), 300, years=3)
     # The package comes from PYTHONPATH (the build tree): a worker without it,
     # away from the build tree, stands for one started outside the package's
     # environment.
@@ -257,16 +262,49 @@ def test_a_worker_that_cannot_import_the_package_is_named_with_its_python(tmp_pa
     if subprocess.run([sys.executable, "-c", "import orvalis"], env=env, cwd=tmp_path,
                       capture_output=True).returncode == 0:
         pytest.skip("this Python imports orvalis without PYTHONPATH")
-    out = tmp_path / "results.jsonl"
-    with dask_cluster(tmp_path, workers=1, worker_command=(sys.executable, "-m", "dask", "worker"),
-                      worker_env=env) as (address, _, _):
-        run = subprocess.run(batch_command("--scheduler", address, "--out", str(out), *paths),
-                             capture_output=True, text=True, timeout=120)
-    assert run.returncode == 3
-    message = run.stderr.splitlines()[0]
+    worker = [sys.executable, "-m", "dask", "worker", "--host", "127.0.0.1", "--nthreads", "1", "--no-nanny",
+              "--no-dashboard", "--death-timeout", "60", "--name", "outside", "--local-directory",
+              str(tmp_path / "outside")]
+    out = str(tmp_path / "results.jsonl")
+    log = open(tmp_path / "batch.log", "w+")
+    processes = []
+    try:
+        if joins == "before the batch":
+            with dask_cluster(tmp_path, workers=1, worker_command=worker[:4], worker_env=env) as (address, _, _):
+                batch = start(batch_command("--scheduler", address, "--out", out, *paths), log)
+                processes.append(batch)
+                assert batch.wait(timeout=120) == 3
+        else:
+            # The batch starts on a worker that imports the package; the other
+            # joins, then the first is killed: every task left goes to it.
+            with dask_cluster(tmp_path, workers=1) as (address, _, cluster):
+                batch = start(batch_command("--scheduler", address, "--out", out, *paths), log)
+                processes.append(batch)
+                wait_for_lines(out, 2, batch)
+                processes.append(start([*worker[:4], address, *worker[4:]], log, env, tmp_path))
+                from distributed import Client
+                with Client(address, timeout=30) as client:
+                    client.wait_for_workers(2, timeout=60)
+                assert batch.poll() is None, "the batch ended before the worker joined"
+                os.killpg(cluster[1].pid, signal.SIGKILL)
+                assert batch.wait(timeout=120) == 3
+    finally:
+        for p in reversed(processes):
+            stop(p)
+    log.seek(0)
+    everything = log.read()
+    log.close()
+    stderr = [line for line in everything.splitlines() if line.startswith("orvalis.batch: ")]
+    assert stderr, everything
     assert re.fullmatch(r"orvalis\.batch: the worker at tcp://127\.0\.0\.1:\d+ cannot import orvalis "
                         r"\(ModuleNotFoundError: No module named 'orvalis'\): it runs (.*); start the workers where "
                         r"it imports the package \(as this batch does: its PYTHONPATH, its installation\)",
-                        message).group(1) == sys.executable
-    assert summary_of(run.stderr).endswith(", %d not done: rerun the same command to calibrate them" % CATCHMENTS)
-    assert out.read_bytes() == b""
+                        stderr[0]).group(1) == sys.executable, everything
+    done = lines_of(out)
+    assert stderr[1:] == ["orvalis.batch: %d files calibrated (0 with an error line), 0 already done, %d not done: "
+                          "rerun the same command to calibrate them" % (len(done), len(paths) - len(done))]
+    if joins == "before the batch":
+        assert done == []
+    else:
+        assert 2 <= len(done) < len(paths)
+        assert {json.loads(line)["file"] for line in done} <= set(paths)
