@@ -1,5 +1,9 @@
 """The calibration of one file against 'orvalis calibrate', and a batch on
-a local cluster in this process: its lines, its error lines, its resumption."""
+a local cluster in this process: its lines, its error lines, its resumption;
+what it refuses before writing anything (an --out that is an input, results
+another batch holds, names that are not UTF-8, addresses Dask cannot read),
+the lines it skips reading results back, and the faults that stop it (a
+full disk, no scheduler) with a message and its summary."""
 
 import json
 import os
