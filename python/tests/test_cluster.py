@@ -308,3 +308,26 @@ def test_a_worker_that_cannot_import_the_package_is_named_with_its_python(tmp_pa
     else:
         assert 2 <= len(done) < len(paths)
         assert {json.loads(line)["file"] for line in done} <= set(paths)
+
+
+def test_a_worker_with_another_version_of_the_package_is_named(tmp_path, catchments):
+    import orvalis
+    paths, _ = catchments
+    # The package as another release would install it: a copy whose version
+    # differs, first on the worker's path.
+    other = tmp_path / "other"
+    shutil.copytree(os.path.dirname(orvalis.__file__), other / "orvalis",
+                    ignore=shutil.ignore_patterns("__pycache__"))
+    init = other / "orvalis" / "__init__.py"
+    init.write_text(init.read_text().replace('__version__ = "%s"' % orvalis.__version__, '__version__ = "0.0.9"'))
+    env = dict(os.environ, PYTHONPATH=str(other))
+    out = tmp_path / "results.jsonl"
+    with dask_cluster(tmp_path, workers=1, worker_env=env) as (address, _, _):
+        run = subprocess.run(batch_command("--scheduler", address, "--out", str(out), *paths),
+                             capture_output=True, text=True, timeout=120)
+    assert run.returncode == 3
+    assert re.fullmatch(r"orvalis\.batch: the worker at tcp://127\.0\.0\.1:\d+ imports orvalis 0\.0\.9 \(it runs .*\), "
+                        r"this batch %s: install the same version for every worker" % re.escape(orvalis.__version__),
+                        run.stderr.splitlines()[0]), run.stderr
+    assert summary_of(run.stderr).endswith(", %d not done: rerun the same command to calibrate them" % CATCHMENTS)
+    assert out.read_bytes() == b""
