@@ -13,7 +13,23 @@ too few observed flows) gives a line {"file": FILE, "error": MESSAGE}.
 A rerun with the same --out skips every file that already has a line
 there (give the files by the same names): an interrupted batch resumes
 where it stopped and loses nothing. A line cut short by the interruption
-is dropped and its file calibrated again.
+is dropped and its file calibrated again; a line that is no result (not
+JSON, nested deeper than MAX_DEPTH, naming no file) is left as it is and
+said so, by file and line.
+
+RESULTS.jsonl is locked (flock) for as long as the batch runs: a second
+batch on it is refused, and the lock goes with the process however it
+ends. An --out that is one of the FILEs (the same file by any path) and
+file names that are not UTF-8 (a results line names its file in JSON) are
+refused before anything is written.
+
+Exit status: 0 every file has its line; 1 files the cluster could not
+calibrate (tasks lost too often), a rerun calibrates them; 2 bad options
+or inputs, nothing written; 3 the run stopped on a fault (the scheduler
+unreachable or lost, no worker, a worker that cannot import this package,
+RESULTS.jsonl no longer written, a full disk say), the lines written are
+kept and a rerun goes on; 130 interrupted. Statuses 0, 1 and 3 end with
+the summary line on standard error.
 
 Workers read the files themselves: on a cluster, the files (given by any
 path, made absolute on the machine running this command) must be on a file
@@ -22,8 +38,12 @@ in the same version.
 """
 
 import argparse
+import asyncio
+import fcntl
 import json
+import logging
 import os
+import re
 import sys
 import time
 
@@ -31,6 +51,14 @@ from orvalis import _orvalis
 
 OPTION_NAMES = ("model", "criterion", "transform", "warmup", "period", "fill", "bounds", "step", "seed", "max_runs",
                 "fill_gaps")
+
+# Exit statuses of the command (see the module's text).
+EXIT_DONE, EXIT_UNDONE, EXIT_REFUSED, EXIT_FAULT, EXIT_INTERRUPTED = 0, 1, 2, 3, 130
+
+# Deepest nesting of arrays and objects read back from a results line (its
+# own lines nest two deep): deeper lines are left unread, so that no line
+# exhausts the interpreter's stack.
+MAX_DEPTH = 64
 
 
 def calibrate_task(path, name, options):
@@ -66,89 +94,318 @@ def check_options(options):
             raise
 
 
-def files_done(out):
-    """Names of the files RESULTS already holds a line for. A last line
-    without its newline (an interrupted write) is cut off the file."""
-    done = set()
-    if not os.path.exists(out):
-        return done
-    with open(out, "rb+") as f:
-        data = f.read()
-        end = data.rfind(b"\n") + 1
-        if end < len(data):
-            f.truncate(end)
-    for raw in data[:end].splitlines():
+def printable(name):
+    """A file name for a message: bytes that are not UTF-8 as \\xNN."""
+    return os.fsencode(name).decode("utf-8", "backslashreplace")
+
+
+def check_names(files):
+    """Refuses file names that are not UTF-8 (as the file system gives them
+    to Python, with their bytes kept apart): the results line of a file
+    names it in JSON, which holds UTF-8 text only, and a rerun knows a file
+    done by that name."""
+    for name in files:
         try:
-            record = json.loads(raw)
-        except ValueError:
-            continue
-        if isinstance(record, dict) and isinstance(record.get("file"), str):
-            done.add(record["file"])
-    return done
+            name.encode("utf-8")
+        except UnicodeEncodeError:
+            raise ValueError("%s: a file name that is not UTF-8: rename the file (the results name their files in "
+                             "UTF-8)" % printable(name)) from None
+
+
+def check_out_apart(out, files):
+    """Refuses a results file that is one of the input files, by any path:
+    the same device and inode, or the same resolved path where neither
+    exists yet."""
+    try:
+        st = os.stat(out)
+        identity = (st.st_dev, st.st_ino)
+    except FileNotFoundError:
+        identity = None
+        resolved = os.path.realpath(out)
+    for name in files:
+        try:
+            st = os.stat(name)
+        except OSError:
+            same = identity is None and os.path.realpath(name) == resolved
+        else:
+            same = (st.st_dev, st.st_ino) == identity
+        if same:
+            raise ValueError("%s: the results file is the input file %s: give the results another file"
+                             % (printable(out), printable(name)))
+
+
+# A JSON string (its escapes included) or one bracket.
+_JSON_TOKEN = re.compile(rb'"(?:[^"\\]|\\.)*"|[\[\]{}]', re.S)
+
+
+def nested_deeper_than(raw, limit):
+    """Whether the arrays and objects of a JSON text nest deeper than limit,
+    brackets inside strings not counted; a loop, not a recursion."""
+    if raw.count(b"[") + raw.count(b"{") <= limit:
+        return False
+    depth = 0
+    for token in _JSON_TOKEN.finditer(raw):
+        c = raw[token.start()]
+        if c in b"[{":
+            depth += 1
+            if depth > limit:
+                return True
+        elif c in b"]}":
+            depth -= 1
+    return False
+
+
+def results_line_file(raw):
+    """The file a results line names, and None; or None and why the line
+    names no file."""
+    if nested_deeper_than(raw, MAX_DEPTH):
+        return None, "nested deeper than %d levels" % MAX_DEPTH
+    try:
+        record = json.loads(raw)
+    except ValueError:
+        return None, "not JSON"
+    if isinstance(record, dict) and isinstance(record.get("file"), str):
+        return record["file"], None
+    return None, "names no file"
+
+
+class ResultsFile:
+    """The JSON Lines file a batch appends its results to, open from the
+    reading of the lines already there to the last line written, under an
+    exclusive lock (flock): a second batch on the same file is refused, and
+    the lock is released when the file is closed or its process ends,
+    killed or not.
+
+    done holds the names of the files it has a line for. A last line without
+    its newline (an interrupted write) is cut off; a line that names no file
+    is left as it is and logged as FILE:LINE: skipped: WHY."""
+
+    def __init__(self, path, log=None):
+        self.path = path
+        self.file = open(path, "a+b", buffering=0)
+        try:
+            try:
+                fcntl.flock(self.file.fileno(), fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except BlockingIOError:
+                raise ValueError("%s: another batch is writing its results to this file: let it end or give the "
+                                 "results another file" % printable(path)) from None
+            self.done = self._read(log)
+        except BaseException:
+            self.file.close()
+            raise
+
+    def _read(self, log):
+        self.file.seek(0)
+        data = self.file.readall()
+        self.size = data.rfind(b"\n") + 1
+        if self.size < len(data):
+            self.file.truncate(self.size)
+        done = set()
+        for number, raw in enumerate(data[:self.size].split(b"\n")[:-1], 1):
+            if not raw.strip():
+                continue
+            name, why = results_line_file(raw)
+            if name is not None:
+                done.add(name)
+            elif log:
+                log("%s:%d: skipped: %s" % (printable(self.path), number, why))
+        return done
+
+    def _append(self, data):
+        return self.file.write(data)
+
+    def write(self, line):
+        """Appends one line whole, at once; or raises OSError (a full disk)
+        having cut off the part of it that was written, where the file can
+        still be cut, so that it ends with a whole line."""
+        data = memoryview(line.encode("utf-8"))
+        size = len(data)
+        try:
+            while data:
+                data = data[self._append(data):]
+        except OSError:
+            try:
+                self.file.truncate(self.size)
+            except OSError:
+                pass  # the cut line is dropped by the next run's reading
+            raise
+        self.size += size
+
+    def close(self):
+        self.file.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def open_results(out, files, log=None):
+    """The results file of a batch of these files, once the file names and
+    out are checked: ValueError for names that are not UTF-8, an out that is
+    one of the files or held by another batch; OSError for an out that
+    cannot be opened or read."""
+    check_names(files)
+    check_out_apart(out, files)
+    return ResultsFile(out, log)
 
 
 class BatchResult:
     """What a batch did: lines written (results and error lines), files left
-    undone by the cluster (a task lost too often, a cluster failure), the
-    calibration seconds of each task and the wall time."""
+    undone (a task lost too often; after a fault, every file without its
+    line), the calibration seconds of each task and the wall time."""
 
-    def __init__(self):
+    def __init__(self, files=(), done=()):
+        names = list(dict.fromkeys(files))
+        self.todo = [n for n in names if n not in done]
         self.written = 0
         self.errors = 0
-        self.skipped = 0
+        self.skipped = len(names) - len(self.todo)
         self.undone = []
         self.task_seconds = []
         self.wall_seconds = 0.0
 
+    def summary(self):
+        return "%d files calibrated (%d with an error line), %d already done, %d not done%s" % (
+            self.written, self.errors, self.skipped, len(self.undone),
+            ": rerun the same command to calibrate them" if self.undone else "")
+
+
+class BatchFault(Exception):
+    """A fault that stopped a batch (the scheduler lost, no worker, a worker
+    that cannot import this package, the results no longer written): its
+    message, and in result what the batch did until then."""
+
+    def __init__(self, message, result=None):
+        super().__init__(message)
+        self.result = result
+
+
+def worker_check():
+    """On a worker: the Python it runs, and the version of this package it
+    imports or why it imports none."""
+    import sys
+    try:
+        import orvalis._orvalis  # noqa: F401
+        from orvalis import __version__
+    except Exception as e:
+        return sys.executable, None, "%s: %s" % (type(e).__name__, e)
+    return sys.executable, __version__, None
+
+
+# Sent by value, as functions of __main__ are, so that a worker that cannot
+# import this package still runs it.
+worker_check.__module__ = "__main__"
+
+
+def check_workers(client):
+    """Raises BatchFault for a worker of the client that cannot import this
+    package, or imports another version of it, naming the Python it runs.
+    Run before the first task and again when a task could not be unpacked
+    on its worker (ImportError): workers may join at any time."""
+    from orvalis import __version__
+    answers = client.run(worker_check, on_error="return")
+    for address, answer in sorted(answers.items()):
+        if isinstance(answer, OSError):
+            continue  # a worker gone (killed, its job ended) since the scheduler last heard of it
+        if isinstance(answer, BaseException):
+            raise BatchFault("the worker at %s could not run a check of its Python: %s: %s" % (
+                address, type(answer).__name__, answer))
+        python, version, error = answer
+        if error is not None:
+            if python != sys.executable:
+                how = "start the workers with a Python that has the package, e.g. %s -m dask worker ..." % (
+                    sys.executable)
+            else:
+                how = "start the workers where it imports the package (as this batch does: its PYTHONPATH, " \
+                      "its installation)"
+            raise BatchFault("the worker at %s cannot import orvalis (%s): it runs %s; %s" % (
+                address, error, python, how))
+        if version != __version__:
+            raise BatchFault("the worker at %s imports orvalis %s (it runs %s), this batch %s: install the same "
+                             "version for every worker" % (address, version, python, __version__))
+
+
+def scheduler_address(client):
+    return getattr(client.scheduler, "address", None) or "?"
+
 
 def run_batch(client, files, out, options, in_flight=None, log=None):
     """Calibrates the files not yet in out on the client's cluster, appending
-    each line to out as its task finishes. At most in_flight tasks are
+    each line to out as its task finishes. out is a path, opened and locked
+    here (see open_results), or a ResultsFile. At most in_flight tasks are
     submitted at a time (default: four per worker thread, at least 16), so
-    that thousands of files cost the client little."""
+    that thousands of files cost the client little.
+
+    Raises ValueError or OSError, before any task, for files and an out that
+    open_results refuses; BatchFault when the workers cannot run the batch,
+    when the scheduler is lost or out can no longer be written: the lines
+    written are kept, and result.undone names every file without its line."""
+    if not isinstance(out, ResultsFile):
+        with open_results(out, files, log) as results:
+            return run_batch(client, files, results, options, in_flight, log)
+
     from distributed import as_completed
 
-    result = BatchResult()
-    names = list(dict.fromkeys(files))
-    done = files_done(out)
-    todo = [n for n in names if n not in done]
-    result.skipped = len(names) - len(todo)
-    if in_flight is None:
-        threads = sum(client.nthreads().values()) or 1
-        in_flight = max(16, 4 * threads)
-
+    result = BatchResult(files, out.done)
     start = time.perf_counter()
-    pending = iter(todo)
+    pending = iter(result.todo)
     futures = {}
+    queue = as_completed()
 
-    def submit_next(queue):
-        for name in pending:
+    def lost():
+        return BatchFault("lost the scheduler at %s" % scheduler_address(client))
+
+    def submit_next():
+        if client.status != "running":
+            raise lost()
+        name = next(pending, None)
+        if name is not None:
             future = client.submit(calibrate_task, os.path.abspath(name), name, options, pure=False)
             futures[future] = name
             queue.add(future)
-            return
 
-    with open(out, "a", encoding="utf-8") as sink:
-        queue = as_completed()
+    try:
+        check_workers(client)
+        if in_flight is None:
+            threads = sum(client.nthreads().values()) or 1
+            in_flight = max(16, 4 * threads)
         for _ in range(in_flight):
-            submit_next(queue)
+            submit_next()
         for future in queue:
-            name = futures.pop(future)
+            name = futures[future]
             try:
                 line, failed, seconds = future.result()
             except Exception as e:  # a task lost too often, a cluster failure
+                if client.status != "running":
+                    raise lost() from None
+                if isinstance(e, ImportError):
+                    # A worker that joined after the check, where this
+                    # package cannot be imported: said as the check says it.
+                    check_workers(client)
                 result.undone.append(name)
                 if log:
-                    log("%s: not calibrated: %s: %s" % (name, type(e).__name__, e))
+                    log("%s: not calibrated: %s: %s" % (printable(name), type(e).__name__, e))
             else:
-                sink.write(line)
-                sink.flush()
+                try:
+                    out.write(line)
+                except OSError as e:
+                    raise BatchFault("%s: cannot write: %s" % (printable(out.path), e.strerror or e)) from None
                 result.written += 1
                 result.errors += failed
                 result.task_seconds.append(seconds)
+            del futures[future]
             future.release()
-            submit_next(queue)
-    result.wall_seconds = time.perf_counter() - start
+            submit_next()
+    except BatchFault as fault:
+        if client.status == "running":
+            client.cancel(list(futures))
+        result.undone += list(futures.values()) + list(pending)
+        fault.result = result
+        raise
+    finally:
+        result.wall_seconds = time.perf_counter() - start
     return result
 
 
@@ -172,7 +429,11 @@ def parser():
                     "on the cluster at --scheduler or on a local cluster of --workers processes; appends one "
                     "JSON line per file to --out as tasks finish. A rerun with the same --out skips files "
                     "already done.",
-        epilog="Input format and options: see 'orvalis calibrate --help'.")
+        epilog="Input format and options: see 'orvalis calibrate --help'. --out is locked while the batch runs: a "
+               "second batch on it is refused. Exit status: 0 every file done; 1 files the cluster could not "
+               "calibrate (a rerun does them); 2 bad options or inputs, nothing written; 3 the run stopped on a "
+               "fault (the scheduler unreachable or lost, no worker, a worker that cannot import orvalis, --out no "
+               "longer written), the lines written kept; 130 interrupted.")
     p.add_argument("files", nargs="+", metavar="FILE", help="CSV 'date,rainfall,PE,observed', one catchment each")
     p.add_argument("--out", required=True, metavar="RESULTS.jsonl", help="JSON Lines file the results are appended to")
     p.add_argument("--scheduler", metavar="ADDRESS", help="address of a Dask scheduler, e.g. tcp://10.0.0.5:8786")
@@ -194,8 +455,85 @@ def parser():
     p.add_argument("--max-runs", type=int, default=0, dest="max_runs",
                    help="model runs allowed per file (default 500 for gr4j, 100 for gr2m)")
     p.add_argument("--timeout", type=float, default=60.0,
-                   help="seconds to wait for the scheduler and its first worker (default 60)")
+                   help="seconds to wait for the scheduler (and its --scheduler-file), then for its first worker "
+                        "(default 60)")
     return p
+
+
+def scheduler_file_address(path, timeout):
+    """The address in the file 'dask scheduler --scheduler-file' writes,
+    waited for as long as for the scheduler itself: the scheduler may be
+    starting, the file caught half written."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            with open(path) as f:
+                address = json.load(f)["address"]
+            if isinstance(address, str):
+                return address
+        except (OSError, ValueError, KeyError, TypeError):
+            pass
+        if time.monotonic() > deadline:
+            raise BatchFault("cannot reach the scheduler: no scheduler address in %s after %g s" % (
+                printable(path), timeout))
+        time.sleep(0.1)
+
+
+def connect(args):
+    """The client of the cluster the batch runs on, and the local cluster
+    started for it (None on a scheduler of the user's), once a worker has
+    joined; BatchFault where none can be had in --timeout seconds."""
+    from distributed import Client, LocalCluster
+
+    cluster = None
+    where = args.scheduler
+    if args.scheduler_file:
+        where = scheduler_file_address(args.scheduler_file, args.timeout)
+    try:
+        if where:
+            client = Client(where, timeout=args.timeout)
+        else:
+            workers = args.workers or os.cpu_count() or 1
+            cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None)
+            client = Client(cluster, timeout=args.timeout)
+            where = cluster.scheduler_address
+    except Exception as e:  # refused, timed out, no scheduler at that address
+        if cluster is not None:
+            disconnect(None, cluster)
+        why = str(e) if isinstance(e, (OSError, asyncio.TimeoutError)) else "%s: %s" % (type(e).__name__, e)
+        raise BatchFault("cannot reach the scheduler at %s: %s" % (where, why)) from None
+    try:
+        client.wait_for_workers(1, timeout=args.timeout)
+    except (OSError, asyncio.TimeoutError):
+        disconnect(client, cluster)
+        raise BatchFault("no worker joined the scheduler at %s in %g s: start workers, or give a longer --timeout"
+                         % (where, args.timeout)) from None
+    return client, cluster
+
+
+def quiet_dask():
+    """Leaves to the batch's own lines what Dask's client logs below errors,
+    with tracebacks, of a connection lost (the lines of a lost scheduler, of
+    a worker gone)."""
+    for name in ("distributed", "distributed.client"):
+        logging.getLogger(name).setLevel(logging.ERROR)
+
+
+def disconnect(client, cluster):
+    """Closes the client and the local cluster, whatever state a fault left
+    them in, and quietly: a client closed while it reconnects to a lost
+    scheduler logs the tracebacks of its attempts, which the batch's own
+    message says in one line."""
+    logging.disable(logging.CRITICAL)
+    try:
+        for closing in (client, cluster):
+            if closing is not None:
+                try:
+                    closing.close(timeout=10)
+                except Exception:
+                    pass
+    finally:
+        logging.disable(logging.NOTSET)
 
 
 def main(argv=None):
@@ -209,42 +547,48 @@ def main(argv=None):
         parser().error("--scheduler and --scheduler-file: give one of them")
     if args.workers is not None and args.workers < 1:
         parser().error("--workers: a positive number expected")
-    try:
-        check_options(options)
-        # The results file can be written (and a cut last line is dropped)
-        # before any cluster is started.
-        files_done(args.out)
-        open(args.out, "a").close()
-    except (ValueError, OSError) as e:
-        print("orvalis.batch: %s" % e, file=sys.stderr)
-        return 2
-
-    from distributed import Client, LocalCluster
+    if args.scheduler:
+        from distributed.comm import get_address_host_port, parse_address
+        try:
+            if parse_address(args.scheduler)[0] != "inproc":  # within this process, no port
+                get_address_host_port(args.scheduler)
+        except ValueError as e:
+            parser().error("--scheduler: %s" % e)
 
     def log(text):
         print("orvalis.batch: " + text, file=sys.stderr, flush=True)
 
-    cluster = None
-    if args.scheduler or args.scheduler_file:
-        client = Client(args.scheduler, scheduler_file=args.scheduler_file, timeout=args.timeout)
-    else:
-        workers = args.workers or os.cpu_count() or 1
-        cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None)
-        client = Client(cluster, timeout=args.timeout)
     try:
-        client.wait_for_workers(1, timeout=args.timeout)
-        result = run_batch(client, args.files, args.out, options, log=log)
-    except KeyboardInterrupt:
-        log("interrupted: the lines written are kept; rerun the same command to go on")
-        return 130
-    finally:
-        client.close()
-        if cluster is not None:
-            cluster.close()
-    log("%d files calibrated (%d with an error line), %d already done, %d not done%s" % (
-        result.written, result.errors, result.skipped, len(result.undone),
-        ": rerun the same command to calibrate them" if result.undone else ""))
-    return 1 if result.undone else 0
+        check_options(options)
+        # Refusals, the lock and the reading of the results (a cut last
+        # line dropped) before any cluster is started.
+        results = open_results(args.out, args.files, log)
+    except (ValueError, OSError) as e:
+        log(str(e))
+        return EXIT_REFUSED
+
+    with results:
+        client = cluster = None
+        result = BatchResult(args.files, results.done)
+        try:
+            client, cluster = connect(args)
+            quiet_dask()
+            result = run_batch(client, args.files, results, options, log=log)
+        except BatchFault as fault:
+            if fault.result is not None:
+                result = fault.result
+            else:
+                result.undone = list(result.todo)
+            log(str(fault))
+            log(result.summary())
+            return EXIT_FAULT
+        except KeyboardInterrupt:
+            log("interrupted: the lines written are kept; rerun the same command to go on")
+            return EXIT_INTERRUPTED
+        finally:
+            disconnect(client, cluster)
+    log(result.summary())
+    return EXIT_UNDONE if result.undone else EXIT_DONE
 
 
 if __name__ == "__main__":

@@ -1,5 +1,9 @@
 """The calibration of one file against 'orvalis calibrate', and a batch on
-a local cluster in this process: its lines, its error lines, its resumption."""
+a local cluster in this process: its lines, its error lines, its resumption;
+what it refuses before writing anything (an --out that is an input, results
+another batch holds, names that are not UTF-8, addresses Dask cannot read),
+the lines it skips reading results back, and the faults that stop it (a
+full disk, no scheduler) with a message and its summary."""
 
 import json
 import os
@@ -149,3 +153,184 @@ def test_batch_refuses_bad_options_and_outputs_before_any_task(tmp_path, capsys)
     assert capsys.readouterr().err.startswith("orvalis.batch: --warmup")
     assert batch.main(["--out", str(tmp_path / "no" / "r.jsonl"), "x.csv"]) == 2
     assert "No such file or directory" in capsys.readouterr().err
+
+
+@pytest.fixture(scope="module")
+def scheduler():
+    """The address of a local cluster of two worker threads in this process,
+    for batch.main to reach as --scheduler."""
+    distributed = pytest.importorskip("distributed")
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=False,
+                                  dashboard_address=None) as cluster:
+        yield cluster.scheduler_address
+
+
+def run_main(capsys, *args):
+    """batch.main's exit status and the lines it wrote on standard error."""
+    from orvalis import batch
+    status = batch.main(["--max-runs", "40", *args])
+    err = capsys.readouterr().err
+    assert "Traceback" not in err
+    return status, err.splitlines()
+
+
+def lines_of(path):
+    with open(path, "rb") as f:
+        return f.read().splitlines(keepends=True)
+
+
+@pytest.mark.parametrize("how", ["same name", "another path", "symbolic link", "hard link", "neither exists"])
+def test_an_out_that_is_one_of_the_files_is_refused_before_anything_is_written(catchments, tmp_path, monkeypatch,
+                                                                               capsys, how):
+    from orvalis import batch
+    monkeypatch.chdir(tmp_path)
+    os.mkdir("in")
+    with open(catchments[0][0], "rb") as f:
+        content = f.read()
+    with open("in/g000.csv", "wb") as f:
+        f.write(content)
+    given = "in/g000.csv"
+    out = {"same name": "in/g000.csv", "another path": "./in/../in/g000.csv", "symbolic link": "link.csv",
+           "hard link": "hard.csv", "neither exists": "in/g001.csv"}[how]
+    if how == "symbolic link":
+        os.symlink("in/g000.csv", out)
+    elif how == "hard link":
+        os.link("in/g000.csv", out)
+    elif how == "neither exists":
+        given = "in/../in/g001.csv"
+    status = batch.main(["--out", out, given, catchments[0][1]])
+    err = capsys.readouterr().err
+    assert status == 2
+    assert err == "orvalis.batch: %s: the results file is the input file %s: give the results another file\n" % (
+        out, given)
+    with open("in/g000.csv", "rb") as f:
+        assert f.read() == content
+    assert not os.path.exists("in/g001.csv")
+
+
+def test_a_second_batch_on_results_held_by_another_is_refused(catchments, tmp_path, capsys):
+    """The lock is flock's on the results file: held here as a running batch
+    holds it, then released as the end of its process releases it."""
+    import fcntl
+    from orvalis import batch
+    out = tmp_path / "results.jsonl"
+    out.write_bytes(b'{"file":"earlier.csv","error":"x"}\n{"file":"cut')
+    with open(out, "a") as holder:
+        fcntl.flock(holder.fileno(), fcntl.LOCK_EX)
+        assert batch.main(["--out", str(out), catchments[0][0]]) == 2
+        assert capsys.readouterr().err == (
+            "orvalis.batch: %s: another batch is writing its results to this file: let it end or give the results "
+            "another file\n" % out)
+        assert out.read_bytes() == b'{"file":"earlier.csv","error":"x"}\n{"file":"cut'  # not even the cut line dropped
+        with pytest.raises(ValueError, match="another batch is writing"):
+            batch.open_results(str(out), [catchments[0][0]])
+    with batch.open_results(str(out), [catchments[0][0]]) as results:
+        assert results.done == {"earlier.csv"}
+        with pytest.raises(ValueError, match="another batch is writing"):
+            batch.open_results(str(out), [])
+    assert out.read_bytes() == b'{"file":"earlier.csv","error":"x"}\n'
+
+
+def test_results_lines_nested_deep_are_skipped_without_recursion(catchments, tmp_path, scheduler, capsys):
+    paths = catchments[0][:3]
+    out = tmp_path / "results.jsonl"
+    deep = ["[" * 200000 + "]" * 200000, '{"file":"%s","x":%s}' % (paths[1], "[" * 100 + "]" * 100),
+            '{"a":' * 100000 + "1" + "}" * 100000]
+    # Brackets in strings, escaped quotes among them, do not nest.
+    shallow = json.dumps({"file": paths[0], "error": '"[{' * 300 + "\\" + "}]" * 300}) + "\n"
+    out.write_text(deep[0] + "\n" + shallow + deep[1] + "\n" + "\n" + deep[2] + "\n" + "not json\n")
+    status, err = run_main(capsys, "--scheduler", scheduler, "--out", str(out), *paths)
+    assert status == 0
+    assert err == ["orvalis.batch: %s:%d: skipped: %s" % (out, line, why) for line, why in
+                   [(1, "nested deeper than 64 levels"), (3, "nested deeper than 64 levels"),
+                    (5, "nested deeper than 64 levels"), (6, "not JSON")]] + [
+        "orvalis.batch: 2 files calibrated (0 with an error line), 1 already done, 0 not done"]
+    lines = lines_of(out)
+    assert len(lines) == 8 and lines[1] == shallow.encode()
+    assert sorted(json.loads(line)["file"] for line in lines[6:]) == sorted(paths[1:])
+
+
+def test_a_full_disk_stops_the_batch_with_whole_lines_and_a_rerun_goes_on(catchments, tmp_path, scheduler, capsys,
+                                                                         monkeypatch):
+    import errno
+    from orvalis import batch
+    paths = catchments[0]
+    out = tmp_path / "results.jsonl"
+    appended = []
+
+    def append_until_full(self, data):
+        # Two lines go in, then half of the third before the disk is full.
+        if len(appended) == 2:
+            self.file.write(bytes(data[:len(data) // 2]))
+            raise OSError(errno.ENOSPC, os.strerror(errno.ENOSPC))
+        appended.append(bytes(data))
+        return self.file.write(data)
+
+    monkeypatch.setattr(batch.ResultsFile, "_append", append_until_full)
+    status, err = run_main(capsys, "--scheduler", scheduler, "--out", str(out), *paths)
+    assert status == 3
+    assert err == ["orvalis.batch: %s: cannot write: No space left on device" % out,
+                   "orvalis.batch: 2 files calibrated (0 with an error line), 0 already done, %d not done: rerun the "
+                   "same command to calibrate them" % (len(paths) - 2)]
+    assert lines_of(out) == appended
+
+    monkeypatch.undo()
+    status, err = run_main(capsys, "--scheduler", scheduler, "--out", str(out), *paths)
+    assert (status, err) == (0, ["orvalis.batch: %d files calibrated (0 with an error line), 2 already done, 0 not "
+                                 "done" % (len(paths) - 2)])
+    assert sorted(json.loads(line)["file"] for line in lines_of(out)) == sorted(paths)
+
+
+def test_file_names_that_are_not_utf8_are_refused_up_front(catchments, tmp_path, capsys):
+    from orvalis import batch
+    folder = os.fsencode(str(tmp_path))
+    latin1 = os.path.join(folder, b"r\xe9servoir.csv")
+    with open(latin1, "wb") as f, open(catchments[0][0], "rb") as g:
+        f.write(g.read())
+    out = tmp_path / "results.jsonl"
+    for _ in range(2):  # and again: the refusal keeps no state
+        assert batch.main(["--out", str(out), catchments[0][0], os.fsdecode(latin1)]) == 2
+        assert capsys.readouterr().err == (
+            "orvalis.batch: %s/r\\xe9servoir.csv: a file name that is not UTF-8: rename the file (the results name "
+            "their files in UTF-8)\n" % tmp_path)
+        assert not out.exists()
+
+
+@pytest.mark.parametrize("how", ["nothing listening", "no scheduler file", "a scheduler file cut short"])
+def test_a_scheduler_out_of_reach_is_said_in_the_timeout(catchments, tmp_path, capsys, how):
+    import socket
+    pytest.importorskip("distributed")
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        address = "tcp://127.0.0.1:%d" % s.getsockname()[1]
+    scheduler_file = tmp_path / "scheduler.json"
+    if how == "a scheduler file cut short":
+        scheduler_file.write_text('{"type": "Scheduler", "addr')
+    where = ["--scheduler", address] if how == "nothing listening" else ["--scheduler-file", str(scheduler_file)]
+    out = tmp_path / "results.jsonl"
+    status, err = run_main(capsys, *where, "--timeout", "1", "--out", str(out), *catchments[0])
+    assert status == 3
+    if how == "nothing listening":
+        assert err[0].startswith("orvalis.batch: cannot reach the scheduler at %s: " % address)
+    else:
+        assert err[0] == "orvalis.batch: cannot reach the scheduler: no scheduler address in %s after 1 s" % (
+            scheduler_file)
+    assert err[1:] == ["orvalis.batch: 0 files calibrated (0 with an error line), 0 already done, %d not done: "
+                       "rerun the same command to calibrate them" % len(catchments[0])]
+    assert out.read_bytes() == b""
+
+
+@pytest.mark.parametrize("address, why", [
+    ("garbage", "missing port number in address 'garbage'"),
+    ("foo://10.0.0.5:8786", "unknown address scheme 'foo'"),
+])
+def test_a_scheduler_address_dask_cannot_read_is_refused(tmp_path, capsys, address, why):
+    pytest.importorskip("distributed")
+    from orvalis import batch
+    out = tmp_path / "results.jsonl"
+    with pytest.raises(SystemExit) as exit:
+        batch.main(["--scheduler", address, "--out", str(out), "x.csv"])
+    assert exit.value.code == 2
+    assert capsys.readouterr().err.splitlines()[-1].startswith(
+        "python3 -m orvalis.batch: error: --scheduler: " + why)
+    assert not out.exists()

@@ -1,10 +1,15 @@
 """The batch on a real Dask cluster on this machine: a scheduler and two
 workers on 127.0.0.1, 24 catchments checked against 'orvalis calibrate',
-then a second batch with one worker killed in its middle; and a batch
-killed outright, then resumed."""
+then a second batch with one worker killed in its middle; a batch killed
+outright, a second batch on its results refused, then the first resumed;
+the faults that stop a batch: its scheduler killed, no worker, a worker
+that cannot import the package."""
+
+import contextlib
 
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -31,10 +36,10 @@ def free_port():
         return s.getsockname()[1]
 
 
-def start(args, log):
+def start(args, log, env=None, cwd=None):
     # A process group of its own, killed whole at the end.
     return subprocess.Popen(args, stdout=log, stderr=subprocess.STDOUT, start_new_session=True,
-                            env=dict(os.environ))
+                            env=dict(os.environ) if env is None else env, cwd=cwd)
 
 
 def stop(process):
@@ -97,10 +102,11 @@ def catchments(tmp_path_factory, example_csv, cli):
     return paths, calibrate_cli(cli, paths, "gr4j", *OPTIONS)
 
 
-@pytest.fixture
-def cluster(tmp_path):
-    """A scheduler and two workers without nannies (a killed worker stays
-    dead), every process bounded in time and stopped at the end."""
+@contextlib.contextmanager
+def dask_cluster(tmp_path, workers=2, worker_command=("dask", "worker"), worker_env=None):
+    """A scheduler and workers without nannies (a killed worker stays dead),
+    every process bounded in time and stopped at the end: the scheduler's
+    address, its scheduler file and its processes, the scheduler's first."""
     port = free_port()
     address = "tcp://127.0.0.1:%d" % port
     log = open(tmp_path / "cluster.log", "w")
@@ -109,18 +115,27 @@ def cluster(tmp_path):
         scheduler_file = str(tmp_path / "scheduler.json")
         processes.append(start(["dask", "scheduler", "--host", "127.0.0.1", "--port", str(port), "--no-dashboard",
                                 "--idle-timeout", "600", "--scheduler-file", scheduler_file], log))
-        for k in range(2):
-            processes.append(start(["dask", "worker", address, "--host", "127.0.0.1", "--nthreads", "1",
+        for k in range(workers):
+            processes.append(start([*worker_command, address, "--host", "127.0.0.1", "--nthreads", "1",
                                     "--no-nanny", "--no-dashboard", "--death-timeout", "60", "--name", "w%d" % k,
-                                    "--local-directory", str(tmp_path / ("w%d" % k))], log))
+                                    "--local-directory", str(tmp_path / ("w%d" % k))], log, worker_env, tmp_path))
         from distributed import Client
         with Client(address, timeout=60) as client:
-            client.wait_for_workers(2, timeout=60)
-        yield address, scheduler_file, processes[1:]
+            if workers:
+                client.wait_for_workers(workers, timeout=60)
+        yield address, scheduler_file, processes
     finally:
         for p in reversed(processes):
             stop(p)
         log.close()
+
+
+@pytest.fixture
+def cluster(tmp_path):
+    """A scheduler and two workers: its address, its scheduler file and the
+    workers' processes."""
+    with dask_cluster(tmp_path) as (address, scheduler_file, processes):
+        yield address, scheduler_file, processes[1:]
 
 
 def test_batch_on_a_cluster_survives_a_worker_killed_mid_batch(cluster, catchments, tmp_path):
@@ -160,6 +175,12 @@ def test_a_batch_killed_outright_resumes_and_loses_nothing(catchments, tmp_path)
     batch = start(batch_command("--workers", "2", "--out", out, *paths), log)
     try:
         wait_for_lines(out, 5, batch)
+        # A second batch on the same results while the first writes them.
+        second = subprocess.run(batch_command("--workers", "1", "--out", out, *paths), capture_output=True,
+                                text=True, timeout=60)
+        assert (second.returncode, second.stderr) == (2, "orvalis.batch: %s: another batch is writing its results "
+                                                         "to this file: let it end or give the results another "
+                                                         "file\n" % out)
         os.killpg(batch.pid, signal.SIGKILL)  # the batch and its local cluster
         batch.wait(timeout=30)
     finally:
@@ -174,3 +195,139 @@ def test_a_batch_killed_outright_resumes_and_loses_nothing(catchments, tmp_path)
     assert "%d files calibrated" % (CATCHMENTS - done) in run.stderr
     assert "%d already done" % done in run.stderr
     check_results(out, expected)
+
+
+def summary_of(stderr):
+    """The last line of a batch's standard error, which must hold no
+    traceback."""
+    assert "Traceback" not in stderr, stderr
+    return stderr.splitlines()[-1]
+
+
+def test_a_batch_whose_scheduler_is_killed_says_so_and_ends(tmp_path, catchments):
+    paths, expected = catchments
+    out = str(tmp_path / "results.jsonl")
+    with dask_cluster(tmp_path, workers=1) as (address, _, processes):
+        with open(tmp_path / "batch.log", "w+") as log:
+            batch = start(batch_command("--scheduler", address, "--out", out, *paths), log)
+            try:
+                wait_for_lines(out, 3, batch)
+                os.killpg(processes[0].pid, signal.SIGKILL)
+                killed = time.monotonic()
+                assert batch.wait(timeout=60) == 3
+                assert time.monotonic() - killed < 20
+            finally:
+                stop(batch)
+            log.seek(0)
+            stderr = log.read()
+    done = lines_of(out)
+    assert 3 <= len(done) < CATCHMENTS
+    assert "orvalis.batch: lost the scheduler at %s\n" % address in stderr
+    assert summary_of(stderr) == ("orvalis.batch: %d files calibrated (0 with an error line), 0 already done, %d not "
+                                  "done: rerun the same command to calibrate them" % (len(done),
+                                                                                      CATCHMENTS - len(done)))
+    for line in done:
+        assert line == expected[json.loads(line)["file"]]
+
+
+@pytest.mark.parametrize("connect", ["--scheduler", "--scheduler-file"])
+def test_a_batch_with_no_worker_says_so_in_its_timeout(tmp_path, catchments, connect):
+    paths, _ = catchments
+    out = tmp_path / "results.jsonl"
+    with dask_cluster(tmp_path, workers=0) as (address, scheduler_file, _):
+        where = address if connect == "--scheduler" else scheduler_file
+        started = time.monotonic()
+        run = subprocess.run(batch_command(connect, where, "--timeout", "2", "--out", str(out), *paths),
+                             capture_output=True, text=True, timeout=60)
+        assert time.monotonic() - started < 30
+    assert run.returncode == 3
+    assert run.stderr.splitlines()[0] == ("orvalis.batch: no worker joined the scheduler at %s in 2 s: start "
+                                          "workers, or give a longer --timeout" % address)
+    assert summary_of(run.stderr) == ("orvalis.batch: 0 files calibrated (0 with an error line), 0 already done, %d "
+                                      "not done: rerun the same command to calibrate them" % CATCHMENTS)
+    assert out.read_bytes() == b""
+
+
+@pytest.mark.parametrize("joins", ["before the batch", "during the batch"])
+def test_a_worker_that_cannot_import_the_package_is_named_with_its_python(tmp_path, catchments, example_csv, joins):
+    paths, expected = catchments
+    if joins == "during the batch":
+        # Enough files for the batch to be running still when the worker has
+        # joined: a few seconds of calibrations.
+        paths, _ = write_catchments(example_csv, str(tmp_path), 300, years=3)
+    # The package comes from PYTHONPATH (the build tree): a worker without it,
+    # away from the build tree, stands for one started outside the package's
+    # environment.
+    env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
+    if subprocess.run([sys.executable, "-c", "import orvalis"], env=env, cwd=tmp_path,
+                      capture_output=True).returncode == 0:
+        pytest.skip("this Python imports orvalis without PYTHONPATH")
+    worker = [sys.executable, "-m", "dask", "worker", "--host", "127.0.0.1", "--nthreads", "1", "--no-nanny",
+              "--no-dashboard", "--death-timeout", "60", "--name", "outside", "--local-directory",
+              str(tmp_path / "outside")]
+    out = str(tmp_path / "results.jsonl")
+    log = open(tmp_path / "batch.log", "w+")
+    processes = []
+    try:
+        if joins == "before the batch":
+            with dask_cluster(tmp_path, workers=1, worker_command=worker[:4], worker_env=env) as (address, _, _):
+                batch = start(batch_command("--scheduler", address, "--out", out, *paths), log)
+                processes.append(batch)
+                assert batch.wait(timeout=120) == 3
+        else:
+            # The batch starts on a worker that imports the package; the other
+            # joins, then the first is killed: every task left goes to it.
+            with dask_cluster(tmp_path, workers=1) as (address, _, cluster):
+                batch = start(batch_command("--scheduler", address, "--out", out, *paths), log)
+                processes.append(batch)
+                wait_for_lines(out, 2, batch)
+                processes.append(start([*worker[:4], address, *worker[4:]], log, env, tmp_path))
+                from distributed import Client
+                with Client(address, timeout=30) as client:
+                    client.wait_for_workers(2, timeout=60)
+                assert batch.poll() is None, "the batch ended before the worker joined"
+                os.killpg(cluster[1].pid, signal.SIGKILL)
+                assert batch.wait(timeout=120) == 3
+    finally:
+        for p in reversed(processes):
+            stop(p)
+    log.seek(0)
+    everything = log.read()
+    log.close()
+    stderr = [line for line in everything.splitlines() if line.startswith("orvalis.batch: ")]
+    assert stderr, everything
+    assert re.fullmatch(r"orvalis\.batch: the worker at tcp://127\.0\.0\.1:\d+ cannot import orvalis "
+                        r"\(ModuleNotFoundError: No module named 'orvalis'\): it runs (.*); start the workers where "
+                        r"it imports the package \(as this batch does: its PYTHONPATH, its installation\)",
+                        stderr[0]).group(1) == sys.executable, everything
+    done = lines_of(out)
+    assert stderr[1:] == ["orvalis.batch: %d files calibrated (0 with an error line), 0 already done, %d not done: "
+                          "rerun the same command to calibrate them" % (len(done), len(paths) - len(done))]
+    if joins == "before the batch":
+        assert done == []
+    else:
+        assert 2 <= len(done) < len(paths)
+        assert {json.loads(line)["file"] for line in done} <= set(paths)
+
+
+def test_a_worker_with_another_version_of_the_package_is_named(tmp_path, catchments):
+    import orvalis
+    paths, _ = catchments
+    # The package as another release would install it: a copy whose version
+    # differs, first on the worker's path.
+    other = tmp_path / "other"
+    shutil.copytree(os.path.dirname(orvalis.__file__), other / "orvalis",
+                    ignore=shutil.ignore_patterns("__pycache__"))
+    init = other / "orvalis" / "__init__.py"
+    init.write_text(init.read_text().replace('__version__ = "%s"' % orvalis.__version__, '__version__ = "0.0.9"'))
+    env = dict(os.environ, PYTHONPATH=str(other))
+    out = tmp_path / "results.jsonl"
+    with dask_cluster(tmp_path, workers=1, worker_env=env) as (address, _, _):
+        run = subprocess.run(batch_command("--scheduler", address, "--out", str(out), *paths),
+                             capture_output=True, text=True, timeout=120)
+    assert run.returncode == 3
+    assert re.fullmatch(r"orvalis\.batch: the worker at tcp://127\.0\.0\.1:\d+ imports orvalis 0\.0\.9 \(it runs .*\), "
+                        r"this batch %s: install the same version for every worker" % re.escape(orvalis.__version__),
+                        run.stderr.splitlines()[0]), run.stderr
+    assert summary_of(run.stderr).endswith(", %d not done: rerun the same command to calibrate them" % CATCHMENTS)
+    assert out.read_bytes() == b""
