@@ -1,5 +1,6 @@
 #include "cli/file_options.h"
 
+#include "cli/failure.h"
 #include "cli/text_io.h"
 
 #include <CLI/CLI.hpp>
@@ -12,6 +13,7 @@ struct FileOption {
     const CLI::App* sub;
     std::string name; // as messages give it: "--output", "" for a positional
     bool output;
+    bool to_stdout; // an output that "-" (or, for --output, no file) sends to standard output
     const std::string* file;               // one file
     const std::vector<std::string>* files; // or several
 };
@@ -32,24 +34,46 @@ std::string shown_name(const std::string& name)
     return first.rfind("-", 0) == 0 ? first : std::string();
 }
 
+// Refuses two outputs of one run that both go to standard output (for
+// example 'calibrate --report -' with the results on standard output too):
+// the page and the results would be written one after the other into one
+// stream that no reader can split again.
+void refuse_two_on_stdout(const std::vector<const FileOption*>& outputs)
+{
+    const FileOption* first = nullptr;
+    for (const FileOption* option : outputs) {
+        if (!option->to_stdout || !option->file)
+            continue;
+        const std::string& file = *option->file;
+        if (file != "-" && !(file.empty() && option->name == "--output"))
+            continue;
+        if (first)
+            throw Failure(first->name + " and " + option->name
+                          + " both write standard output ('-', or --output not given), where their texts would "
+                            "run together; give one of them a file");
+        first = option;
+    }
+}
+
 } // namespace
 
 CLI::Option* add_input_file(CLI::App* sub, const std::string& name, std::string& file, const std::string& help)
 {
-    file_options().push_back({sub, shown_name(name), false, &file, nullptr});
+    file_options().push_back({sub, shown_name(name), false, false, &file, nullptr});
     return sub->add_option(name, file, help);
 }
 
 CLI::Option* add_input_files(CLI::App* sub, const std::string& name, std::vector<std::string>& files,
                              const std::string& help)
 {
-    file_options().push_back({sub, shown_name(name), false, nullptr, &files});
+    file_options().push_back({sub, shown_name(name), false, false, nullptr, &files});
     return sub->add_option(name, files, help);
 }
 
-CLI::Option* add_output_file(CLI::App* sub, const std::string& name, std::string& file, const std::string& help)
+CLI::Option* add_output_file(CLI::App* sub, const std::string& name, std::string& file, const std::string& help,
+                             bool may_write_stdout)
 {
-    file_options().push_back({sub, shown_name(name), true, &file, nullptr});
+    file_options().push_back({sub, shown_name(name), true, may_write_stdout, &file, nullptr});
     return sub->add_option(name, file, help);
 }
 
@@ -60,9 +84,12 @@ void check_files_once_parsed(CLI::App& app)
     app.parse_complete_callback([&app] {
         for (const CLI::App* sub : app.get_subcommands()) {
             std::vector<NamedFile> outputs, inputs;
+            std::vector<const FileOption*> output_options;
             for (const FileOption& option : file_options()) {
                 if (option.sub != sub)
                     continue;
+                if (option.output)
+                    output_options.push_back(&option);
                 std::vector<NamedFile>& list = option.output ? outputs : inputs;
                 if (option.file)
                     list.push_back({option.name, *option.file});
@@ -70,6 +97,7 @@ void check_files_once_parsed(CLI::App& app)
                     for (const std::string& file : *option.files)
                         list.push_back({option.name, file});
             }
+            refuse_two_on_stdout(output_options);
             refuse_overwriting(outputs, inputs);
         }
     });

@@ -21,12 +21,16 @@ CLI::Option* add_input_file(CLI::App* sub, const std::string& name, std::string&
 // The same for several files.
 CLI::Option* add_input_files(CLI::App* sub, const std::string& name, std::vector<std::string>& files,
                              const std::string& help);
-// An option naming a file the subcommand writes.
-CLI::Option* add_output_file(CLI::App* sub, const std::string& name, std::string& file, const std::string& help);
+// An option naming a file the subcommand writes; "-" writes standard output
+// unless may_write_stdout is false (the subcommand then refuses "-" itself).
+// "--output" not given writes standard output too. Two outputs of one run
+// that would both write standard output are refused.
+CLI::Option* add_output_file(CLI::App* sub, const std::string& name, std::string& file, const std::string& help,
+                             bool may_write_stdout = true);
 
 // Makes app check the files of the subcommand given, after parsing and
 // before the subcommand runs: Failure (exit status 2) for an output that is
-// an input or another output.
+// an input or another output, or a second output on standard output.
 void check_files_once_parsed(CLI::App& app);
 
 } // namespace orvalis::cli

@@ -109,7 +109,7 @@ void add_state_options(CLI::App* sub, StateOptions& options)
                     "STATEFILE: start from the run state in this JSON file (written by --state-out) instead of "
                     "--fill");
     add_output_file(sub, "--state-out", options.state_out,
-                    "STATEFILE: write the run state at the end of the last row to this JSON file");
+                    "STATEFILE: write the run state at the end of the last row to this JSON file", false);
 }
 
 void check_state_options(const StateOptions& options, const CLI::Option* fill_option)

@@ -332,6 +332,35 @@ TEST_F(CliTest, TwoOutputsNamingOneFileAreRefused)
     const Outcome both = orvalis({"gr4j", "--params", kParams4, "--output", "/dev/null", "--state-out", "/dev/null",
                                   "forcing.csv"});
     EXPECT_EQ(both.status, 0) << both.err;
+
+    // Standard output is one stream: a page and results both sent there
+    // would run together.
+    const std::string on_stdout = " both write standard output ('-', or --output not given), where their texts "
+                                  "would run together; give one of them a file";
+    const struct {
+        const char* label;
+        std::vector<std::string> args;
+        std::string options;
+    } streams[] = {
+        {"a page on standard output beside results not given a file",
+         {"calibrate", "gr4j", "--max-runs", "20", "--report", "-", "observed.csv"}, "--output and --report"},
+        {"both given as '-'", {"calibrate", "gr4j", "--max-runs", "20", "--output", "-", "--report", "-", "observed.csv"},
+         "--output and --report"},
+        {"the demo's series and page", {"demo", "--output", "-", "--report", "-"}, "--output and --report"},
+    };
+    for (const auto& c : streams) {
+        SCOPED_TRACE(c.label);
+        const Outcome o = orvalis(c.args);
+        EXPECT_EQ(o.status, 2) << o.err;
+        EXPECT_EQ(o.err, "orvalis " + c.args[0] + ": " + c.options + on_stdout + "\n");
+        EXPECT_EQ(o.out, "");
+        EXPECT_TRUE(folder_contents(dir) == before);
+    }
+    // One of them on standard output is fine.
+    const Outcome page = orvalis({"calibrate", "gr4j", "--max-runs", "20", "--report", "-", "--output", "c.jsonl",
+                                  "observed.csv"});
+    EXPECT_EQ(page.status, 0) << page.err;
+    EXPECT_EQ(page.out.rfind("<!DOCTYPE html>", 0), 0u);
 }
 
 // ---- Two outputs of one run -------------------------------------------------------
