@@ -12,13 +12,13 @@ namespace orvalis {
 
 namespace {
 
-const InputSpec kInputs[] = {
+const InputDescription kInputs[] = {
     {"coefficients phi, theta1, theta2", ElementType::real, {DimRule::fixed, 3}, {DimRule::fixed, 1}, false},
     {"number of lead times L (first element)", ElementType::real, {DimRule::any, 0}, {DimRule::fixed, 1}, false},
     {"series", ElementType::real, {DimRule::any, 0}, {DimRule::fixed, 1}, false},
 };
 
-const ResultSpec kResults[] = {
+const ResultDescription kResults[] = {
     {"forecast", "observation, then forecasts 1 .. L steps ahead", {SizeRule::fixed, 0}, {SizeRule::fixed, 0}},
 };
 
@@ -52,8 +52,8 @@ void run(const Arg* in, const Arg* out)
 
 } // namespace
 
-extern const FunctionSpec AREG_function;
-const FunctionSpec AREG_function = {
+extern const FunctionDescription AREG_function;
+const FunctionDescription AREG_function = {
     1, "AREG", "c_AREG",
     3, 3, 1, 1,
     3, kInputs,

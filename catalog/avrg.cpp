@@ -7,12 +7,12 @@ namespace orvalis {
 
 namespace {
 
-const InputSpec kInputs[] = {
+const InputDescription kInputs[] = {
     {"missing-value code", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
     {"matrix", ElementType::real, {DimRule::any, 0}, {DimRule::any, 0}, false},
 };
 
-const ResultSpec kResults[] = {
+const ResultDescription kResults[] = {
     {"mean", "mean of the row's entries other than the code", {SizeRule::rows_of_input, 1}, {SizeRule::fixed, 1}},
     {"rms", "root mean square about zero of the row's entries other than the code",
      {SizeRule::rows_of_input, 1}, {SizeRule::fixed, 1}},
@@ -27,8 +27,8 @@ void run(const Arg* in, const Arg* out)
 
 } // namespace
 
-extern const FunctionSpec AVRG_function;
-const FunctionSpec AVRG_function = {
+extern const FunctionDescription AVRG_function;
+const FunctionDescription AVRG_function = {
     2, "AVRG", "c_AVRG",
     2, 2, 1, 2,
     2, kInputs,

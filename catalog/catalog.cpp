@@ -5,28 +5,28 @@
 
 namespace orvalis {
 
-#define ORVALIS_DECLARE_SPEC(number, NAME) extern const FunctionSpec NAME##_function;
-ORVALIS_FUNCTIONS(ORVALIS_DECLARE_SPEC)
-#undef ORVALIS_DECLARE_SPEC
+#define ORVALIS_DESCRIBE_FUNCTION(number, NAME) extern const FunctionDescription NAME##_function;
+ORVALIS_FUNCTIONS(ORVALIS_DESCRIBE_FUNCTION)
+#undef ORVALIS_DESCRIBE_FUNCTION
 
 namespace {
-const FunctionSpec* const kBuilt[] = {
-#define ORVALIS_LIST_SPEC(number, NAME) &NAME##_function,
-    ORVALIS_FUNCTIONS(ORVALIS_LIST_SPEC)
-#undef ORVALIS_LIST_SPEC
+const FunctionDescription* const kBuilt[] = {
+#define ORVALIS_LIST_DESCRIPTION(number, NAME) &NAME##_function,
+    ORVALIS_FUNCTIONS(ORVALIS_LIST_DESCRIPTION)
+#undef ORVALIS_LIST_DESCRIPTION
 };
 } // namespace
 
-const FunctionSpec* function_by_number(int number)
+const FunctionDescription* function_by_number(int number)
 {
-    for (const FunctionSpec* f : kBuilt)
+    for (const FunctionDescription* f : kBuilt)
         if (f->number == number) return f;
     return nullptr;
 }
 
-const FunctionSpec* function_by_name(const char* name)
+const FunctionDescription* function_by_name(const char* name)
 {
-    for (const FunctionSpec* f : kBuilt)
+    for (const FunctionDescription* f : kBuilt)
         if (std::strcmp(f->name, name) == 0) return f;
     return nullptr;
 }
@@ -53,13 +53,13 @@ int dim_size(const SizeRule& rule, const int* rows, const int* cols)
 }
 } // namespace
 
-bool input_shape_ok(const FunctionSpec& f, int k, const int* rows, const int* cols)
+bool input_shape_ok(const FunctionDescription& f, int k, const int* rows, const int* cols)
 {
-    const InputSpec& in = f.inputs[k];
+    const InputDescription& in = f.inputs[k];
     return dim_ok(in.rows, rows[k], rows) && dim_ok(in.cols, cols[k], rows);
 }
 
-void result_size(const FunctionSpec& f, int r, const int* rows, const int* cols,
+void result_size(const FunctionDescription& f, int r, const int* rows, const int* cols,
                  int* out_rows, int* out_cols)
 {
     *out_rows = dim_size(f.results[r].rows, rows, cols);

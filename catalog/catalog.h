@@ -28,7 +28,7 @@ struct DimRule {
     int value; // the fixed size, or the 0-based index of the input
 };
 
-struct InputSpec {
+struct InputDescription {
     const char* name;      // what the argument is, in the field's words
     ElementType type;      // type the input is fetched as
     DimRule rows;
@@ -44,7 +44,7 @@ struct SizeRule {
 
 // Results created before the shape check take their size from these rules;
 // those created after it take it from size_from_values.
-struct ResultSpec {
+struct ResultDescription {
     const char* name;      // column name on the command line, in snake_case
     const char* meaning;   // one line for help texts
     SizeRule rows;
@@ -53,16 +53,16 @@ struct ResultSpec {
 
 enum class Creation { before_shape_check, after_shape_check };
 
-struct FunctionSpec {
+struct FunctionDescription {
     int number;            // position in the gateway table, 1-based
     const char* name;      // name users call, e.g. "GR4J"
     const char* routine;   // computation name in the wrong-inputs message
     int min_inputs, max_inputs;
     int min_outputs, max_outputs;
     int n_inputs;
-    const InputSpec* inputs;
+    const InputDescription* inputs;
     int n_results;
-    const ResultSpec* results;      // in variable order (created in this order)
+    const ResultDescription* results;      // in variable order (created in this order)
     Creation creation;
     // Checks of input values, made after the shape check (null: none).
     // Returns 0 when the values are acceptable, else the 1-based number of
@@ -86,16 +86,16 @@ struct FunctionSpec {
 
 // The description of function number 1..10, or nullptr when this build has
 // no such function.
-const FunctionSpec* function_by_number(int number);
+const FunctionDescription* function_by_number(int number);
 // The description of a function by the name users call, or nullptr.
-const FunctionSpec* function_by_name(const char* name);
+const FunctionDescription* function_by_name(const char* name);
 
 // Whether input k of the given shape satisfies its rules, given the shapes
 // of all inputs (rows[], cols[] indexed like the inputs).
-bool input_shape_ok(const FunctionSpec& f, int k, const int* rows, const int* cols);
+bool input_shape_ok(const FunctionDescription& f, int k, const int* rows, const int* cols);
 
 // Size of result r when created before the shape check.
-void result_size(const FunctionSpec& f, int r, const int* rows, const int* cols,
+void result_size(const FunctionDescription& f, int r, const int* rows, const int* cols,
                  int* out_rows, int* out_cols);
 
 } // namespace orvalis

@@ -7,14 +7,14 @@ namespace orvalis {
 
 namespace {
 
-const InputSpec kInputs[] = {
+const InputDescription kInputs[] = {
     {"mode: 0 date codes to day numbers, 1 day numbers to date codes", ElementType::int32,
      {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
     {"values to convert (the first column is converted)", ElementType::real,
      {DimRule::any, 0}, {DimRule::any, 0}, false},
 };
 
-const ResultSpec kResults[] = {
+const ResultDescription kResults[] = {
     {"converted", "day number or date code, -999 where no conversion is possible",
      {SizeRule::rows_of_input, 1}, {SizeRule::fixed, 1}},
 };
@@ -28,8 +28,8 @@ void run(const Arg* in, const Arg* out)
 
 } // namespace
 
-extern const FunctionSpec CONVDATE_function;
-const FunctionSpec CONVDATE_function = {
+extern const FunctionDescription CONVDATE_function;
+const FunctionDescription CONVDATE_function = {
     3, "CONVDATE", "c_CONVDATE",
     2, 2, 1, 1,
     2, kInputs,

@@ -7,12 +7,12 @@ namespace orvalis {
 
 namespace {
 
-const InputSpec kInputs[] = {
+const InputDescription kInputs[] = {
     {"series, negative values missing", ElementType::real, {DimRule::any, 0}, {DimRule::fixed, 1}, false},
     {"mode: 1 carry forward, 2 linear interpolation", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
 };
 
-const ResultSpec kResults[] = {
+const ResultDescription kResults[] = {
     {"corrected", "corrected series", {SizeRule::rows_of_input, 0}, {SizeRule::cols_of_input, 0}},
 };
 
@@ -33,8 +33,8 @@ void run(const Arg* in, const Arg* out)
 
 } // namespace
 
-extern const FunctionSpec CORRIGE_function;
-const FunctionSpec CORRIGE_function = {
+extern const FunctionDescription CORRIGE_function;
+const FunctionDescription CORRIGE_function = {
     10, "CORRIGE", "c_CORRIGE",
     2, 2, 1, 1,
     2, kInputs,

@@ -12,7 +12,7 @@ namespace orvalis {
 
 namespace {
 
-const InputSpec kInputs[] = {
+const InputDescription kInputs[] = {
     {"number of values (whole part)", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
     {"time step in hours", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
     {"latitude in radians, north positive", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
@@ -21,7 +21,7 @@ const InputSpec kInputs[] = {
     {"start date code YYYYMMDDhhmm", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
 };
 
-const ResultSpec kResults[] = {
+const ResultDescription kResults[] = {
     {"pe", "potential evapotranspiration of the step", {SizeRule::fixed, 0}, {SizeRule::cols_of_input, 2}},
 };
 
@@ -73,8 +73,8 @@ void run(const Arg* in, const Arg* out)
 
 } // namespace
 
-extern const FunctionSpec ETP_function;
-const FunctionSpec ETP_function = {
+extern const FunctionDescription ETP_function;
+const FunctionDescription ETP_function = {
     6, "ETP", "c_ETP",
     5, 5, 1, 1,
     5, kInputs,

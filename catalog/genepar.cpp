@@ -8,12 +8,12 @@ namespace orvalis {
 
 namespace {
 
-const InputSpec kInputs[] = {
+const InputDescription kInputs[] = {
     {"date code YYYYMMDDhhmm of the first day", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
     {"daily rainfall series", ElementType::real, {DimRule::any, 0}, {DimRule::fixed, 1}, false},
 };
 
-const ResultSpec kResults[] = {
+const ResultDescription kResults[] = {
     {"table", "parameter table of the rain generator, 7 rows by 8 columns", {SizeRule::fixed, 7}, {SizeRule::fixed, 8}},
 };
 
@@ -26,8 +26,8 @@ void run(const Arg* in, const Arg* out)
 
 } // namespace
 
-extern const FunctionSpec GENEPAR_function;
-const FunctionSpec GENEPAR_function = {
+extern const FunctionDescription GENEPAR_function;
+const FunctionDescription GENEPAR_function = {
     8, "GENEPAR", "c_GENEPAR",
     2, 2, 1, 1,
     2, kInputs,

@@ -8,7 +8,7 @@ namespace orvalis {
 
 namespace {
 
-const InputSpec kInputs[] = {
+const InputDescription kInputs[] = {
     {"date code YYYYMMDDhhmm of the first day", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
     {"random numbers in [0, 1]: class (column 1) and amount (column 2) of each day", ElementType::real,
      {DimRule::any, 0}, {DimRule::fixed, 2}, false},
@@ -16,7 +16,7 @@ const InputSpec kInputs[] = {
     {"rainfall of the first day", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
 };
 
-const ResultSpec kResults[] = {
+const ResultDescription kResults[] = {
     {"rainfall", "daily rainfall, the first day's amount then the generated days",
      {SizeRule::rows_of_input, 1}, {SizeRule::fixed, 1}},
 };
@@ -30,8 +30,8 @@ void run(const Arg* in, const Arg* out)
 
 } // namespace
 
-extern const FunctionSpec GENEPLUIE_function;
-const FunctionSpec GENEPLUIE_function = {
+extern const FunctionDescription GENEPLUIE_function;
+const FunctionDescription GENEPLUIE_function = {
     9, "GENEPLUIE", "c_GENEPLUIE",
     4, 4, 1, 1,
     4, kInputs,

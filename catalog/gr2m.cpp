@@ -8,7 +8,7 @@ namespace orvalis {
 
 namespace {
 
-const InputSpec kInputs[] = {
+const InputDescription kInputs[] = {
     {"time step length in hours", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
     {"parameters X1, X2", ElementType::real, {DimRule::fixed, 2}, {DimRule::fixed, 1}, false},
     {"rainfall series", ElementType::real, {DimRule::any, 0}, {DimRule::fixed, 1}, false},
@@ -34,8 +34,8 @@ int check_values(const Arg* in, const char** expected)
 
 } // namespace
 
-extern const FunctionSpec GR2M_function;
-const FunctionSpec GR2M_function = {
+extern const FunctionDescription GR2M_function;
+const FunctionDescription GR2M_function = {
     5, "GR2M", "c_GR2M",
     5, 5, 1, 5,
     5, kInputs,

@@ -8,7 +8,7 @@ namespace orvalis {
 
 namespace {
 
-const InputSpec kInputs[] = {
+const InputDescription kInputs[] = {
     {"time step in hours", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
     {"parameters X1, X2, X3, X4", ElementType::real, {DimRule::fixed, 4}, {DimRule::fixed, 1}, false},
     {"rainfall series", ElementType::real, {DimRule::any, 0}, {DimRule::fixed, 1}, false},
@@ -28,8 +28,8 @@ int check_values(const Arg* in, const char** expected)
 
 } // namespace
 
-extern const FunctionSpec GR4J_function;
-const FunctionSpec GR4J_function = {
+extern const FunctionDescription GR4J_function;
+const FunctionDescription GR4J_function = {
     4, "GR4J", "c_GR4J",
     5, 5, 1, 5,
     5, kInputs,

@@ -19,14 +19,14 @@ int expected_dim(const DimRule& rule, const int* rows)
 
 } // namespace
 
-bool column_vector(const FunctionSpec& f, int k)
+bool column_vector(const FunctionDescription& f, int k)
 {
-    const InputSpec& in = f.inputs[k];
+    const InputDescription& in = f.inputs[k];
     return in.cols.kind == DimRule::fixed && in.cols.value == 1 &&
            !(in.rows.kind == DimRule::fixed && in.rows.value == 1);
 }
 
-std::string expected_shape(const FunctionSpec& f, int k, const int* rows)
+std::string expected_shape(const FunctionDescription& f, int k, const int* rows)
 {
     const int r = expected_dim(f.inputs[k].rows, rows);
     const int c = expected_dim(f.inputs[k].cols, rows);
@@ -48,7 +48,7 @@ std::string expected_shape(const FunctionSpec& f, int k, const int* rows)
     return text;
 }
 
-bool follows_main_series(const FunctionSpec& f, int main_series, int r)
+bool follows_main_series(const FunctionDescription& f, int main_series, int r)
 {
     const int m = main_series;
     if (m < 0) return false;

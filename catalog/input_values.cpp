@@ -10,7 +10,7 @@ bool whole_int32(double v)
     return v == std::trunc(v) && v >= -2147483648.0 && v <= 2147483647.0;
 }
 
-int refused_input(const FunctionSpec& f, const Arg* in, const char** expected)
+int refused_input(const FunctionDescription& f, const Arg* in, const char** expected)
 {
     for (auto check : {f.check_values, f.check_strict}) {
         if (check == nullptr) continue;
@@ -21,7 +21,7 @@ int refused_input(const FunctionSpec& f, const Arg* in, const char** expected)
     return 0;
 }
 
-bool result_size_of(const FunctionSpec& f, int r, const Arg* in, const int* rows, const int* cols,
+bool result_size_of(const FunctionDescription& f, int r, const Arg* in, const int* rows, const int* cols,
                     int* out_rows, int* out_cols)
 {
     bool ok = true;

@@ -17,13 +17,13 @@ bool whole_int32(double v);
 // the plain routine answers without computing): 0 when the values are
 // acceptable, else the 1-based number of the first input refused, with
 // *expected saying what it should hold ("" when the check does not say).
-int refused_input(const FunctionSpec& f, const Arg* in, const char** expected);
+int refused_input(const FunctionDescription& f, const Arg* in, const char** expected);
 
 // The size of result r: from the input shapes (rows[], cols[] indexed like
 // the inputs) for a result created before the shape check or without a
 // size from values, else from the input values. False when the values give
 // no valid size.
-bool result_size_of(const FunctionSpec& f, int r, const Arg* in, const int* rows, const int* cols,
+bool result_size_of(const FunctionDescription& f, int r, const Arg* in, const int* rows, const int* cols,
                     int* out_rows, int* out_cols);
 
 } // namespace orvalis

@@ -8,7 +8,7 @@ namespace orvalis {
 
 namespace {
 
-const InputSpec kInputs[] = {
+const InputDescription kInputs[] = {
     {"mode code (tens: unit hydrograph kind, units: store kind)", ElementType::real,
      {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
     {"lag L and store constant K", ElementType::real, {DimRule::fixed, 2}, {DimRule::fixed, 1}, false},
@@ -17,7 +17,7 @@ const InputSpec kInputs[] = {
 
 constexpr SizeRule kSeriesRows{SizeRule::rows_of_input, 2};
 constexpr SizeRule kSeriesCols{SizeRule::cols_of_input, 2};
-const ResultSpec kResults[] = {
+const ResultDescription kResults[] = {
     {"store_level", "store level at the end of the step", kSeriesRows, kSeriesCols},
     {"outflow", "outflow of the store during the step", kSeriesRows, kSeriesCols},
 };
@@ -49,8 +49,8 @@ void run(const Arg* in, const Arg* out)
 
 } // namespace
 
-extern const FunctionSpec PROPAG_function;
-const FunctionSpec PROPAG_function = {
+extern const FunctionDescription PROPAG_function;
+const FunctionDescription PROPAG_function = {
     7, "PROPAG", "c_PROPAG",
     3, 3, 1, 2,
     3, kInputs,

@@ -48,7 +48,7 @@ bool within_result_cap(long long rows, long long cols)
     return rows <= cap / cols;
 }
 
-int size_argument(const FunctionSpec& f, int r)
+int size_argument(const FunctionDescription& f, int r)
 {
     if (f.size_input > 0) return f.size_input;
     const SizeRule& rows = f.results[r].rows;

@@ -32,7 +32,7 @@ bool within_result_cap(long long rows, long long cols);
 
 // The 1-based input whose shape or value sets the size of result r of f
 // (0 when no input does).
-int size_argument(const FunctionSpec& f, int r);
+int size_argument(const FunctionDescription& f, int r);
 
 // The refusal of an array over the cap, in the wording every surface
 // shares: "NAME: Wrong value for input argument #K: a result of R-by-C

@@ -9,7 +9,7 @@ constexpr SizeRule kSeriesRows{SizeRule::rows_of_input, 2};
 constexpr SizeRule kSeriesCols{SizeRule::cols_of_input, 2};
 } // namespace
 
-const ResultSpec kRainfallRunoffResults[5] = {
+const ResultDescription kRainfallRunoffResults[5] = {
     {"effective_rainfall", "effective rainfall Pr (net rainfall left over plus percolation)", kSeriesRows, kSeriesCols},
     {"exchange", "groundwater exchange F of the step", kSeriesRows, kSeriesCols},
     {"routing_store", "routing store level R at the end of the step", kSeriesRows, kSeriesCols},

@@ -9,7 +9,7 @@ namespace orvalis {
 // GR4J and GR2M: the same five inputs shapes and five results. The
 // results, in variable order (effective rainfall ... flow), each with the
 // rows and columns of the rainfall series, and returned flow first.
-extern const ResultSpec kRainfallRunoffResults[5];
+extern const ResultDescription kRainfallRunoffResults[5];
 extern const int kRainfallRunoffDesignations[5];
 
 // The call of a rainfall-runoff routine over the host's variables: n is

@@ -14,7 +14,7 @@ class App;
 }
 
 namespace orvalis {
-struct FunctionSpec;
+struct FunctionDescription;
 }
 
 namespace orvalis::cli {
@@ -53,10 +53,10 @@ struct ResultColumns {
     std::vector<std::string> names;
     std::vector<const std::vector<double>*> series;
 };
-ResultColumns designated_columns(const FunctionSpec& f, const std::vector<std::vector<double>>& results);
+ResultColumns designated_columns(const FunctionDescription& f, const std::vector<std::vector<double>>& results);
 
 // The description of a function this build must provide (by name).
-const FunctionSpec& required_function(const char* name);
+const FunctionDescription& required_function(const char* name);
 
 } // namespace orvalis::cli
 

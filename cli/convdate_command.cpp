@@ -45,7 +45,7 @@ void run_command(const ConvdateOptions& o)
     if (o.mode != 0 && o.mode != 1)
         throw Failure("--mode: expected 0 (date codes to day numbers) or 1 (day numbers to date codes), got "
                       + std::to_string(o.mode));
-    const FunctionSpec& f = required_function("CONVDATE");
+    const FunctionDescription& f = required_function("CONVDATE");
     if (o.trace) {
         // The trace lines number the values from 0 over the whole input:
         // one call over all of them.

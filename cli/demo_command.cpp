@@ -106,7 +106,7 @@ void run_demo(const DemoOptions& o)
     const ModelRun run = run_model("GR4J", series, 24.0, kParams, kFill);
     const std::vector<double>& flow = run.results[kFlow];
 
-    const FunctionSpec& propag = required_function("PROPAG");
+    const FunctionDescription& propag = required_function("PROPAG");
     const CallResult routed_call = call_function(
         propag, {scalar(kRoutingMode), column({kRoutingLag, kReachConstant}), column(flow)}, TraceSink::discard);
     // Variable order of PROPAG: store level, outflow.

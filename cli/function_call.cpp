@@ -43,7 +43,7 @@ TraceRedirect::~TraceRedirect()
     orvalis_set_trace(saved_ == ORVALIS_TRACE_OFF ? ORVALIS_TRACE_OFF : ORVALIS_TRACE_PRINT, nullptr, nullptr);
 }
 
-CallResult call_function(const FunctionSpec& f, std::vector<Matrix> inputs, TraceSink sink)
+CallResult call_function(const FunctionDescription& f, std::vector<Matrix> inputs, TraceSink sink)
 {
     if (static_cast<int>(inputs.size()) != f.n_inputs)
         throw Failure(std::string(f.name) + ": wrong number of inputs", kExitOutputFailed);

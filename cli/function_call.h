@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace orvalis {
-struct FunctionSpec;
+struct FunctionDescription;
 }
 
 namespace orvalis::cli {
@@ -49,7 +49,7 @@ struct CallResult {
 // Calls function f on the inputs. A shape or value the description refuses
 // throws Failure naming the input; the callers check their options first,
 // so this is the last guard.
-CallResult call_function(const FunctionSpec& f, std::vector<Matrix> inputs, TraceSink sink);
+CallResult call_function(const FunctionDescription& f, std::vector<Matrix> inputs, TraceSink sink);
 
 } // namespace orvalis::cli
 

@@ -56,15 +56,15 @@ void run_command(const Gr4jOptions& o)
 
 } // namespace
 
-const FunctionSpec& required_function(const char* name)
+const FunctionDescription& required_function(const char* name)
 {
-    const FunctionSpec* f = function_by_name(name);
+    const FunctionDescription* f = function_by_name(name);
     if (!f)
         throw Failure(std::string("this build provides no function ") + name, kExitOutputFailed);
     return *f;
 }
 
-ResultColumns designated_columns(const FunctionSpec& f, const std::vector<std::vector<double>>& results)
+ResultColumns designated_columns(const FunctionDescription& f, const std::vector<std::vector<double>>& results)
 {
     ResultColumns columns;
     for (int k = 0; k < f.n_results; ++k) {
@@ -80,7 +80,7 @@ ModelRun run_model(const char* function, const DatedSeries& series, double step,
 {
     if (!std::isfinite(step) || step <= 0.0)
         throw Failure("--step: the time step must be a positive number of hours, got " + format_number(step));
-    const FunctionSpec& f = required_function(function);
+    const FunctionDescription& f = required_function(function);
     // Inputs: time step, parameters, rainfall, PE, fill fractions.
     CallResult call = call_function(f,
                                     {scalar(step), column(params), column(series.columns[0]),

@@ -54,7 +54,7 @@ struct ModelColumns {
 
 ModelColumns model_columns(const ModelInfo& model)
 {
-    const FunctionSpec& f = required_function(model.function);
+    const FunctionDescription& f = required_function(model.function);
     ModelColumns c;
     c.names.push_back("date");
     for (int k = 0; k < f.n_results; ++k) {

@@ -91,7 +91,7 @@ std::vector<double> run_etp(std::size_t count, double step_hours, double latitud
                             const std::vector<double>& temperatures, const Instant& start, TraceSink sink)
 {
     check_etp_arguments(step_hours, start);
-    const FunctionSpec& f = required_function("ETP");
+    const FunctionDescription& f = required_function("ETP");
     CallResult call = call_function(
         f,
         {scalar(static_cast<double>(count)), scalar(step_hours), scalar(latitude),

@@ -39,7 +39,7 @@ void run_command(const PropagOptions& o)
         throw Failure("--store: expected a store constant, got " + format_number(o.store));
     // Routed in blocks, the routing state carried from one to the next: the
     // rows of one whole run of the routine, in constant memory.
-    const FunctionSpec& f = required_function("PROPAG");
+    const FunctionDescription& f = required_function("PROPAG");
     DatedReader reader(o.input, {"inflow"});
     OutputFile out(o.output);
     out.put("date");

@@ -47,7 +47,7 @@ void run_genepar(const GeneparOptions& o)
         read_dated_series(o.input, {"rainfall"}, o.start.empty() ? calendar_step(24.0, o.fill_gaps) : CalendarStep{});
     if (o.start.empty())
         start = instant_of(series.dates.front());
-    const FunctionSpec& f = required_function("GENEPAR");
+    const FunctionDescription& f = required_function("GENEPAR");
     const CallResult call =
         call_function(f, {scalar(date_code({start.year, start.month, start.day, 0, 0})), column(series.columns[0])},
                       TraceSink::discard);
@@ -143,7 +143,7 @@ std::vector<double> generate_rainfall(const std::vector<double>& table, const In
     check_rain_table(table, table_source);
     if (days > static_cast<std::size_t>(INT_MAX / 2))
         throw Failure("--days: too many days");
-    const FunctionSpec& f = required_function("GENEPLUIE");
+    const FunctionDescription& f = required_function("GENEPLUIE");
     CallResult call = call_function(f,
                                     {scalar(date_code({start.year, start.month, start.day, 0, 0})),
                                      Matrix{uniform_numbers(seed, days), static_cast<int>(days), 2},

@@ -93,7 +93,7 @@ void run_corrige(const CorrigeOptions& o)
 {
     if (o.mode != 1.0 && o.mode != 2.0)
         throw Failure("--mode: expected 1 (carry forward) or 2 (linear interpolation), got " + format_number(o.mode));
-    const FunctionSpec& f = required_function("CORRIGE");
+    const FunctionDescription& f = required_function("CORRIGE");
     const std::string name = f.results[f.designations[0]].name;
     DatedReader reader(o.input, {"value"});
     OutputFile out(o.output);
@@ -173,7 +173,7 @@ void run_avrg(const AvrgOptions& o)
     for (std::size_t i = 0; i < m; ++i)
         for (std::size_t j = 0; j < n; ++j)
             matrix.values[i + m * j] = table.rows[i][j];
-    const FunctionSpec& f = required_function("AVRG");
+    const FunctionDescription& f = required_function("AVRG");
     CallResult call = call_function(f, {scalar(o.code), std::move(matrix)}, TraceSink::discard);
     const std::vector<std::vector<double>> results = result_values(call);
     const ResultColumns columns = designated_columns(f, results);

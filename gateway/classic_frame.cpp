@@ -44,7 +44,7 @@ int* designation_word(int k)
 // Every result within the cap on result sizes, else the refusal printed
 // (what the function, the argument and the sizes are, how to raise the
 // cap) and error 999 raised: nothing is created.
-bool results_within_cap(const FunctionSpec& f)
+bool results_within_cap(const FunctionDescription& f)
 {
     for (int r = 0; r < f.n_results; ++r) {
         if (within_result_cap(d.out_rows[r], d.out_cols[r])) continue;
@@ -59,7 +59,7 @@ bool results_within_cap(const FunctionSpec& f)
     return true;
 }
 
-bool create_results(const FunctionSpec& f)
+bool create_results(const FunctionDescription& f)
 {
     if (!results_within_cap(f)) return false;
     for (int r = 0; r < f.n_results; ++r) {
@@ -72,7 +72,7 @@ bool create_results(const FunctionSpec& f)
 
 } // namespace
 
-int run_classic_frame(const FunctionSpec& f, char* fname)
+int run_classic_frame(const FunctionDescription& f, char* fname)
 {
     const unsigned long name_len = std::strlen(fname);
 

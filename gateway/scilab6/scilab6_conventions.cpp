@@ -25,7 +25,7 @@ const Conventions kNone = {"", -1, false, 0, {}};
 
 } // namespace
 
-const Conventions& conventions_of(const FunctionSpec& f)
+const Conventions& conventions_of(const FunctionDescription& f)
 {
     for (const Conventions& c : kConventions)
         if (std::strcmp(c.name, f.name) == 0) return c;
@@ -39,7 +39,7 @@ const InputDefault* default_of(const Conventions& c, int k)
     return nullptr;
 }
 
-int min_inputs(const FunctionSpec& f, const Conventions& c)
+int min_inputs(const FunctionDescription& f, const Conventions& c)
 {
     int min = f.min_inputs;
     while (min > 0 && default_of(c, min - 1) != nullptr) --min;

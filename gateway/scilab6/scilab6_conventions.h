@@ -34,14 +34,14 @@ struct Conventions {
 
 // The conventions of a function; a function not listed has none (no main
 // series, no defaults).
-const Conventions& conventions_of(const FunctionSpec& f);
+const Conventions& conventions_of(const FunctionDescription& f);
 
 // The default of input k (0-based), or nullptr.
 const InputDefault* default_of(const Conventions& c, int k);
 
 // The fewest inputs a call may give: the description's count, less the
 // trailing inputs that have a default.
-int min_inputs(const FunctionSpec& f, const Conventions& c);
+int min_inputs(const FunctionDescription& f, const Conventions& c);
 
 } // namespace orvalis::scilab6
 

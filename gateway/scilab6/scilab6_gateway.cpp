@@ -55,7 +55,7 @@ namespace {
 using orvalis::Arg;
 using orvalis::DimRule;
 using orvalis::ElementType;
-using orvalis::FunctionSpec;
+using orvalis::FunctionDescription;
 using orvalis::scilab6::Conventions;
 using orvalis::scilab6::InputDefault;
 
@@ -72,7 +72,7 @@ int report_count(const char* name, const char* what, int min, int max)
 
 // A result that cannot be created: the function, the input that asked for
 // its size, the size and why.
-int refuse_size(const FunctionSpec& f, int r, int rows, int cols, const char* why)
+int refuse_size(const FunctionDescription& f, int r, int rows, int cols, const char* why)
 {
     const int input = orvalis::size_argument(f, r);
     const double gigabytes = static_cast<double>(rows) * cols * sizeof(double) / 1073741824.0;
@@ -111,10 +111,10 @@ void default_input(const InputDefault& d, Input& input)
     input.cols = input.given_cols = 1;
 }
 
-int fetch_input(const FunctionSpec& f, const Conventions& conventions, scilabEnv env, scilabVar var, int k,
+int fetch_input(const FunctionDescription& f, const Conventions& conventions, scilabEnv env, scilabVar var, int k,
                 Input& input)
 {
-    const orvalis::InputSpec& wanted = f.inputs[k];
+    const orvalis::InputDescription& wanted = f.inputs[k];
     const bool is_real = is_real_matrix(env, var);
     const bool is_int32 = scilab_isInt32(env, var) == 1;
     if (wanted.type == ElementType::real ? !is_real : !(is_real || is_int32)) {
@@ -208,7 +208,7 @@ int fetch_input(const FunctionSpec& f, const Conventions& conventions, scilabEnv
 }
 
 // The frame of one toolbox function call.
-int call(const FunctionSpec& f, scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabVar* out)
+int call(const FunctionDescription& f, scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabVar* out)
 {
     if (nopt > 0) {
         Scierror(999, "%s: Optional arguments are not accepted.\n", f.name);
@@ -362,7 +362,7 @@ int call(const FunctionSpec& f, scilabEnv env, int nin, scilabVar* in, int nopt,
 template <int Number>
 int gateway(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
 {
-    const FunctionSpec* f = orvalis::function_by_number(Number);
+    const FunctionDescription* f = orvalis::function_by_number(Number);
     const char* name = f ? f->name : "ORVALIS";
     try {
         if (f == nullptr) {

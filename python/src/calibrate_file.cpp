@@ -15,9 +15,9 @@ namespace orvalis::cli {
 
 // The one routine of the command line's simulation subcommands that the
 // PE sources call: the description of a function this build provides.
-const FunctionSpec& required_function(const char* name)
+const FunctionDescription& required_function(const char* name)
 {
-    const FunctionSpec* f = function_by_name(name);
+    const FunctionDescription* f = function_by_name(name);
     if (!f)
         throw Failure(std::string("this build provides no function ") + name, kExitOutputFailed);
     return *f;

@@ -56,7 +56,7 @@ const Convention kConventions[] = {
 };
 const Convention kNone = {"", -1, false, -1, 0, {}};
 
-const Convention& convention_of(const FunctionSpec& f)
+const Convention& convention_of(const FunctionDescription& f)
 {
     for (const Convention& c : kConventions)
         if (std::strcmp(c.name, f.name) == 0) return c;
@@ -78,7 +78,7 @@ struct Input {
 // Rows and columns of an input as the description sees it, from its
 // shape alone; -1 when no shape of the rules can fit (more than two
 // dimensions, too many elements).
-void shape_of(const FunctionSpec& f, const Convention& c, int k, Input& in)
+void shape_of(const FunctionDescription& f, const Convention& c, int k, Input& in)
 {
     const ArrayProbe& a = in.probe;
     const std::size_t n = a.count();
@@ -100,14 +100,14 @@ void shape_of(const FunctionSpec& f, const Convention& c, int k, Input& in)
     }
 }
 
-void read(const FunctionSpec& f, int k, Input& in);
-[[noreturn]] void over_cap(const FunctionSpec& f, int input, const char* what, long long rows, long long cols);
+void read(const FunctionDescription& f, int k, Input& in);
+[[noreturn]] void over_cap(const FunctionDescription& f, int input, const char* what, long long rows, long long cols);
 
 // Input k's type and shape, a real input not read yet; an integer input
 // read at once, its values checked as a type (as the Scilab 6 gateway
 // does), its copy within the cap first; a default where the input has one
 // and None is given.
-void probe(const FunctionSpec& f, const Convention& c, int k, py::handle value, Input& in)
+void probe(const FunctionDescription& f, const Convention& c, int k, py::handle value, Input& in)
 {
     if (k == c.default_input && !given(value)) {
         in.defaulted = true;
@@ -136,13 +136,13 @@ void probe(const FunctionSpec& f, const Convention& c, int k, py::handle value, 
 
 // Whether reading input k makes a copy of it: converted or reordered to
 // float64 in Fortran order, integers, or an input the routine writes.
-bool copied(const FunctionSpec& f, int k, const Input& in)
+bool copied(const FunctionDescription& f, int k, const Input& in)
 {
     return !in.defaulted && !in.read && (in.probe.needs_copy() || f.inputs[k].written);
 }
 
 // Input k's values, read once its shape and the sizes it sets are known.
-void read(const FunctionSpec& f, int k, Input& in)
+void read(const FunctionDescription& f, int k, Input& in)
 {
     if (in.defaulted || in.read) return;
     in.read = true;
@@ -165,7 +165,7 @@ void read(const FunctionSpec& f, int k, Input& in)
     }
 }
 
-[[noreturn]] void over_cap(const FunctionSpec& f, int input, const char* what, long long rows, long long cols)
+[[noreturn]] void over_cap(const FunctionDescription& f, int input, const char* what, long long rows, long long cols)
 {
     value_refusal("%s", over_cap_refusal(f.name, input, what, rows, cols, kRaiseResultCap).c_str());
 }
@@ -174,9 +174,9 @@ void read(const FunctionSpec& f, int k, Input& in)
 
 py::object call_toolbox_function(const std::string& name, const py::tuple& values)
 {
-    const FunctionSpec* found = function_by_name(name.c_str());
+    const FunctionDescription* found = function_by_name(name.c_str());
     if (found == nullptr) value_refusal("%s: This function is not available in this build.", name.c_str());
-    const FunctionSpec& f = *found;
+    const FunctionDescription& f = *found;
     const Convention& c = convention_of(f);
     if (f.n_inputs > kMaxArguments || f.n_results > kMaxArguments ||
         static_cast<int>(py::len(values)) != f.n_inputs)

@@ -24,7 +24,7 @@ struct CapSet {
 
 CallResult areg(double leads, int n)
 {
-    const orvalis::FunctionSpec& f = *orvalis::function_by_name("AREG");
+    const orvalis::FunctionDescription& f = *orvalis::function_by_name("AREG");
     return orvalis::cli::call_function(f, {column({0.5, 0.1, 0.1}), scalar(leads), column(std::vector<double>(n, 5.0))},
                                        orvalis::cli::TraceSink::discard);
 }
