@@ -13,13 +13,13 @@ namespace orvalis {
 namespace {
 
 const InputDescription kInputs[] = {
-    {"coefficients phi, theta1, theta2", ElementType::real, {DimRule::fixed, 3}, {DimRule::fixed, 1}, false},
-    {"number of lead times L (first element)", ElementType::real, {DimRule::any, 0}, {DimRule::fixed, 1}, false},
-    {"series", ElementType::real, {DimRule::any, 0}, {DimRule::fixed, 1}, false},
+    real_input("coefficients phi, theta1, theta2", exactly(3), exactly(1)),
+    real_input("number of lead times L (first element)", any_size(), exactly(1)),
+    real_input("series", any_size(), exactly(1)),
 };
 
 const ResultDescription kResults[] = {
-    {"forecast", "observation, then forecasts 1 .. L steps ahead", {SizeRule::fixed, 0}, {SizeRule::fixed, 0}},
+    result("forecast", "observation, then forecasts 1 .. L steps ahead", from_values(), from_values()),
 };
 
 const int kDesignations[] = {0};
@@ -53,16 +53,11 @@ void run(const Arg* in, const Arg* out)
 } // namespace
 
 extern const FunctionDescription AREG_function;
-const FunctionDescription AREG_function = {
-    1, "AREG", "c_AREG",
-    3, 3, 1, 1,
-    3, kInputs,
-    1, kResults,
-    Creation::after_shape_check, check_values, size_from_values,
-    kDesignations,
-    run,
-    nullptr,
-    2,
-};
+const FunctionDescription AREG_function = describe(1, "AREG", "c_AREG")
+                                              .with_inputs(kInputs)
+                                              .with_results(kResults, kDesignations)
+                                              .with_value_checks(check_values)
+                                              .with_sizes_from_values(size_from_values, 2)
+                                              .running(run);
 
 } // namespace orvalis

@@ -8,14 +8,14 @@ namespace orvalis {
 namespace {
 
 const InputDescription kInputs[] = {
-    {"missing-value code", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
-    {"matrix", ElementType::real, {DimRule::any, 0}, {DimRule::any, 0}, false},
+    real_input("missing-value code", exactly(1), exactly(1)),
+    real_input("matrix", any_size(), any_size()),
 };
 
+// One value per row of the matrix.
 const ResultDescription kResults[] = {
-    {"mean", "mean of the row's entries other than the code", {SizeRule::rows_of_input, 1}, {SizeRule::fixed, 1}},
-    {"rms", "root mean square about zero of the row's entries other than the code",
-     {SizeRule::rows_of_input, 1}, {SizeRule::fixed, 1}},
+    result("mean", "mean of the row's entries other than the code", rows_of(1), exactly(1)),
+    result("rms", "root mean square about zero of the row's entries other than the code", rows_of(1), exactly(1)),
 };
 
 const int kDesignations[] = {0, 1};
@@ -28,16 +28,7 @@ void run(const Arg* in, const Arg* out)
 } // namespace
 
 extern const FunctionDescription AVRG_function;
-const FunctionDescription AVRG_function = {
-    2, "AVRG", "c_AVRG",
-    2, 2, 1, 2,
-    2, kInputs,
-    2, kResults,
-    Creation::before_shape_check, nullptr, nullptr,
-    kDesignations,
-    run,
-    nullptr,
-    0,
-};
+const FunctionDescription AVRG_function =
+    describe(2, "AVRG", "c_AVRG").with_inputs(kInputs).with_results(kResults, kDesignations).running(run);
 
 } // namespace orvalis

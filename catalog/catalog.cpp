@@ -66,4 +66,11 @@ void result_size(const FunctionDescription& f, int r, const int* rows, const int
     *out_cols = dim_size(f.results[r].cols, rows, cols);
 }
 
+int fewest_inputs(const FunctionDescription& f)
+{
+    int fewest = f.min_inputs;
+    while (fewest > 0 && f.inputs[fewest - 1].default_count > 0) --fewest;
+    return fewest;
+}
+
 } // namespace orvalis

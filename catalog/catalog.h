@@ -1,8 +1,22 @@
 // One description per toolbox function: its inputs with their types and
 // shape rules, its results with their sizes and when they are created, the
-// result designations and the call of the computation routine. Every surface
-// (the classic gateway, the Scilab 6 gateway, the command line) is driven by
-// these descriptions.
+// result designations, the call of the computation routine, and how the
+// surfaces that take vectors either way read it (the main series, an input
+// converted element by element, inputs with a default). Every surface (the
+// classic gateway, the Scilab 6 gateway, Python, the command line) is driven
+// by these descriptions; catalog/call_plan.h holds the checks they share.
+//
+// A description is written with the builders below, so that it reads on its
+// own:
+//
+//   const InputDescription kInputs[] = {
+//       real_input("time step in hours", exactly(1), exactly(1)),
+//       real_input("rainfall series", any_size(), exactly(1)),
+//       real_input("PE series", rows_of(1), exactly(1)),
+//   };
+//   const FunctionDescription X_function = describe(4, "X", "c_X")
+//       .with_inputs(kInputs).with_results(kResults, kDesignations)
+//       .with_value_checks(check_values).with_main_series(1).running(run);
 #ifndef ORVALIS_CATALOG_CATALOG_H
 #define ORVALIS_CATALOG_CATALOG_H
 
@@ -28,19 +42,77 @@ struct DimRule {
     int value; // the fixed size, or the 0-based index of the input
 };
 
+// Size of one dimension of a result created before the shape check.
+struct SizeRule {
+    enum Kind { fixed, rows_of_input, cols_of_input } kind;
+    int value; // the fixed size, or the 0-based index of the input
+};
+
+// The words of a dimension rule: exactly(4), rows_of(2) (the rows of the
+// 0-based input 2), cols_of(2), any_size(); exactly and rows_of serve inputs
+// and results alike.
+struct Exactly {
+    int size;
+    constexpr operator DimRule() const { return {DimRule::fixed, size}; }
+    constexpr operator SizeRule() const { return {SizeRule::fixed, size}; }
+};
+struct RowsOf {
+    int input;
+    constexpr operator DimRule() const { return {DimRule::rows_of_input, input}; }
+    constexpr operator SizeRule() const { return {SizeRule::rows_of_input, input}; }
+};
+constexpr Exactly exactly(int size) { return {size}; }
+constexpr RowsOf rows_of(int input) { return {input}; }
+constexpr SizeRule cols_of(int input) { return {SizeRule::cols_of_input, input}; }
+constexpr DimRule any_size() { return {DimRule::any, 0}; }
+// A result sized from input values (size_from_values), not from shapes.
+constexpr SizeRule from_values() { return {SizeRule::fixed, 0}; }
+
 struct InputDescription {
     const char* name;      // what the argument is, in the field's words
     ElementType type;      // type the input is fetched as
     DimRule rows;
     DimRule cols;
     bool written;          // the computation writes into it (clamps in place)
+    // The value a caller that leaves the input out gets (surfaces with
+    // optional trailing inputs): a column of default_count values; 0: none.
+    int default_count;
+    double default_values[2];
+
+    // The computation writes into the input (a surface that keeps its
+    // inputs intact hands it a copy).
+    constexpr InputDescription written_in_place() const
+    {
+        InputDescription d = *this;
+        d.written = true;
+        return d;
+    }
+    constexpr InputDescription defaulting_to(double value) const
+    {
+        InputDescription d = *this;
+        d.default_count = 1;
+        d.default_values[0] = value;
+        d.default_values[1] = 0.0;
+        return d;
+    }
+    constexpr InputDescription defaulting_to(double first, double second) const
+    {
+        InputDescription d = *this;
+        d.default_count = 2;
+        d.default_values[0] = first;
+        d.default_values[1] = second;
+        return d;
+    }
 };
 
-// Size of one dimension of a result created before the shape check.
-struct SizeRule {
-    enum Kind { fixed, rows_of_input, cols_of_input } kind;
-    int value; // the fixed size, or the 0-based index of the input
-};
+constexpr InputDescription real_input(const char* name, DimRule rows, DimRule cols)
+{
+    return {name, ElementType::real, rows, cols, false, 0, {0.0, 0.0}};
+}
+constexpr InputDescription int32_input(const char* name, DimRule rows, DimRule cols)
+{
+    return {name, ElementType::int32, rows, cols, false, 0, {0.0, 0.0}};
+}
 
 // Results created before the shape check take their size from these rules;
 // those created after it take it from size_from_values.
@@ -51,7 +123,18 @@ struct ResultDescription {
     SizeRule cols;
 };
 
+constexpr ResultDescription result(const char* name, const char* meaning, SizeRule rows, SizeRule cols)
+{
+    return {name, meaning, rows, cols};
+}
+
 enum class Creation { before_shape_check, after_shape_check };
+
+// A value check: 0 when the values are acceptable, else the 1-based number
+// of the first input refused, with *expected saying what it should hold.
+// The text is neutral: the constant pi is written {pi}, which each surface
+// words in its users' language (catalog/call_plan.h, worded_expectation).
+using ValueCheck = int (*)(const Arg* in, const char** expected);
 
 struct FunctionDescription {
     int number;            // position in the gateway table, 1-based
@@ -62,27 +145,103 @@ struct FunctionDescription {
     int n_inputs;
     const InputDescription* inputs;
     int n_results;
-    const ResultDescription* results;      // in variable order (created in this order)
+    const ResultDescription* results; // in variable order (created in this order)
     Creation creation;
     // Checks of input values, made after the shape check (null: none).
-    // Returns 0 when the values are acceptable, else the 1-based number of
-    // the first input refused, with *expected saying what it should hold.
-    int (*check_values)(const Arg* in, const char** expected);
+    ValueCheck check_values;
     // Results created after the shape check take their size from input
     // values; false means the values give no valid size (wrong inputs).
     bool (*size_from_values)(const Arg* in, int result, int* rows, int* cols);
     const int* designations;        // n_results entries: result returned k-th
     void (*run)(const Arg* in, const Arg* out);
-    // Checks that the Scilab 6 gateway and the command line make on top of
-    // check_values (null: none), same contract: values the plain routine
-    // answers without computing (an unknown mode), which the classic
+    // Checks that the Scilab 6 gateway, Python and the command line make on
+    // top of check_values (null: none), same contract: values the plain
+    // routine answers without computing (an unknown mode), which the classic
     // gateway passes through as the routine's description says.
-    int (*check_strict)(const Arg* in, const char** expected);
+    ValueCheck check_strict;
     // The 1-based input whose value sets the size of the results created
     // after the shape check (for messages about sizes that cannot be
     // served); 0 when sizes come from input shapes.
     int size_input;
+    // The 0-based input whose orientation (or shape) the results shaped
+    // like it follow on surfaces that take vectors either way; -1: none.
+    int main_series;
+    // The main series is converted element by element (CONVDATE's values):
+    // such surfaces take a matrix of any shape whole, and its results have
+    // that shape.
+    bool element_wise;
+
+    // Builders: each returns the description with one more part set.
+    template <int N>
+    constexpr FunctionDescription with_inputs(const InputDescription (&list)[N]) const
+    {
+        FunctionDescription d = *this;
+        d.n_inputs = d.min_inputs = d.max_inputs = N;
+        d.inputs = list;
+        return d;
+    }
+    // The results in variable order, and which is returned first, second...
+    // A call asks for one result up to all of them.
+    template <int N>
+    constexpr FunctionDescription with_results(const ResultDescription (&list)[N], const int (&returned)[N]) const
+    {
+        FunctionDescription d = *this;
+        d.n_results = d.max_outputs = N;
+        d.min_outputs = 1;
+        d.results = list;
+        d.designations = returned;
+        return d;
+    }
+    constexpr FunctionDescription with_value_checks(ValueCheck check) const
+    {
+        FunctionDescription d = *this;
+        d.check_values = check;
+        return d;
+    }
+    constexpr FunctionDescription with_strict_checks(ValueCheck check) const
+    {
+        FunctionDescription d = *this;
+        d.check_strict = check;
+        return d;
+    }
+    // Results created after the shape check, sized by the values of the
+    // 1-based input size_input.
+    constexpr FunctionDescription with_sizes_from_values(bool (*sizes)(const Arg*, int, int*, int*),
+                                                         int sized_by) const
+    {
+        FunctionDescription d = *this;
+        d.creation = Creation::after_shape_check;
+        d.size_from_values = sizes;
+        d.size_input = sized_by;
+        return d;
+    }
+    constexpr FunctionDescription with_main_series(int input) const
+    {
+        FunctionDescription d = *this;
+        d.main_series = input;
+        return d;
+    }
+    constexpr FunctionDescription with_element_wise(int input) const
+    {
+        FunctionDescription d = with_main_series(input);
+        d.element_wise = true;
+        return d;
+    }
+    constexpr FunctionDescription running(void (*routine)(const Arg*, const Arg*)) const
+    {
+        FunctionDescription d = *this;
+        d.run = routine;
+        return d;
+    }
 };
+
+// The start of a description: function number, the name users call and the
+// computation's name; no inputs, results or checks yet.
+constexpr FunctionDescription describe(int number, const char* name, const char* routine)
+{
+    return {number, name, routine, 0, 0, 0, 0, 0, nullptr, 0, nullptr, Creation::before_shape_check,
+            nullptr, nullptr, nullptr, nullptr, nullptr, 0, -1, false};
+}
 
 // The description of function number 1..10, or nullptr when this build has
 // no such function.
@@ -97,6 +256,10 @@ bool input_shape_ok(const FunctionDescription& f, int k, const int* rows, const 
 // Size of result r when created before the shape check.
 void result_size(const FunctionDescription& f, int r, const int* rows, const int* cols,
                  int* out_rows, int* out_cols);
+
+// The fewest inputs a call may give on a surface with optional trailing
+// inputs: the description's count, less the trailing inputs with a default.
+int fewest_inputs(const FunctionDescription& f);
 
 } // namespace orvalis
 

@@ -8,15 +8,12 @@ namespace orvalis {
 namespace {
 
 const InputDescription kInputs[] = {
-    {"mode: 0 date codes to day numbers, 1 day numbers to date codes", ElementType::int32,
-     {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
-    {"values to convert (the first column is converted)", ElementType::real,
-     {DimRule::any, 0}, {DimRule::any, 0}, false},
+    int32_input("mode: 0 date codes to day numbers, 1 day numbers to date codes", exactly(1), exactly(1)),
+    real_input("values to convert (the first column is converted)", any_size(), any_size()),
 };
 
 const ResultDescription kResults[] = {
-    {"converted", "day number or date code, -999 where no conversion is possible",
-     {SizeRule::rows_of_input, 1}, {SizeRule::fixed, 1}},
+    result("converted", "day number or date code, -999 where no conversion is possible", rows_of(1), exactly(1)),
 };
 
 const int kDesignations[] = {0};
@@ -29,16 +26,12 @@ void run(const Arg* in, const Arg* out)
 } // namespace
 
 extern const FunctionDescription CONVDATE_function;
-const FunctionDescription CONVDATE_function = {
-    3, "CONVDATE", "c_CONVDATE",
-    2, 2, 1, 1,
-    2, kInputs,
-    1, kResults,
-    Creation::before_shape_check, nullptr, nullptr,
-    kDesignations,
-    run,
-    nullptr,
-    0,
-};
+// Surfaces that take a matrix whole convert every element of the values
+// and give the results the values' shape.
+const FunctionDescription CONVDATE_function = describe(3, "CONVDATE", "c_CONVDATE")
+                                                  .with_inputs(kInputs)
+                                                  .with_results(kResults, kDesignations)
+                                                  .with_element_wise(1)
+                                                  .running(run);
 
 } // namespace orvalis

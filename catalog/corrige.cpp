@@ -8,12 +8,12 @@ namespace orvalis {
 namespace {
 
 const InputDescription kInputs[] = {
-    {"series, negative values missing", ElementType::real, {DimRule::any, 0}, {DimRule::fixed, 1}, false},
-    {"mode: 1 carry forward, 2 linear interpolation", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
+    real_input("series, negative values missing", any_size(), exactly(1)),
+    real_input("mode: 1 carry forward, 2 linear interpolation", exactly(1), exactly(1)),
 };
 
 const ResultDescription kResults[] = {
-    {"corrected", "corrected series", {SizeRule::rows_of_input, 0}, {SizeRule::cols_of_input, 0}},
+    result("corrected", "corrected series", rows_of(0), cols_of(0)),
 };
 
 const int kDesignations[] = {0};
@@ -34,16 +34,11 @@ void run(const Arg* in, const Arg* out)
 } // namespace
 
 extern const FunctionDescription CORRIGE_function;
-const FunctionDescription CORRIGE_function = {
-    10, "CORRIGE", "c_CORRIGE",
-    2, 2, 1, 1,
-    2, kInputs,
-    1, kResults,
-    Creation::before_shape_check, nullptr, nullptr,
-    kDesignations,
-    run,
-    check_strict,
-    0,
-};
+const FunctionDescription CORRIGE_function = describe(10, "CORRIGE", "c_CORRIGE")
+                                                 .with_inputs(kInputs)
+                                                 .with_results(kResults, kDesignations)
+                                                 .with_strict_checks(check_strict)
+                                                 .with_main_series(0)
+                                                 .running(run);
 
 } // namespace orvalis

@@ -12,17 +12,18 @@ namespace orvalis {
 
 namespace {
 
+// A call that gives no start starts on 1 January 1900 (code 0, as the
+// routine takes 0).
 const InputDescription kInputs[] = {
-    {"number of values (whole part)", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
-    {"time step in hours", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
-    {"latitude in radians, north positive", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
-    {"twelve monthly mean temperatures, January first", ElementType::real,
-     {DimRule::fixed, 12}, {DimRule::fixed, 1}, false},
-    {"start date code YYYYMMDDhhmm", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
+    real_input("number of values (whole part)", exactly(1), exactly(1)),
+    real_input("time step in hours", exactly(1), exactly(1)),
+    real_input("latitude in radians, north positive", exactly(1), exactly(1)),
+    real_input("twelve monthly mean temperatures, January first", exactly(12), exactly(1)),
+    real_input("start date code YYYYMMDDhhmm", exactly(1), exactly(1)).defaulting_to(0.0),
 };
 
 const ResultDescription kResults[] = {
-    {"pe", "potential evapotranspiration of the step", {SizeRule::fixed, 0}, {SizeRule::cols_of_input, 2}},
+    result("pe", "potential evapotranspiration of the step", from_values(), from_values()),
 };
 
 const int kDesignations[] = {0};
@@ -44,7 +45,7 @@ int check_values(const Arg* in, const char** expected)
     // Radians: a latitude in degrees lies beyond a pole.
     const double lat = in[2].real()[0];
     if (!(lat >= -1.5707963267948966 && lat <= 1.5707963267948966)) {
-        *expected = "A latitude in radians from -%pi/2 to %pi/2 expected (degrees times %pi/180).";
+        *expected = "A latitude in radians from -{pi}/2 to {pi}/2 expected (degrees times {pi}/180).";
         return 3;
     }
     // 0 or less starts on 1 January 1900; a positive code must be a date
@@ -74,16 +75,11 @@ void run(const Arg* in, const Arg* out)
 } // namespace
 
 extern const FunctionDescription ETP_function;
-const FunctionDescription ETP_function = {
-    6, "ETP", "c_ETP",
-    5, 5, 1, 1,
-    5, kInputs,
-    1, kResults,
-    Creation::after_shape_check, check_values, size_from_values,
-    kDesignations,
-    run,
-    nullptr,
-    1,
-};
+const FunctionDescription ETP_function = describe(6, "ETP", "c_ETP")
+                                             .with_inputs(kInputs)
+                                             .with_results(kResults, kDesignations)
+                                             .with_value_checks(check_values)
+                                             .with_sizes_from_values(size_from_values, 1)
+                                             .running(run);
 
 } // namespace orvalis

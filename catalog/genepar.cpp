@@ -9,12 +9,12 @@ namespace orvalis {
 namespace {
 
 const InputDescription kInputs[] = {
-    {"date code YYYYMMDDhhmm of the first day", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
-    {"daily rainfall series", ElementType::real, {DimRule::any, 0}, {DimRule::fixed, 1}, false},
+    real_input("date code YYYYMMDDhhmm of the first day", exactly(1), exactly(1)),
+    real_input("daily rainfall series", any_size(), exactly(1)),
 };
 
 const ResultDescription kResults[] = {
-    {"table", "parameter table of the rain generator, 7 rows by 8 columns", {SizeRule::fixed, 7}, {SizeRule::fixed, 8}},
+    result("table", "parameter table of the rain generator, 7 rows by 8 columns", exactly(7), exactly(8)),
 };
 
 const int kDesignations[] = {0};
@@ -27,16 +27,10 @@ void run(const Arg* in, const Arg* out)
 } // namespace
 
 extern const FunctionDescription GENEPAR_function;
-const FunctionDescription GENEPAR_function = {
-    8, "GENEPAR", "c_GENEPAR",
-    2, 2, 1, 1,
-    2, kInputs,
-    1, kResults,
-    Creation::before_shape_check, check_start_date, nullptr,
-    kDesignations,
-    run,
-    nullptr,
-    0,
-};
+const FunctionDescription GENEPAR_function = describe(8, "GENEPAR", "c_GENEPAR")
+                                                 .with_inputs(kInputs)
+                                                 .with_results(kResults, kDesignations)
+                                                 .with_value_checks(check_start_date)
+                                                 .running(run);
 
 } // namespace orvalis

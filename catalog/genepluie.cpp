@@ -9,16 +9,16 @@ namespace orvalis {
 namespace {
 
 const InputDescription kInputs[] = {
-    {"date code YYYYMMDDhhmm of the first day", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
-    {"random numbers in [0, 1]: class (column 1) and amount (column 2) of each day", ElementType::real,
-     {DimRule::any, 0}, {DimRule::fixed, 2}, false},
-    {"parameter table, 7 rows by 8 columns", ElementType::real, {DimRule::fixed, 7}, {DimRule::fixed, 8}, false},
-    {"rainfall of the first day", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
+    real_input("date code YYYYMMDDhhmm of the first day", exactly(1), exactly(1)),
+    real_input("random numbers in [0, 1]: class (column 1) and amount (column 2) of each day", any_size(),
+               exactly(2)),
+    real_input("parameter table, 7 rows by 8 columns", exactly(7), exactly(8)),
+    real_input("rainfall of the first day", exactly(1), exactly(1)),
 };
 
+// One day of rainfall per row of random numbers.
 const ResultDescription kResults[] = {
-    {"rainfall", "daily rainfall, the first day's amount then the generated days",
-     {SizeRule::rows_of_input, 1}, {SizeRule::fixed, 1}},
+    result("rainfall", "daily rainfall, the first day's amount then the generated days", rows_of(1), exactly(1)),
 };
 
 const int kDesignations[] = {0};
@@ -31,16 +31,10 @@ void run(const Arg* in, const Arg* out)
 } // namespace
 
 extern const FunctionDescription GENEPLUIE_function;
-const FunctionDescription GENEPLUIE_function = {
-    9, "GENEPLUIE", "c_GENEPLUIE",
-    4, 4, 1, 1,
-    4, kInputs,
-    1, kResults,
-    Creation::before_shape_check, check_start_date, nullptr,
-    kDesignations,
-    run,
-    nullptr,
-    0,
-};
+const FunctionDescription GENEPLUIE_function = describe(9, "GENEPLUIE", "c_GENEPLUIE")
+                                                   .with_inputs(kInputs)
+                                                   .with_results(kResults, kDesignations)
+                                                   .with_value_checks(check_start_date)
+                                                   .running(run);
 
 } // namespace orvalis

@@ -9,12 +9,11 @@ namespace orvalis {
 namespace {
 
 const InputDescription kInputs[] = {
-    {"time step length in hours", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
-    {"parameters X1, X2", ElementType::real, {DimRule::fixed, 2}, {DimRule::fixed, 1}, false},
-    {"rainfall series", ElementType::real, {DimRule::any, 0}, {DimRule::fixed, 1}, false},
-    {"PE series", ElementType::real, {DimRule::rows_of_input, 2}, {DimRule::fixed, 1}, false},
-    {"initial fill fractions of the production and routing stores", ElementType::real,
-     {DimRule::fixed, 2}, {DimRule::fixed, 1}, true},
+    real_input("time step length in hours", exactly(1), exactly(1)),
+    real_input("parameters X1, X2", exactly(2), exactly(1)),
+    real_input("rainfall series", any_size(), exactly(1)),
+    real_input("PE series", rows_of(2), exactly(1)),
+    kInitialFillInput,
 };
 
 // A step length of 0 or less has no percolation scale; a parameter that is
@@ -35,16 +34,11 @@ int check_values(const Arg* in, const char** expected)
 } // namespace
 
 extern const FunctionDescription GR2M_function;
-const FunctionDescription GR2M_function = {
-    5, "GR2M", "c_GR2M",
-    5, 5, 1, 5,
-    5, kInputs,
-    5, kRainfallRunoffResults,
-    Creation::before_shape_check, check_values, nullptr,
-    kRainfallRunoffDesignations,
-    run_rainfall_runoff<c_GR2M>,
-    nullptr,
-    0,
-};
+const FunctionDescription GR2M_function = describe(5, "GR2M", "c_GR2M")
+                                              .with_inputs(kInputs)
+                                              .with_results(kRainfallRunoffResults, kRainfallRunoffDesignations)
+                                              .with_value_checks(check_values)
+                                              .with_main_series(2)
+                                              .running(run_rainfall_runoff<c_GR2M>);
 
 } // namespace orvalis

@@ -9,12 +9,11 @@ namespace orvalis {
 namespace {
 
 const InputDescription kInputs[] = {
-    {"time step in hours", ElementType::real, {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
-    {"parameters X1, X2, X3, X4", ElementType::real, {DimRule::fixed, 4}, {DimRule::fixed, 1}, false},
-    {"rainfall series", ElementType::real, {DimRule::any, 0}, {DimRule::fixed, 1}, false},
-    {"PE series", ElementType::real, {DimRule::rows_of_input, 2}, {DimRule::fixed, 1}, false},
-    {"initial fill fractions of the production and routing stores", ElementType::real,
-     {DimRule::fixed, 2}, {DimRule::fixed, 1}, true},
+    real_input("time step in hours", exactly(1), exactly(1)),
+    real_input("parameters X1, X2, X3, X4", exactly(4), exactly(1)),
+    real_input("rainfall series", any_size(), exactly(1)),
+    real_input("PE series", rows_of(2), exactly(1)),
+    kInitialFillInput,
 };
 
 // A parameter that is not a number passes every clamp and would empty the
@@ -29,16 +28,11 @@ int check_values(const Arg* in, const char** expected)
 } // namespace
 
 extern const FunctionDescription GR4J_function;
-const FunctionDescription GR4J_function = {
-    4, "GR4J", "c_GR4J",
-    5, 5, 1, 5,
-    5, kInputs,
-    5, kRainfallRunoffResults,
-    Creation::before_shape_check, check_values, nullptr,
-    kRainfallRunoffDesignations,
-    run_rainfall_runoff<c_GR4J>,
-    nullptr,
-    0,
-};
+const FunctionDescription GR4J_function = describe(4, "GR4J", "c_GR4J")
+                                              .with_inputs(kInputs)
+                                              .with_results(kRainfallRunoffResults, kRainfallRunoffDesignations)
+                                              .with_value_checks(check_values)
+                                              .with_main_series(2)
+                                              .running(run_rainfall_runoff<c_GR4J>);
 
 } // namespace orvalis

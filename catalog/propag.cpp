@@ -9,17 +9,15 @@ namespace orvalis {
 namespace {
 
 const InputDescription kInputs[] = {
-    {"mode code (tens: unit hydrograph kind, units: store kind)", ElementType::real,
-     {DimRule::fixed, 1}, {DimRule::fixed, 1}, false},
-    {"lag L and store constant K", ElementType::real, {DimRule::fixed, 2}, {DimRule::fixed, 1}, false},
-    {"inflow series", ElementType::real, {DimRule::any, 0}, {DimRule::fixed, 1}, false},
+    real_input("mode code (tens: unit hydrograph kind, units: store kind)", exactly(1), exactly(1)),
+    real_input("lag L and store constant K", exactly(2), exactly(1)),
+    real_input("inflow series", any_size(), exactly(1)),
 };
 
-constexpr SizeRule kSeriesRows{SizeRule::rows_of_input, 2};
-constexpr SizeRule kSeriesCols{SizeRule::cols_of_input, 2};
+// Both results have the shape of the inflow series.
 const ResultDescription kResults[] = {
-    {"store_level", "store level at the end of the step", kSeriesRows, kSeriesCols},
-    {"outflow", "outflow of the store during the step", kSeriesRows, kSeriesCols},
+    result("store_level", "store level at the end of the step", rows_of(2), cols_of(2)),
+    result("outflow", "outflow of the store during the step", rows_of(2), cols_of(2)),
 };
 
 const int kDesignations[] = {1, 0};
@@ -50,16 +48,12 @@ void run(const Arg* in, const Arg* out)
 } // namespace
 
 extern const FunctionDescription PROPAG_function;
-const FunctionDescription PROPAG_function = {
-    7, "PROPAG", "c_PROPAG",
-    3, 3, 1, 2,
-    3, kInputs,
-    2, kResults,
-    Creation::before_shape_check, check_values, nullptr,
-    kDesignations,
-    run,
-    check_strict,
-    0,
-};
+const FunctionDescription PROPAG_function = describe(7, "PROPAG", "c_PROPAG")
+                                                .with_inputs(kInputs)
+                                                .with_results(kResults, kDesignations)
+                                                .with_value_checks(check_values)
+                                                .with_strict_checks(check_strict)
+                                                .with_main_series(2)
+                                                .running(run);
 
 } // namespace orvalis

@@ -4,17 +4,14 @@
 
 namespace orvalis {
 
-namespace {
-constexpr SizeRule kSeriesRows{SizeRule::rows_of_input, 2};
-constexpr SizeRule kSeriesCols{SizeRule::cols_of_input, 2};
-} // namespace
-
+// Every result has the rows and columns of the rainfall series (input 2).
 const ResultDescription kRainfallRunoffResults[5] = {
-    {"effective_rainfall", "effective rainfall Pr (net rainfall left over plus percolation)", kSeriesRows, kSeriesCols},
-    {"exchange", "groundwater exchange F of the step", kSeriesRows, kSeriesCols},
-    {"routing_store", "routing store level R at the end of the step", kSeriesRows, kSeriesCols},
-    {"production_store", "production store level S at the end of the step", kSeriesRows, kSeriesCols},
-    {"flow", "total flow Q", kSeriesRows, kSeriesCols},
+    result("effective_rainfall", "effective rainfall Pr (net rainfall left over plus percolation)", rows_of(2),
+           cols_of(2)),
+    result("exchange", "groundwater exchange F of the step", rows_of(2), cols_of(2)),
+    result("routing_store", "routing store level R at the end of the step", rows_of(2), cols_of(2)),
+    result("production_store", "production store level S at the end of the step", rows_of(2), cols_of(2)),
+    result("flow", "total flow Q", rows_of(2), cols_of(2)),
 };
 
 const int kRainfallRunoffDesignations[5] = {4, 3, 2, 1, 0};

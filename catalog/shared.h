@@ -10,6 +10,14 @@ namespace orvalis {
 // results, in variable order (effective rainfall ... flow), each with the
 // rows and columns of the rainfall series, and returned flow first.
 extern const ResultDescription kRainfallRunoffResults[5];
+
+// Their last input: the initial fill fractions of the production and
+// routing stores, clamped in place by the routine; a call that leaves them
+// out starts the stores at 0.6 and 0.7 full, as the command line does.
+constexpr InputDescription kInitialFillInput =
+    real_input("initial fill fractions of the production and routing stores", exactly(2), exactly(1))
+        .written_in_place()
+        .defaulting_to(0.6, 0.7);
 extern const int kRainfallRunoffDesignations[5];
 
 // The call of a rainfall-runoff routine over the host's variables: n is

@@ -1,7 +1,7 @@
 #include "cli/function_call.h"
 
+#include "catalog/call_plan.h"
 #include "catalog/catalog.h"
-#include "catalog/input_values.h"
 #include "catalog/result_cap.h"
 #include "cli/failure.h"
 #include "orvalis.h"
@@ -43,6 +43,31 @@ TraceRedirect::~TraceRedirect()
     orvalis_set_trace(saved_ == ORVALIS_TRACE_OFF ? ORVALIS_TRACE_OFF : ORVALIS_TRACE_PRINT, nullptr, nullptr);
 }
 
+namespace {
+
+// The command line's wording of a refusal of the call plan: the function,
+// then the input by what it is.
+Failure refused(const FunctionDescription& f, const Refusal& refusal)
+{
+    const std::string name = f.name;
+    switch (refusal.kind) {
+    case Refusal::input_shape:
+        return Failure(name + ": wrong shape of the " + f.inputs[refusal.argument - 1].name);
+    case Refusal::input_value:
+        return Failure(name + ": " + f.inputs[refusal.argument - 1].name + ": " +
+                       worded_expectation(refusal.expected, "pi"));
+    case Refusal::no_result_size:
+        return Failure(name + ": the inputs give no valid result size");
+    case Refusal::over_cap:
+        return Failure(over_cap_refusal(f.name, refusal.argument, "a result", refusal.rows, refusal.cols,
+                                        "raise it with the environment variable ORVALIS_MAX_RESULT_ELEMENTS"));
+    default:
+        return Failure(name + ": wrong inputs");
+    }
+}
+
+} // namespace
+
 CallResult call_function(const FunctionDescription& f, std::vector<Matrix> inputs, TraceSink sink)
 {
     if (static_cast<int>(inputs.size()) != f.n_inputs)
@@ -52,9 +77,7 @@ CallResult call_function(const FunctionDescription& f, std::vector<Matrix> input
         rows[k] = inputs[k].rows;
         cols[k] = inputs[k].cols;
     }
-    for (int k = 0; k < f.n_inputs; ++k)
-        if (!input_shape_ok(f, k, rows.data(), cols.data()))
-            throw Failure(std::string(f.name) + ": wrong shape of the " + f.inputs[k].name);
+    if (const Refusal refusal = check_shapes(f, rows.data(), cols.data())) throw refused(f, refusal);
 
     // Integer inputs get storage of their own type.
     std::vector<std::vector<int>> integers(inputs.size());
@@ -68,22 +91,14 @@ CallResult call_function(const FunctionDescription& f, std::vector<Matrix> input
             in[k] = Arg{inputs[k].values.data(), rows[k], cols[k]};
         }
     }
-    const char* expected = "";
-    if (const int refused = refused_input(f, in.data(), &expected))
-        throw Failure(std::string(f.name) + ": " + f.inputs[refused - 1].name + ": " + expected);
+    if (const Refusal refusal = check_values(f, in.data())) throw refused(f, refusal);
 
     // Every result's size, within the cap on result sizes, before any is
     // created.
     std::vector<int> result_rows(f.n_results), result_cols(f.n_results);
-    for (int r = 0; r < f.n_results; ++r) {
-        int& m = result_rows[r];
-        int& n = result_cols[r];
-        if (!result_size_of(f, r, in.data(), rows.data(), cols.data(), &m, &n))
-            throw Failure(std::string(f.name) + ": the inputs give no valid result size");
-        if (!within_result_cap(m, n))
-            throw Failure(over_cap_refusal(f.name, size_argument(f, r), "a result", m, n,
-                                           "raise it with the environment variable ORVALIS_MAX_RESULT_ELEMENTS"));
-    }
+    if (const Refusal refusal = size_results(f, in.data(), rows.data(), cols.data(), result_rows.data(),
+                                             result_cols.data()))
+        throw refused(f, refusal);
 
     CallResult call;
     call.results.resize(f.n_results);
@@ -93,8 +108,9 @@ CallResult call_function(const FunctionDescription& f, std::vector<Matrix> input
         Matrix& result = call.results[r];
         result.rows = m;
         result.cols = n;
-        result.values.assign(static_cast<std::size_t>(m) * static_cast<std::size_t>(n), 0.0);
+        result.values.resize(static_cast<std::size_t>(m) * static_cast<std::size_t>(n));
         out[r] = Arg{result.values.data(), m, n};
+        fill_unwritten(out[r]);
     }
     {
         TraceRedirect redirect(sink);

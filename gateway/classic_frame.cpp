@@ -1,10 +1,10 @@
 #include "gateway/classic_frame.h"
 
+#include "catalog/call_plan.h"
 #include "catalog/catalog.h"
 #include "catalog/result_cap.h"
 #include "gateway/classic_host.h"
 
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -99,11 +99,10 @@ int run_classic_frame(const FunctionDescription& f, char* fname)
     for (int k = 0; k < f.n_inputs; ++k)
         in[k] = {stack_data(f.inputs[k].type, d.index[k]), d.rows[k], d.cols[k]};
 
-    bool inputs_ok = true;
-    for (int k = 0; k < f.n_inputs; ++k)
-        inputs_ok = inputs_ok && input_shape_ok(f, k, d.rows, d.cols);
-    const char* expected = nullptr; // the classic frame reports no detail
-    if (inputs_ok && f.check_values != nullptr) inputs_ok = f.check_values(in, &expected) == 0;
+    // The classic frame reports no detail, and passes the values the plain
+    // routine answers without computing (an unknown mode) to it.
+    bool inputs_ok = !check_shapes(f, d.rows, d.cols);
+    inputs_ok = inputs_ok && !check_values(f, in, Strictness::description);
     if (inputs_ok && f.creation == Creation::after_shape_check) {
         for (int r = 0; r < f.n_results && inputs_ok; ++r)
             inputs_ok = f.size_from_values(in, r, &d.out_rows[r], &d.out_cols[r]);
@@ -122,8 +121,7 @@ int run_classic_frame(const FunctionDescription& f, char* fname)
     Arg out[kMaxArgs];
     for (int r = 0; r < f.n_results; ++r) {
         out[r] = {stack_data(ElementType::real, d.out_index[r]), d.out_rows[r], d.out_cols[r]};
-        const long size = static_cast<long>(d.out_rows[r]) * d.out_cols[r];
-        for (long i = 0; i < size; ++i) out[r].real()[i] = std::nan("");
+        fill_unwritten(out[r]);
     }
 
     f.run(in, out);

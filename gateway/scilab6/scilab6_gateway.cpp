@@ -1,15 +1,15 @@
 // Scilab 6 gateway of the ORVALIS toolbox.
 //
 // One generic routine, driven by the function descriptions of the catalog,
-// serves every toolbox function: it checks the argument counts, the types and
-// the shapes of the inputs (reporting in Scilab's own wording, error 999),
-// creates the results filled with NaN, calls the computation and hands the
-// results back in designation order. A template instantiated per function
-// number binds the routine to one description, so the registration table
-// below follows the function list and needs no change when a function is
-// added. The functions for fitting and judging the models
-// (fitting_gateway.cpp) are written by hand and registered from the same
-// table, after the catalog's.
+// serves every toolbox function: it fetches the inputs from Scilab, runs the
+// catalog's call plan over them (counts, shapes, values, result sizes within
+// the cap), words its refusals in Scilab's own wording (error 999), creates
+// the results, calls the computation and hands the results back in
+// designation order. A template instantiated per function number binds the
+// routine to one description, so the registration table below follows the
+// function list and needs no change when a function is added. The functions
+// for fitting and judging the models (fitting_gateway.cpp) are written by
+// hand and registered from the same table, after the catalog's.
 //
 // Choices made here for Scilab users:
 // - inputs are never written: Scilab 6 shares variables, so an input the
@@ -19,26 +19,23 @@
 //   time step: -9.999 then NaN);
 // - an empty matrix [] given for an input with one fixed dimension (a column
 //   series) is an empty series of that shape, and gives empty results;
-// - the conventions of scilab6_conventions.h: vectors either way (a column
-//   the description asks for may be given as a row; results shaped like the
-//   main series take its orientation), CONVDATE converting every element of
-//   a matrix, and defaults for trailing inputs (left out, or given as []);
-//   the descriptions themselves are those of the classic gateway, unchanged;
+// - what the descriptions say for surfaces that take vectors either way: a
+//   column the description asks for may be given as a row, and results
+//   shaped like the main series take its orientation; CONVDATE converts
+//   every element of a matrix; trailing inputs with a default may be left
+//   out, or given as [];
 // - every C++ exception stops at this boundary and becomes a Scilab error.
+#include "catalog/call_plan.h"
 #include "catalog/catalog.h"
 #include "catalog/function_list.h"
-#include "catalog/input_shapes.h"
-#include "catalog/input_values.h"
 #include "catalog/result_cap.h"
 #include "gateway/scilab6/fitting_gateway.h"
 #include "gateway/scilab6/scilab6_errors.h"
-#include "gateway/scilab6/scilab6_conventions.h"
 #include "gateway/scilab6/trace_gateway.h"
 
 #include <cstddef>
 #include <cwchar>
 #include <exception>
-#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -56,18 +53,27 @@ using orvalis::Arg;
 using orvalis::DimRule;
 using orvalis::ElementType;
 using orvalis::FunctionDescription;
-using orvalis::scilab6::Conventions;
-using orvalis::scilab6::InputDefault;
+using orvalis::InputDescription;
+using orvalis::Refusal;
 
-constexpr int kMaxArguments = 16;
+constexpr int kMaxArguments = orvalis::kMaxCallArguments;
 
-int report_count(const char* name, const char* what, int min, int max)
+// The Scilab wording of a refusal of the call plan.
+int refuse(const Refusal& refusal)
 {
-    if (min == max)
-        Scierror(999, "%s: Wrong number of %s arguments: %d expected.\n", name, what, min);
-    else
-        Scierror(999, "%s: Wrong number of %s arguments: %d to %d expected.\n", name, what, min, max);
+    const orvalis::ToolboxWording scilab{"%pi", orvalis::scilab6::kRaiseResultCap};
+    Scierror(999, "%s\n", orvalis::worded_refusal(refusal, scilab).c_str());
     return STATUS_ERROR;
+}
+
+int refuse(const FunctionDescription& f, Refusal::Kind kind, int argument)
+{
+    Refusal refusal;
+    refusal.kind = kind;
+    refusal.function = &f;
+    refusal.argument = argument;
+    refusal.type = f.inputs[argument - 1].type;
+    return refuse(refusal);
 }
 
 // A result that cannot be created: the function, the input that asked for
@@ -96,6 +102,9 @@ struct Input {
     std::vector<int> int32_copy;     // converted or written integer input
 };
 
+// Zero-sized data still gets a valid address.
+alignas(double) unsigned char no_data[sizeof(double)];
+
 bool is_real_matrix(scilabEnv env, scilabVar var)
 {
     return scilab_isDouble(env, var) == 1 && scilab_isComplex(env, var) == 0;
@@ -103,33 +112,25 @@ bool is_real_matrix(scilabEnv env, scilabVar var)
 
 // The default of an input left out or given as []: a column of its values,
 // in a copy of its own (the computation may write it).
-void default_input(const InputDefault& d, Input& input)
+void default_input(const InputDescription& wanted, Input& input)
 {
-    input.real_copy.assign(d.values, d.values + d.count);
+    input.real_copy.assign(wanted.default_values, wanted.default_values + wanted.default_count);
     input.data = input.real_copy.data();
-    input.rows = input.given_rows = d.count;
+    input.rows = input.given_rows = wanted.default_count;
     input.cols = input.given_cols = 1;
 }
 
-int fetch_input(const FunctionDescription& f, const Conventions& conventions, scilabEnv env, scilabVar var, int k,
-                Input& input)
+// The shape of input k as Scilab gives it, and as the description sees it.
+void fetch_shape(const FunctionDescription& f, scilabEnv env, scilabVar var, int k, Input& input)
 {
-    const orvalis::InputDescription& wanted = f.inputs[k];
-    const bool is_real = is_real_matrix(env, var);
-    const bool is_int32 = scilab_isInt32(env, var) == 1;
-    if (wanted.type == ElementType::real ? !is_real : !(is_real || is_int32)) {
-        Scierror(999, "%s: Wrong type for input argument #%d: %s\n", f.name, k + 1,
-                 wanted.type == ElementType::real ? "A real matrix expected."
-                                                : "An int32 or real matrix expected.");
-        return STATUS_ERROR;
-    }
+    const InputDescription& wanted = f.inputs[k];
     // scilab_getDim2d returns the element count, not a status.
     input.rows = input.cols = -1;
     if (scilab_getDim(env, var) == 2) scilab_getDim2d(env, var, &input.rows, &input.cols);
     if (input.rows < 0 || input.cols < 0) {
         // A hypermatrix: report the shape that is expected.
         input.rows = input.cols = -1;
-        return STATUS_OK;
+        return;
     }
     // [] for an input with exactly one fixed dimension: empty, of that shape.
     if (input.rows == 0 && input.cols == 0) {
@@ -138,36 +139,31 @@ int fetch_input(const FunctionDescription& f, const Conventions& conventions, sc
         if (cols_fixed && !rows_fixed) input.cols = wanted.cols.value;
         if (rows_fixed && !cols_fixed) input.rows = wanted.rows.value;
     }
-    // Vectors either way: a row where a column is asked is read as that
-    // column (the same elements in the same order); an input converted
-    // element by element is read as the column of all its elements.
     input.given_rows = input.rows;
     input.given_cols = input.cols;
-    if (conventions.whole_matrix && k == conventions.main_series) {
-        input.rows = input.rows * input.cols;
-        input.cols = 1;
-    } else if (orvalis::column_vector(f, k) && input.rows == 1 && input.cols != 1) {
-        input.rows = input.cols;
-        input.cols = 1;
-    }
+    orvalis::described_shape(f, k, input.given_rows, input.given_cols, &input.rows, &input.cols);
+}
+
+int fetch_input(const FunctionDescription& f, scilabEnv env, scilabVar var, int k, Input& input)
+{
+    const InputDescription& wanted = f.inputs[k];
+    const bool is_real = is_real_matrix(env, var);
+    const bool is_int32 = scilab_isInt32(env, var) == 1;
+    if (wanted.type == ElementType::real ? !is_real : !(is_real || is_int32))
+        return refuse(f, Refusal::input_type, k + 1);
+    fetch_shape(f, env, var, k, input);
+    if (input.rows < 0) return STATUS_OK;
     const std::size_t count = static_cast<std::size_t>(input.rows) * static_cast<std::size_t>(input.cols);
     // A copy (an input the computation writes, integers read from reals)
     // within the cap on result sizes before it is made.
     const bool copied = wanted.written || (is_real && wanted.type == ElementType::int32);
-    if (copied && !orvalis::within_result_cap(input.rows, input.cols)) {
-        Scierror(999, "%s\n",
-                 orvalis::over_cap_refusal(f.name, k + 1, "a copy of the input", input.rows, input.cols,
-                                           orvalis::scilab6::kRaiseResultCap)
-                     .c_str());
-        return STATUS_ERROR;
-    }
+    if (copied)
+        if (const Refusal refused = orvalis::copy_within_cap(f, k, input.rows, input.cols)) return refuse(refused);
 
     if (is_real) {
         double* values = nullptr;
-        if (count > 0 && (scilab_getDoubleArray(env, var, &values) != STATUS_OK || values == nullptr)) {
-            Scierror(999, "%s: Wrong type for input argument #%d: A real matrix expected.\n", f.name, k + 1);
-            return STATUS_ERROR;
-        }
+        if (count > 0 && (scilab_getDoubleArray(env, var, &values) != STATUS_OK || values == nullptr))
+            return refuse(f, Refusal::input_type, k + 1);
         if (wanted.type == ElementType::real) {
             if (wanted.written && count > 0) {
                 input.real_copy.assign(values, values + count);
@@ -178,26 +174,16 @@ int fetch_input(const FunctionDescription& f, const Conventions& conventions, sc
             return STATUS_OK;
         }
         // A real matrix where integers are asked: whole values within range.
-        input.int32_copy.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const double v = values[i];
-            if (!orvalis::whole_int32(v)) {
-                Scierror(999, "%s: Wrong value for input argument #%d: Integer values expected.\n",
-                         f.name, k + 1);
-                return STATUS_ERROR;
-            }
-            input.int32_copy[i] = static_cast<int>(v);
-        }
+        if (const Refusal refused = orvalis::whole_values(f, k, values, static_cast<long long>(count)))
+            return refuse(refused);
+        input.int32_copy.assign(values, values + count);
         input.data = input.int32_copy.data();
         return STATUS_OK;
     }
 
     int* values = nullptr;
-    if (count > 0 && (scilab_getInteger32Array(env, var, &values) != STATUS_OK || values == nullptr)) {
-        Scierror(999, "%s: Wrong type for input argument #%d: An int32 or real matrix expected.\n",
-                 f.name, k + 1);
-        return STATUS_ERROR;
-    }
+    if (count > 0 && (scilab_getInteger32Array(env, var, &values) != STATUS_OK || values == nullptr))
+        return refuse(f, Refusal::input_type, k + 1);
     if (wanted.written && count > 0) {
         input.int32_copy.assign(values, values + count);
         input.data = input.int32_copy.data();
@@ -207,7 +193,90 @@ int fetch_input(const FunctionDescription& f, const Conventions& conventions, sc
     return STATUS_OK;
 }
 
-// The frame of one toolbox function call.
+// Types first, for every input in order (the shapes come after). An input
+// left out, or given as [], takes its default where it has one.
+int fetch_inputs(const FunctionDescription& f, scilabEnv env, int nin, scilabVar* in, Input* inputs)
+{
+    for (int k = 0; k < f.n_inputs; ++k) {
+        const InputDescription& wanted = f.inputs[k];
+        if (wanted.default_count > 0 &&
+            (k >= nin || (is_real_matrix(env, in[k]) && scilab_isEmpty(env, in[k]) == 1))) {
+            default_input(wanted, inputs[k]);
+        } else if (k >= nin) {
+            Refusal refusal;
+            refusal.kind = Refusal::input_count;
+            refusal.function = &f;
+            refusal.fewest = refusal.most = f.max_inputs;
+            return refuse(refusal);
+        } else if (fetch_input(f, env, in[k], k, inputs[k]) != STATUS_OK) {
+            return STATUS_ERROR;
+        }
+    }
+    return STATUS_OK;
+}
+
+// The results: Scilab matrices for those the caller asked for (in the shape
+// Scilab shows), scratch buffers for the others the computation still
+// needs; every one within the cap and Scilab's limit before any is created,
+// all filled with NaN.
+struct Results {
+    int rows[kMaxArguments];
+    int cols[kMaxArguments];
+    int shown_rows[kMaxArguments];
+    int shown_cols[kMaxArguments];
+    scilabVar created[kMaxArguments] = {};
+    std::vector<double> scratch[kMaxArguments];
+    Arg args[kMaxArguments];
+};
+
+int create_results(const FunctionDescription& f, scilabEnv env, int nout, Results& results)
+{
+    bool returned[kMaxArguments] = {};
+    for (int p = 0; p < nout && p < f.n_results; ++p) returned[f.designations[p]] = true;
+
+    // A Scilab matrix holds fewer than 2^31 elements whatever the cap.
+    for (int r = 0; r < f.n_results; ++r)
+        if (static_cast<double>(results.rows[r]) * results.cols[r] > 2147483647.0)
+            return refuse_size(f, r, results.rows[r], results.cols[r], "more elements than a Scilab matrix holds");
+
+    for (int r = 0; r < f.n_results; ++r) {
+        if (returned[r]) continue;
+        try {
+            results.scratch[r].resize(static_cast<std::size_t>(results.rows[r]) *
+                                      static_cast<std::size_t>(results.cols[r]));
+        } catch (const std::bad_alloc&) {
+            return refuse_size(f, r, results.rows[r], results.cols[r], "not enough memory");
+        }
+    }
+
+    for (int r = 0; r < f.n_results; ++r) {
+        const std::size_t count = static_cast<std::size_t>(results.rows[r]) * static_cast<std::size_t>(results.cols[r]);
+        double* values = results.scratch[r].data();
+        if (returned[r]) {
+            // Scilab reports a matrix it cannot allocate by an exception.
+            scilabVar& created = results.created[r];
+            try {
+                created = scilab_createDoubleMatrix2d(env, results.shown_rows[r], results.shown_cols[r], 0);
+            } catch (...) {
+                created = nullptr;
+            }
+            if (created == nullptr && count > 0)
+                return refuse_size(f, r, results.rows[r], results.cols[r], "not enough memory");
+            if (created == nullptr ||
+                (count > 0 && (scilab_getDoubleArray(env, created, &values) != STATUS_OK || values == nullptr))) {
+                Scierror(999, "%s: Memory allocation error.\n", f.name);
+                return STATUS_ERROR;
+            }
+        }
+        results.args[r] = Arg{count > 0 ? static_cast<void*>(values) : static_cast<void*>(no_data),
+                              results.rows[r], results.cols[r]};
+        orvalis::fill_unwritten(results.args[r]);
+    }
+    return STATUS_OK;
+}
+
+// The frame of one toolbox function call: counts, inputs, the call plan's
+// checks and sizes, results, the computation.
 int call(const FunctionDescription& f, scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabVar* out)
 {
     if (nopt > 0) {
@@ -217,143 +286,33 @@ int call(const FunctionDescription& f, scilabEnv env, int nin, scilabVar* in, in
     // A call used as a statement asks for no result: it gets the first,
     // as ans, like Scilab's own functions.
     if (nout == 0) nout = 1;
-    const Conventions& conventions = orvalis::scilab6::conventions_of(f);
-    const int min_inputs = orvalis::scilab6::min_inputs(f, conventions);
-    if (nin < min_inputs || nin > f.max_inputs) return report_count(f.name, "input", min_inputs, f.max_inputs);
-    if (nout < f.min_outputs || nout > f.max_outputs)
-        return report_count(f.name, "output", f.min_outputs, f.max_outputs);
-    if (f.n_inputs > kMaxArguments || f.n_results > kMaxArguments || f.max_inputs != f.n_inputs) {
-        Scierror(999, "%s: This function is not available in this build.\n", f.name);
-        return STATUS_ERROR;
-    }
+    if (const Refusal refused = orvalis::check_counts(f, nin, nout)) return refuse(refused);
 
-    // Types first, for every input in order, then the shapes. An input
-    // left out, or given as [], takes its default where it has one.
     Input inputs[kMaxArguments];
+    if (fetch_inputs(f, env, nin, in, inputs) != STATUS_OK) return STATUS_ERROR;
     int rows[kMaxArguments];
     int cols[kMaxArguments];
+    Arg args[kMaxArguments];
     for (int k = 0; k < f.n_inputs; ++k) {
-        const InputDefault* d = orvalis::scilab6::default_of(conventions, k);
-        if (d != nullptr && (k >= nin || (is_real_matrix(env, in[k]) && scilab_isEmpty(env, in[k]) == 1)))
-            default_input(*d, inputs[k]);
-        else if (k >= nin)
-            return report_count(f.name, "input", f.max_inputs, f.max_inputs);
-        else if (fetch_input(f, conventions, env, in[k], k, inputs[k]) != STATUS_OK)
-            return STATUS_ERROR;
         rows[k] = inputs[k].rows;
         cols[k] = inputs[k].cols;
-    }
-    for (int k = 0; k < f.n_inputs; ++k) {
-        if (rows[k] < 0 || !orvalis::input_shape_ok(f, k, rows, cols)) {
-            Scierror(999, "%s: Wrong size for input argument #%d: %s\n", f.name, k + 1,
-                     orvalis::expected_shape(f, k, rows).c_str());
-            return STATUS_ERROR;
-        }
-    }
-
-    // Zero-sized data still gets a valid address.
-    alignas(double) static unsigned char no_data[sizeof(double)];
-    Arg args[kMaxArguments];
-    for (int k = 0; k < f.n_inputs; ++k)
         args[k] = Arg{inputs[k].data ? inputs[k].data : no_data, rows[k], cols[k]};
-
-    // The description's checks, then those for values the plain routine
-    // answers without computing (an unknown mode).
-    const char* expected = "";
-    if (const int refused = orvalis::refused_input(f, args, &expected)) {
-        Scierror(999, "%s: Wrong value for input argument #%d: %s\n", f.name, refused, expected);
-        return STATUS_ERROR;
     }
+    if (const Refusal refused = orvalis::check_shapes(f, rows, cols)) return refuse(refused);
+    if (const Refusal refused = orvalis::check_values(f, args)) return refuse(refused);
 
-    // Result sizes: from the input shapes, or from input values.
-    int result_rows[kMaxArguments];
-    int result_cols[kMaxArguments];
-    for (int r = 0; r < f.n_results; ++r) {
-        if (!orvalis::result_size_of(f, r, args, rows, cols, &result_rows[r], &result_cols[r])) {
-            Scierror(999, "%s: Wrong value for the input arguments: no valid size for result #%d.\n",
-                     f.name, r + 1);
-            return STATUS_ERROR;
-        }
-    }
+    Results results;
+    if (const Refusal refused = orvalis::size_results(f, args, rows, cols, results.rows, results.cols))
+        return refuse(refused);
+    const Input& main = inputs[f.main_series >= 0 ? f.main_series : 0];
+    for (int r = 0; r < f.n_results; ++r)
+        orvalis::shown_shape(f, r, results.rows[r], results.cols[r], main.given_rows, main.given_cols,
+                             &results.shown_rows[r], &results.shown_cols[r]);
+    if (create_results(f, env, nout, results) != STATUS_OK) return STATUS_ERROR;
 
-    // The shape Scilab gets: that of the computation, but for results shaped
-    // like the main series, which take the shape it was given in (a row for
-    // a row of more than one value; CONVDATE's values any matrix).
-    int shown_rows[kMaxArguments];
-    int shown_cols[kMaxArguments];
-    const int main = conventions.main_series;
-    for (int r = 0; r < f.n_results; ++r) {
-        shown_rows[r] = result_rows[r];
-        shown_cols[r] = result_cols[r];
-        if (!orvalis::follows_main_series(f, main, r)) continue;
-        if (conventions.whole_matrix) {
-            shown_rows[r] = inputs[main].given_rows;
-            shown_cols[r] = inputs[main].given_cols;
-        } else if (inputs[main].given_rows == 1 && inputs[main].given_cols > 1 && result_cols[r] == 1) {
-            shown_rows[r] = 1;
-            shown_cols[r] = result_rows[r];
-        }
-    }
+    f.run(args, results.args);
 
-    // Results the caller asked for are Scilab matrices; the others are
-    // scratch buffers the computation still needs. All start as NaN.
-    int returned_at[kMaxArguments];
-    for (int r = 0; r < f.n_results; ++r) returned_at[r] = -1;
-    for (int p = 0; p < nout && p < f.n_results; ++p) returned_at[f.designations[p]] = p;
-
-    // Every result within the cap on result sizes, before any is created;
-    // a Scilab matrix holds fewer than 2^31 elements whatever the cap.
-    for (int r = 0; r < f.n_results; ++r) {
-        if (!orvalis::within_result_cap(result_rows[r], result_cols[r])) {
-            Scierror(999, "%s\n",
-                     orvalis::over_cap_refusal(f.name, orvalis::size_argument(f, r), "a result", result_rows[r],
-                                               result_cols[r], orvalis::scilab6::kRaiseResultCap)
-                         .c_str());
-            return STATUS_ERROR;
-        }
-        if (static_cast<double>(result_rows[r]) * result_cols[r] > 2147483647.0)
-            return refuse_size(f, r, result_rows[r], result_cols[r], "more elements than a Scilab matrix holds");
-    }
-
-    std::vector<double> scratch[kMaxArguments];
-    for (int r = 0; r < f.n_results; ++r) {
-        if (returned_at[r] >= 0) continue;
-        try {
-            scratch[r].resize(static_cast<std::size_t>(result_rows[r]) * static_cast<std::size_t>(result_cols[r]));
-        } catch (const std::bad_alloc&) {
-            return refuse_size(f, r, result_rows[r], result_cols[r], "not enough memory");
-        }
-    }
-
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    scilabVar created[kMaxArguments] = {};
-    Arg results[kMaxArguments];
-    for (int r = 0; r < f.n_results; ++r) {
-        const std::size_t count = static_cast<std::size_t>(result_rows[r]) * static_cast<std::size_t>(result_cols[r]);
-        double* values = scratch[r].data();
-        if (returned_at[r] >= 0) {
-            // Scilab reports a matrix it cannot allocate by an exception.
-            try {
-                created[r] = scilab_createDoubleMatrix2d(env, shown_rows[r], shown_cols[r], 0);
-            } catch (...) {
-                created[r] = nullptr;
-            }
-            if (created[r] == nullptr && count > 0)
-                return refuse_size(f, r, result_rows[r], result_cols[r], "not enough memory");
-            if (created[r] == nullptr ||
-                (count > 0 && (scilab_getDoubleArray(env, created[r], &values) != STATUS_OK || values == nullptr))) {
-                Scierror(999, "%s: Memory allocation error.\n", f.name);
-                return STATUS_ERROR;
-            }
-        }
-        for (std::size_t i = 0; i < count; ++i) values[i] = nan;
-        results[r] = Arg{count > 0 ? static_cast<void*>(values) : static_cast<void*>(no_data),
-                         result_rows[r], result_cols[r]};
-    }
-
-    f.run(args, results);
-
-    for (int p = 0; p < nout && p < f.n_results; ++p) out[p] = created[f.designations[p]];
+    for (int p = 0; p < nout && p < f.n_results; ++p) out[p] = results.created[f.designations[p]];
     return STATUS_OK;
 }
 

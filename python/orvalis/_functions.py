@@ -117,7 +117,8 @@ def ETP(nval, step, lat, temps, start=None):
     step: time step in hours (at least one minute; below 24 h dividing the
         day).
     lat: latitude in radians, north positive, -pi/2..pi/2 (a latitude in
-        degrees is refused: ValueError).
+        degrees is refused: ValueError "... from -math.pi/2 to math.pi/2
+        expected (degrees times math.pi/180).").
     temps: twelve monthly mean temperatures (degrees C), January first.
     start: start date code YYYYMMDDhhmm; None or 0: 1 January 1900 00:00.
 

@@ -21,13 +21,11 @@
 //   ETP's start 0, 1 January 1900) gives the default.
 #include "python/src/toolbox_functions.h"
 
+#include "catalog/call_plan.h"
 #include "catalog/catalog.h"
-#include "catalog/input_shapes.h"
-#include "catalog/input_values.h"
 #include "catalog/result_cap.h"
 #include "python/src/arrays.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,32 +33,17 @@ namespace orvalis::python {
 
 namespace {
 
-constexpr int kMaxArguments = 16;
+constexpr int kMaxArguments = kMaxCallArguments;
 
-struct Convention {
-    const char* name;
-    int main_series;    // 0-based input whose shape series results take, -1: none
-    bool whole_array;   // the main series is converted element by element
-    int default_input;  // input with a default, -1: none
-    int default_count;
-    double default_values[2];
-};
-
-const Convention kConventions[] = {
-    {"GR4J", 2, false, 4, 2, {0.6, 0.7}},
-    {"GR2M", 2, false, 4, 2, {0.6, 0.7}},
-    {"PROPAG", 2, false, -1, 0, {}},
-    {"CORRIGE", 0, false, -1, 0, {}},
-    {"CONVDATE", 1, true, -1, 0, {}},
-    {"ETP", -1, false, 4, 1, {0.0, 0.0}},
-};
-const Convention kNone = {"", -1, false, -1, 0, {}};
-
-const Convention& convention_of(const FunctionDescription& f)
+// The Python wording of a refusal of the call plan: counts and types raise
+// TypeError, the rest ValueError.
+[[noreturn]] void refuse(const Refusal& refusal)
 {
-    for (const Convention& c : kConventions)
-        if (std::strcmp(c.name, f.name) == 0) return c;
-    return kNone;
+    const ToolboxWording python{"math.pi", kRaiseResultCap};
+    const std::string text = worded_refusal(refusal, python);
+    if (refusal.kind == Refusal::input_count || refusal.kind == Refusal::input_type)
+        type_refusal("%s", text.c_str());
+    value_refusal("%s", text.c_str());
 }
 
 struct Input {
@@ -78,58 +61,51 @@ struct Input {
 // Rows and columns of an input as the description sees it, from its
 // shape alone; -1 when no shape of the rules can fit (more than two
 // dimensions, too many elements).
-void shape_of(const FunctionDescription& f, const Convention& c, int k, Input& in)
+void shape_of(const FunctionDescription& f, int k, Input& in)
 {
     const ArrayProbe& a = in.probe;
     const std::size_t n = a.count();
     in.rows = in.cols = -1;
     if (n > 2147483647u) return;
-    if (c.whole_array && k == c.main_series) {
-        in.rows = static_cast<int>(n);
-        in.cols = 1;
-    } else if (a.ndim <= 1) {
-        in.rows = static_cast<int>(n);
-        in.cols = 1;
-    } else if (a.ndim == 2) {
-        in.rows = static_cast<int>(a.shape[0]);
-        in.cols = static_cast<int>(a.shape[1]);
-        if (column_vector(f, k) && in.rows == 1 && in.cols != 1) {
-            in.rows = in.cols;
-            in.cols = 1;
-        }
-    }
+    if ((f.element_wise && k == f.main_series) || a.ndim <= 1)
+        described_shape(f, k, static_cast<int>(n), 1, &in.rows, &in.cols);
+    else if (a.ndim == 2)
+        described_shape(f, k, static_cast<int>(a.shape[0]), static_cast<int>(a.shape[1]), &in.rows, &in.cols);
 }
 
 void read(const FunctionDescription& f, int k, Input& in);
-[[noreturn]] void over_cap(const FunctionDescription& f, int input, const char* what, long long rows, long long cols);
 
 // Input k's type and shape, a real input not read yet; an integer input
 // read at once, its values checked as a type (as the Scilab 6 gateway
 // does), its copy within the cap first; a default where the input has one
 // and None is given.
-void probe(const FunctionDescription& f, const Convention& c, int k, py::handle value, Input& in)
+void probe(const FunctionDescription& f, int k, py::handle value, Input& in)
 {
-    if (k == c.default_input && !given(value)) {
+    const InputDescription& wanted = f.inputs[k];
+    if (wanted.default_count > 0 && !given(value)) {
         in.defaulted = true;
-        in.copy.assign(c.default_values, c.default_values + c.default_count);
+        in.copy.assign(wanted.default_values, wanted.default_values + wanted.default_count);
         in.data = in.copy.data();
-        in.rows = c.default_count;
+        in.rows = wanted.default_count;
         in.cols = 1;
         in.real.ndim = 1;
-        in.real.shape = {static_cast<std::size_t>(c.default_count)};
+        in.real.shape = {static_cast<std::size_t>(wanted.default_count)};
         return;
     }
-    const bool integer = f.inputs[k].type == ElementType::int32;
     try {
         in.probe = probe_input(f.name, k, value);
     } catch (const py::type_error&) {
-        type_refusal("%s: Wrong type for input argument #%d: %s", f.name, k + 1,
-                     integer ? "An int32 or real matrix expected." : "A real matrix expected.");
+        Refusal refusal;
+        refusal.kind = Refusal::input_type;
+        refusal.function = &f;
+        refusal.argument = k + 1;
+        refusal.type = wanted.type;
+        refuse(refusal);
     }
-    shape_of(f, c, k, in);
-    if (integer) {
+    shape_of(f, k, in);
+    if (wanted.type == ElementType::int32) {
         const long long count = static_cast<long long>(in.probe.count());
-        if (!within_result_cap(count, 1)) over_cap(f, k + 1, "a copy of the input", count, 1);
+        if (const Refusal refused = copy_within_cap(f, k, count, 1)) refuse(refused);
         read(f, k, in);
     }
 }
@@ -149,13 +125,9 @@ void read(const FunctionDescription& f, int k, Input& in)
     in.real = read_input(in.probe);
     const std::size_t count = in.real.count();
     if (f.inputs[k].type == ElementType::int32) {
-        in.ints.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const double v = in.real.values[i];
-            if (!whole_int32(v))
-                value_refusal("%s: Wrong value for input argument #%d: Integer values expected.", f.name, k + 1);
-            in.ints[i] = static_cast<int>(v);
-        }
+        if (const Refusal refused = whole_values(f, k, in.real.values, static_cast<long long>(count)))
+            refuse(refused);
+        in.ints.assign(in.real.values, in.real.values + count);
         in.data = in.ints.data();
     } else if (f.inputs[k].written) {
         in.copy.assign(in.real.values, in.real.values + count);
@@ -165,11 +137,6 @@ void read(const FunctionDescription& f, int k, Input& in)
     }
 }
 
-[[noreturn]] void over_cap(const FunctionDescription& f, int input, const char* what, long long rows, long long cols)
-{
-    value_refusal("%s", over_cap_refusal(f.name, input, what, rows, cols, kRaiseResultCap).c_str());
-}
-
 } // namespace
 
 py::object call_toolbox_function(const std::string& name, const py::tuple& values)
@@ -177,74 +144,77 @@ py::object call_toolbox_function(const std::string& name, const py::tuple& value
     const FunctionDescription* found = function_by_name(name.c_str());
     if (found == nullptr) value_refusal("%s: This function is not available in this build.", name.c_str());
     const FunctionDescription& f = *found;
-    const Convention& c = convention_of(f);
-    if (f.n_inputs > kMaxArguments || f.n_results > kMaxArguments ||
-        static_cast<int>(py::len(values)) != f.n_inputs)
-        type_refusal("%s: Wrong number of input arguments: %d expected.", f.name, f.n_inputs);
+    if (check_frame(f) || static_cast<int>(py::len(values)) != f.n_inputs) {
+        Refusal refusal;
+        refusal.kind = Refusal::input_count;
+        refusal.function = &f;
+        refusal.fewest = refusal.most = f.n_inputs;
+        refuse(refusal);
+    }
 
     // Types first, for every input in order, then the shapes.
     Input inputs[kMaxArguments];
     int rows[kMaxArguments];
     int cols[kMaxArguments];
     for (int k = 0; k < f.n_inputs; ++k) {
-        probe(f, c, k, values[static_cast<std::size_t>(k)], inputs[k]);
+        probe(f, k, values[static_cast<std::size_t>(k)], inputs[k]);
         rows[k] = inputs[k].rows;
         cols[k] = inputs[k].cols;
     }
     // An array converted element by element gives a result of as many
     // elements, of any shape: within the cap, checked from its shape.
-    if (c.whole_array && !inputs[c.main_series].defaulted) {
-        const long long n = static_cast<long long>(inputs[c.main_series].probe.count());
-        if (!within_result_cap(n, 1)) over_cap(f, c.main_series + 1, "a result", n, 1);
+    if (f.element_wise && !inputs[f.main_series].defaulted) {
+        const long long n = static_cast<long long>(inputs[f.main_series].probe.count());
+        if (!within_result_cap(n, 1)) {
+            Refusal refusal;
+            refusal.kind = Refusal::over_cap;
+            refusal.function = &f;
+            refusal.argument = f.main_series + 1;
+            refusal.rows = n;
+            refusal.cols = 1;
+            refuse(refusal);
+        }
     }
-    for (int k = 0; k < f.n_inputs; ++k)
-        if (rows[k] < 0 || !input_shape_ok(f, k, rows, cols))
-            value_refusal("%s: Wrong size for input argument #%d: %s", f.name, k + 1,
-                          expected_shape(f, k, rows).c_str());
+    if (const Refusal refused = check_shapes(f, rows, cols)) refuse(refused);
 
     // The sizes the shapes alone set, within the cap before any input is
     // read or copied: the results sized from the shapes, then each copy.
-    for (int r = 0; r < f.n_results; ++r) {
-        if (f.creation != Creation::before_shape_check && f.size_from_values != nullptr) continue;
-        int result_rows = 0, result_cols = 0;
-        result_size(f, r, rows, cols, &result_rows, &result_cols);
-        if (!within_result_cap(result_rows, result_cols))
-            over_cap(f, size_argument(f, r), "a result", result_rows, result_cols);
-    }
+    if (const Refusal refused = shape_sized_results_within_cap(f, rows, cols)) refuse(refused);
     for (int k = 0; k < f.n_inputs; ++k)
-        if (copied(f, k, inputs[k]) && !within_result_cap(rows[k], cols[k]))
-            over_cap(f, k + 1, "a copy of the input", rows[k], cols[k]);
+        if (copied(f, k, inputs[k]))
+            if (const Refusal refused = copy_within_cap(f, k, rows[k], cols[k])) refuse(refused);
     for (int k = 0; k < f.n_inputs; ++k) read(f, k, inputs[k]);
 
     alignas(double) static unsigned char no_data[sizeof(double)];
     Arg args[kMaxArguments];
     for (int k = 0; k < f.n_inputs; ++k)
         args[k] = Arg{inputs[k].data ? inputs[k].data : no_data, rows[k], cols[k]};
-    const char* expected = "";
-    if (const int refused = refused_input(f, args, &expected))
-        value_refusal("%s: Wrong value for input argument #%d: %s", f.name, refused, expected);
+    if (const Refusal refused = check_values(f, args)) refuse(refused);
 
     // Results: sizes from the input shapes or values, shapes for Python.
+    int result_rows[kMaxArguments];
+    int result_cols[kMaxArguments];
+    if (const Refusal refused = size_results(f, args, rows, cols, result_rows, result_cols)) refuse(refused);
     py::list created;
     Arg results[kMaxArguments];
+    const Input& main = inputs[f.main_series >= 0 ? f.main_series : 0];
     for (int r = 0; r < f.n_results; ++r) {
-        int result_rows = 0, result_cols = 0;
-        if (!result_size_of(f, r, args, rows, cols, &result_rows, &result_cols))
-            value_refusal("%s: Wrong value for the input arguments: no valid size for result #%d.", f.name, r + 1);
-        if (!within_result_cap(result_rows, result_cols))
-            over_cap(f, size_argument(f, r), "a result", result_rows, result_cols);
+        const int m = result_rows[r], n = result_cols[r];
+        // A series result takes the main series' own shape (1-d, a 2-d
+        // column or row, any shape for an element-wise one); other vectors
+        // are 1-d, tables 2-d.
         std::vector<std::size_t> shape;
-        const Input& main = inputs[c.main_series >= 0 ? c.main_series : 0];
-        if (follows_main_series(f, c.main_series, r) && (c.whole_array || result_cols == 1))
+        if (shaped_like_main_series(f, r, n))
             shape = main.real.shape;
-        else if (result_cols == 1)
-            shape = {static_cast<std::size_t>(result_rows)};
+        else if (n == 1)
+            shape = {static_cast<std::size_t>(m)};
         else
-            shape = {static_cast<std::size_t>(result_rows), static_cast<std::size_t>(result_cols)};
+            shape = {static_cast<std::size_t>(m), static_cast<std::size_t>(n)};
         double* data = nullptr;
         created.append(new_array(shape, &data));
-        const bool empty = static_cast<long long>(result_rows) * result_cols == 0;
-        results[r] = Arg{empty ? static_cast<void*>(no_data) : data, result_rows, result_cols};
+        const bool empty = static_cast<long long>(m) * n == 0;
+        results[r] = Arg{empty ? static_cast<void*>(no_data) : data, m, n};
+        fill_unwritten(results[r]);
     }
 
     {

@@ -226,8 +226,8 @@ def test_contiguous_float64_inputs_are_read_in_place():
     (lambda: orvalis.GR2M(0, [400, 1], [1.0], [1.0]), ValueError,
      "GR2M: Wrong value for input argument #1: A time step of more than 0 hours expected."),
     (lambda: orvalis.ETP(5, 24, 46.2, np.zeros(12)), ValueError,
-     "ETP: Wrong value for input argument #3: A latitude in radians from -%pi/2 to %pi/2 expected "
-     "(degrees times %pi/180)."),
+     "ETP: Wrong value for input argument #3: A latitude in radians from -math.pi/2 to math.pi/2 expected "
+     "(degrees times math.pi/180)."),
     (lambda: orvalis.ETP(-1, 24, 0.8, np.zeros(12)), ValueError,
      "ETP: Wrong value for input argument #1: A non-negative number of values below 2^31 expected."),
     (lambda: orvalis.ETP(5, 24, 0.8, np.zeros(11)), ValueError,
