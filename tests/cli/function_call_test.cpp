@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -60,6 +62,35 @@ TEST(FunctionCall, ResultsOverTheCapAreRefusedAsBadInput)
     EXPECT_EQ(at_cap.results[0].rows, 1);
     EXPECT_EQ(at_cap.results[0].cols, 100);
     EXPECT_EQ(at_cap.results[0].values[0], -9.99);
+}
+
+} // namespace
+
+namespace {
+
+// A routine that writes only part of its results (GR4J refusing its time
+// step marks the first flow value and stops) leaves the rest not-a-number,
+// as on every other surface, never a value that reads as a result.
+TEST(FunctionCall, ResultsTheRoutineLeavesUnwrittenAreNotANumber)
+{
+    const orvalis::FunctionDescription& f = *orvalis::function_by_name("GR4J");
+    const CallResult call = orvalis::cli::call_function(
+        f, {scalar(5.0), column({350.0, 0.0, 90.0, 1.7}), column({1.0, 2.0, 3.0}), column({0.5, 0.5, 0.5}),
+            column({0.6, 0.7})},
+        orvalis::cli::TraceSink::discard);
+    ASSERT_EQ(call.results.size(), 5u);
+    for (int r = 0; r < 5; ++r) {
+        SCOPED_TRACE(f.results[r].name);
+        const std::vector<double>& values = call.results[r].values;
+        ASSERT_EQ(values.size(), 3u);
+        const bool flow = std::string(f.results[r].name) == "flow";
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (flow && i == 0)
+                EXPECT_EQ(values[i], -9.999);
+            else
+                EXPECT_TRUE(std::isnan(values[i])) << i << ": " << values[i];
+        }
+    }
 }
 
 } // namespace
