@@ -55,6 +55,19 @@ Refusal check_frame(const FunctionDescription& f)
     return {};
 }
 
+Refusal check_input_count(const FunctionDescription& f, int nin)
+{
+    if (!check_frame(f) && nin == f.n_inputs) return {};
+    return counts(f, Refusal::input_count, f.n_inputs, f.n_inputs);
+}
+
+Refusal wrong_type(const FunctionDescription& f, int k)
+{
+    Refusal r = refusal(f, Refusal::input_type, k + 1);
+    r.type = f.inputs[k].type;
+    return r;
+}
+
 void described_shape(const FunctionDescription& f, int k, int given_rows, int given_cols, int* rows, int* cols)
 {
     *rows = given_rows;
@@ -77,6 +90,12 @@ Refusal check_shapes(const FunctionDescription& f, const int* rows, const int* c
         return r;
     }
     return {};
+}
+
+Refusal element_wise_within_cap(const FunctionDescription& f, long long count)
+{
+    if (!f.element_wise || within_result_cap(count, 1)) return {};
+    return over_cap(f, f.main_series + 1, false, count, 1);
 }
 
 Refusal copy_within_cap(const FunctionDescription& f, int k, long long rows, long long cols)

@@ -60,6 +60,13 @@ Refusal check_counts(const FunctionDescription& f, int nin, int nout);
 // Whether a call frame of kMaxCallArguments holds the description.
 Refusal check_frame(const FunctionDescription& f);
 
+// The counts of a call on a surface where every input is given (None or
+// the like standing for a default): exactly the description's inputs.
+Refusal check_input_count(const FunctionDescription& f, int nin);
+
+// Input k (0-based) is not a matrix of the type its description asks for.
+Refusal wrong_type(const FunctionDescription& f, int k);
+
 // The shape input k given as given_rows by given_cols takes on a surface
 // that takes vectors either way: a row where a column is asked is that
 // column; the element-wise main series is the column of all its elements.
@@ -68,6 +75,11 @@ void described_shape(const FunctionDescription& f, int k, int given_rows, int gi
 // The shape rules of every input, in order (rows[], cols[] indexed like the
 // inputs; a row count below 0 stands for a shape no rule can fit).
 Refusal check_shapes(const FunctionDescription& f, const int* rows, const int* cols);
+
+// The result of an element-wise function over a main series of count
+// elements within the cap on result sizes: a surface that reads a matrix of
+// any shape whole checks it from the count alone.
+Refusal element_wise_within_cap(const FunctionDescription& f, long long count);
 
 // A copy of input k of rows by cols within the cap on result sizes.
 Refusal copy_within_cap(const FunctionDescription& f, int k, long long rows, long long cols);

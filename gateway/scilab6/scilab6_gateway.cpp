@@ -66,16 +66,6 @@ int refuse(const Refusal& refusal)
     return STATUS_ERROR;
 }
 
-int refuse(const FunctionDescription& f, Refusal::Kind kind, int argument)
-{
-    Refusal refusal;
-    refusal.kind = kind;
-    refusal.function = &f;
-    refusal.argument = argument;
-    refusal.type = f.inputs[argument - 1].type;
-    return refuse(refusal);
-}
-
 // A result that cannot be created: the function, the input that asked for
 // its size, the size and why.
 int refuse_size(const FunctionDescription& f, int r, int rows, int cols, const char* why)
@@ -150,7 +140,7 @@ int fetch_input(const FunctionDescription& f, scilabEnv env, scilabVar var, int 
     const bool is_real = is_real_matrix(env, var);
     const bool is_int32 = scilab_isInt32(env, var) == 1;
     if (wanted.type == ElementType::real ? !is_real : !(is_real || is_int32))
-        return refuse(f, Refusal::input_type, k + 1);
+        return refuse(orvalis::wrong_type(f, k));
     fetch_shape(f, env, var, k, input);
     if (input.rows < 0) return STATUS_OK;
     const std::size_t count = static_cast<std::size_t>(input.rows) * static_cast<std::size_t>(input.cols);
@@ -163,7 +153,7 @@ int fetch_input(const FunctionDescription& f, scilabEnv env, scilabVar var, int 
     if (is_real) {
         double* values = nullptr;
         if (count > 0 && (scilab_getDoubleArray(env, var, &values) != STATUS_OK || values == nullptr))
-            return refuse(f, Refusal::input_type, k + 1);
+            return refuse(orvalis::wrong_type(f, k));
         if (wanted.type == ElementType::real) {
             if (wanted.written && count > 0) {
                 input.real_copy.assign(values, values + count);
@@ -183,7 +173,7 @@ int fetch_input(const FunctionDescription& f, scilabEnv env, scilabVar var, int 
 
     int* values = nullptr;
     if (count > 0 && (scilab_getInteger32Array(env, var, &values) != STATUS_OK || values == nullptr))
-        return refuse(f, Refusal::input_type, k + 1);
+        return refuse(orvalis::wrong_type(f, k));
     if (wanted.written && count > 0) {
         input.int32_copy.assign(values, values + count);
         input.data = input.int32_copy.data();
@@ -203,11 +193,7 @@ int fetch_inputs(const FunctionDescription& f, scilabEnv env, int nin, scilabVar
             (k >= nin || (is_real_matrix(env, in[k]) && scilab_isEmpty(env, in[k]) == 1))) {
             default_input(wanted, inputs[k]);
         } else if (k >= nin) {
-            Refusal refusal;
-            refusal.kind = Refusal::input_count;
-            refusal.function = &f;
-            refusal.fewest = refusal.most = f.max_inputs;
-            return refuse(refusal);
+            return refuse(orvalis::check_input_count(f, nin));
         } else if (fetch_input(f, env, in[k], k, inputs[k]) != STATUS_OK) {
             return STATUS_ERROR;
         }

@@ -23,7 +23,6 @@
 
 #include "catalog/call_plan.h"
 #include "catalog/catalog.h"
-#include "catalog/result_cap.h"
 #include "python/src/arrays.h"
 
 #include <string>
@@ -95,12 +94,7 @@ void probe(const FunctionDescription& f, int k, py::handle value, Input& in)
     try {
         in.probe = probe_input(f.name, k, value);
     } catch (const py::type_error&) {
-        Refusal refusal;
-        refusal.kind = Refusal::input_type;
-        refusal.function = &f;
-        refusal.argument = k + 1;
-        refusal.type = wanted.type;
-        refuse(refusal);
+        refuse(wrong_type(f, k));
     }
     shape_of(f, k, in);
     if (wanted.type == ElementType::int32) {
@@ -144,13 +138,7 @@ py::object call_toolbox_function(const std::string& name, const py::tuple& value
     const FunctionDescription* found = function_by_name(name.c_str());
     if (found == nullptr) value_refusal("%s: This function is not available in this build.", name.c_str());
     const FunctionDescription& f = *found;
-    if (check_frame(f) || static_cast<int>(py::len(values)) != f.n_inputs) {
-        Refusal refusal;
-        refusal.kind = Refusal::input_count;
-        refusal.function = &f;
-        refusal.fewest = refusal.most = f.n_inputs;
-        refuse(refusal);
-    }
+    if (const Refusal refused = check_input_count(f, static_cast<int>(py::len(values)))) refuse(refused);
 
     // Types first, for every input in order, then the shapes.
     Input inputs[kMaxArguments];
@@ -163,18 +151,10 @@ py::object call_toolbox_function(const std::string& name, const py::tuple& value
     }
     // An array converted element by element gives a result of as many
     // elements, of any shape: within the cap, checked from its shape.
-    if (f.element_wise && !inputs[f.main_series].defaulted) {
-        const long long n = static_cast<long long>(inputs[f.main_series].probe.count());
-        if (!within_result_cap(n, 1)) {
-            Refusal refusal;
-            refusal.kind = Refusal::over_cap;
-            refusal.function = &f;
-            refusal.argument = f.main_series + 1;
-            refusal.rows = n;
-            refusal.cols = 1;
-            refuse(refusal);
-        }
-    }
+    if (f.element_wise && !inputs[f.main_series].defaulted)
+        if (const Refusal refused =
+                element_wise_within_cap(f, static_cast<long long>(inputs[f.main_series].probe.count())))
+            refuse(refused);
     if (const Refusal refused = check_shapes(f, rows, cols)) refuse(refused);
 
     // The sizes the shapes alone set, within the cap before any input is
