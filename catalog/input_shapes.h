@@ -1,5 +1,5 @@
-// How the surfaces driven by the function descriptions read and word the
-// shape of an input: which inputs are column vectors (a surface may take
+// How the call plan (catalog/call_plan.h) reads and words the shape of an
+// input: which inputs are column vectors (a surface may take
 // them as rows too), the shape a refused input should have had, and which
 // results are shaped like the main series input.
 #ifndef ORVALIS_CATALOG_INPUT_SHAPES_H

@@ -1,7 +1,6 @@
 // What the values of a call's inputs decide once their shapes are right:
 // whether the description takes them, and the sizes of the results. The
-// surfaces that check values strictly (every one but the classic gateway)
-// use these, each refusing in its own words.
+// call plan (catalog/call_plan.h) builds on these.
 #ifndef ORVALIS_CATALOG_INPUT_VALUES_H
 #define ORVALIS_CATALOG_INPUT_VALUES_H
 

@@ -1,8 +1,10 @@
 // The ten toolbox functions for Python: one frame driven by the catalog's
-// descriptions, as the Scilab 6 gateway is. It checks the types and shapes
-// of the inputs, then their values (the description's checks and the
-// strict ones the Scilab 6 gateway and the command line make), creates the
-// results as new NaN-filled arrays and runs the routine without the GIL.
+// descriptions and call plan (catalog/call_plan.h), as the Scilab 6 gateway
+// is. It fetches the inputs as arrays, runs the plan's checks of their
+// types, shapes and values (the description's checks and the strict ones)
+// and its result sizes, raises its refusals as TypeError or ValueError,
+// creates the results as new NaN-filled arrays and runs the routine without
+// the GIL.
 //
 // Conventions for Python users:
 // - a series or parameter vector is a 1-d array (a 2-d column or row is
