@@ -126,14 +126,19 @@ Refusal check_values(const FunctionDescription& f, const Arg* in, Strictness str
     return r;
 }
 
+Refusal result_within_cap(const FunctionDescription& f, int r, long long rows, long long cols)
+{
+    if (within_result_cap(rows, cols)) return {};
+    return over_cap(f, size_argument(f, r), false, rows, cols);
+}
+
 Refusal shape_sized_results_within_cap(const FunctionDescription& f, const int* rows, const int* cols)
 {
     for (int r = 0; r < f.n_results; ++r) {
         if (f.creation != Creation::before_shape_check && f.size_from_values != nullptr) continue;
         int result_rows = 0, result_cols = 0;
         result_size(f, r, rows, cols, &result_rows, &result_cols);
-        if (!within_result_cap(result_rows, result_cols))
-            return over_cap(f, size_argument(f, r), false, result_rows, result_cols);
+        if (Refusal refused = result_within_cap(f, r, result_rows, result_cols)) return refused;
     }
     return {};
 }
@@ -147,8 +152,7 @@ Refusal size_results(const FunctionDescription& f, const Arg* in, const int* row
             refused.result = r + 1;
             return refused;
         }
-        if (!within_result_cap(result_rows[r], result_cols[r]))
-            return over_cap(f, size_argument(f, r), false, result_rows[r], result_cols[r]);
+        if (Refusal refused = result_within_cap(f, r, result_rows[r], result_cols[r])) return refused;
     }
     return {};
 }

@@ -94,6 +94,10 @@ Refusal whole_values(const FunctionDescription& f, int k, const double* values, 
 enum class Strictness { description, strict };
 Refusal check_values(const FunctionDescription& f, const Arg* in, Strictness strictness = Strictness::strict);
 
+// Result r of rows by cols within the cap on result sizes (the refusal
+// names the input that sets its size).
+Refusal result_within_cap(const FunctionDescription& f, int r, long long rows, long long cols);
+
 // The results sized from the input shapes alone, each within the cap: a
 // surface that reads its inputs late checks these first.
 Refusal shape_sized_results_within_cap(const FunctionDescription& f, const int* rows, const int* cols);

@@ -2,7 +2,6 @@
 
 #include "catalog/call_plan.h"
 #include "catalog/catalog.h"
-#include "catalog/result_cap.h"
 #include "cli/failure.h"
 #include "orvalis.h"
 
@@ -59,8 +58,8 @@ Failure refused(const FunctionDescription& f, const Refusal& refusal)
     case Refusal::no_result_size:
         return Failure(name + ": the inputs give no valid result size");
     case Refusal::over_cap:
-        return Failure(over_cap_refusal(f.name, refusal.argument, "a result", refusal.rows, refusal.cols,
-                                        "raise it with the environment variable ORVALIS_MAX_RESULT_ELEMENTS"));
+        return Failure(worded_refusal(
+            refusal, {"pi", "raise it with the environment variable ORVALIS_MAX_RESULT_ELEMENTS"}));
     default:
         return Failure(name + ": wrong inputs");
     }

@@ -2,7 +2,6 @@
 
 #include "catalog/call_plan.h"
 #include "catalog/catalog.h"
-#include "catalog/result_cap.h"
 #include "gateway/classic_host.h"
 
 #include <cstring>
@@ -46,12 +45,13 @@ int* designation_word(int k)
 // cap) and error 999 raised: nothing is created.
 bool results_within_cap(const FunctionDescription& f)
 {
+    const ToolboxWording classic{"%pi",
+                                 "raise it with orvalis_set_result_cap or the environment variable "
+                                 "ORVALIS_MAX_RESULT_ELEMENTS"};
     for (int r = 0; r < f.n_results; ++r) {
-        if (within_result_cap(d.out_rows[r], d.out_cols[r])) continue;
-        const std::string text = over_cap_refusal(
-            f.name, size_argument(f, r), "a result", d.out_rows[r], d.out_cols[r],
-            "raise it with orvalis_set_result_cap or the environment variable ORVALIS_MAX_RESULT_ELEMENTS");
-        sciprint("%s \r\n", text.c_str());
+        const Refusal refused = result_within_cap(f, r, d.out_rows[r], d.out_cols[r]);
+        if (!refused) continue;
+        sciprint("%s \r\n", worded_refusal(refused, classic).c_str());
         d.number = kWrongInputsError;
         error_(&d.number);
         return false;
