@@ -20,11 +20,12 @@ Refusal refusal(const FunctionDescription& f, Refusal::Kind kind, int argument =
     return r;
 }
 
-Refusal counts(const FunctionDescription& f, Refusal::Kind kind, int fewest, int most)
+Refusal counts(const FunctionDescription& f, Refusal::Kind kind, int fewest, int most, int given)
 {
     Refusal r = refusal(f, kind);
     r.fewest = fewest;
     r.most = most;
+    r.given = given;
     return r;
 }
 
@@ -42,9 +43,9 @@ Refusal over_cap(const FunctionDescription& f, int argument, bool copy, long lon
 Refusal check_counts(const FunctionDescription& f, int nin, int nout)
 {
     const int fewest = fewest_inputs(f);
-    if (nin < fewest || nin > f.max_inputs) return counts(f, Refusal::input_count, fewest, f.max_inputs);
+    if (nin < fewest || nin > f.max_inputs) return counts(f, Refusal::input_count, fewest, f.max_inputs, nin);
     if (nout < f.min_outputs || nout > f.max_outputs)
-        return counts(f, Refusal::output_count, f.min_outputs, f.max_outputs);
+        return counts(f, Refusal::output_count, f.min_outputs, f.max_outputs, nout);
     return check_frame(f);
 }
 
@@ -58,7 +59,7 @@ Refusal check_frame(const FunctionDescription& f)
 Refusal check_input_count(const FunctionDescription& f, int nin)
 {
     if (!check_frame(f) && nin == f.n_inputs) return {};
-    return counts(f, Refusal::input_count, f.n_inputs, f.n_inputs);
+    return counts(f, Refusal::input_count, f.n_inputs, f.n_inputs, nin);
 }
 
 Refusal wrong_type(const FunctionDescription& f, int k)
@@ -87,6 +88,8 @@ Refusal check_shapes(const FunctionDescription& f, const int* rows, const int* c
         if (rows[k] >= 0 && input_shape_ok(f, k, rows, cols)) continue;
         Refusal r = refusal(f, Refusal::input_shape, k + 1);
         r.expected = expected_shape(f, k, rows);
+        r.rows = rows[k];
+        r.cols = cols[k];
         return r;
     }
     return {};

@@ -38,15 +38,18 @@ struct Refusal {
     const FunctionDescription* function = nullptr;
     int argument = 0;      // 1-based input concerned, 0: the inputs as a whole
     int result = 0;        // no_result_size: the 1-based result
-    int fewest = 0;        // input_count, output_count
+    int fewest = 0;        // input_count, output_count: the counts expected
     int most = 0;
+    int given = 0;         // input_count, output_count: the count given
     ElementType type = ElementType::real; // input_type: the type asked
     // input_shape: the shape asked ("A vector of 4 elements expected.");
     // input_value: what the input should hold, neutral: the constant pi is
     // written {pi}.
     std::string expected;
     bool copy = false;     // over_cap: a copy of an input, not a result
-    long long rows = 0;    // over_cap: the array asked for
+    // over_cap: the array asked for; input_shape: the shape given, as the
+    // description sees it (rows -1: no shape the rules can fit).
+    long long rows = 0;
     long long cols = 0;
 
     explicit operator bool() const { return kind != none; }

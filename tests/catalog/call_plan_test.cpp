@@ -107,8 +107,13 @@ TEST(CallPlan, ShapeRefusalsNameTheFirstInputAndTheShapeAsked)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refusal);
-        EXPECT_EQ(orvalis::worded_refusal(orvalis::check_shapes(f, c.rows.data(), c.cols.data()), kScilab),
-                  c.refusal);
+        const Refusal refused = orvalis::check_shapes(f, c.rows.data(), c.cols.data());
+        EXPECT_EQ(orvalis::worded_refusal(refused, kScilab), c.refusal);
+        // What was given travels with the refusal.
+        if (refused) {
+            EXPECT_EQ(refused.rows, c.rows[refused.argument - 1]);
+            EXPECT_EQ(refused.cols, c.cols[refused.argument - 1]);
+        }
     }
 }
 
