@@ -42,7 +42,7 @@ struct EvaluateOptions {
     std::string input = "-";
     std::string params;
     double step = 0.0;
-    std::string fill = "0.6,0.7";
+    std::string fill = default_fill_option();
     std::string transform = "none";
     std::string warmup;
     std::string period;
@@ -103,9 +103,9 @@ void add_evaluate_command(CLI::App& app)
         ->required();
     options->step_option =
         sub->add_option("--step", options->step,
-                        "time step in hours, one minute to one year (default 24 for gr4j, 720 for gr2m)");
+                        "time step in hours, one minute to one year (default " + default_steps_text() + ")");
     sub->add_option("--fill", options->fill,
-                    "S,R: fill fractions of the two stores on the first row run (default 0.6,0.7)");
+                    "S,R: fill fractions of the two stores on the first row run (default " + default_fill_option() + ")");
     sub->add_option("--transform", options->transform, "flow transform: none, sqrt, log or inv (default none)")
         ->check(CLI::IsMember(transform_names()));
     sub->add_option("--warmup", options->warmup,

@@ -2,6 +2,7 @@
 // monthly steps.
 #include "cli/commands.h"
 #include "cli/file_options.h"
+#include "cli/model_codes.h"
 #include "cli/model_run.h"
 #include "cli/model_stream.h"
 #include "cli/pe_source.h"
@@ -37,8 +38,8 @@ const char* const kGr2mHelp =
 struct Gr2mOptions {
     std::string input = "-";
     std::string params;
-    double step = 720.0;
-    std::string fill = "0.6,0.7";
+    double step = kGR2M.default_step;
+    std::string fill = default_fill_option();
     std::string output = "-";
     PeOptions pe;
     bool fill_gaps = false;
@@ -68,7 +69,7 @@ void add_gr2m_command(CLI::App& app)
                     "chooses the percolation scale");
     options->fill_option = sub->add_option("--fill", options->fill,
                     "S,R: initial fill fractions of the production store (of X1) and of the routing store "
-                    "(of 60) (default 0.6,0.7)");
+                    "(of 60) (default " + default_fill_option() + ")");
     add_output_file(sub, "--output", options->output, "output CSV file; '-' or absent writes standard output");
     add_fill_gaps_option(sub, options->fill_gaps);
     add_pe_options(sub, options->pe);

@@ -4,6 +4,7 @@
 #include "cli/failure.h"
 #include "cli/file_options.h"
 #include "cli/function_call.h"
+#include "cli/model_codes.h"
 #include "cli/model_run.h"
 #include "cli/model_stream.h"
 #include "cli/pe_source.h"
@@ -38,8 +39,8 @@ namespace {
 struct Gr4jOptions {
     std::string input = "-";
     std::string params;
-    double step = 24.0;
-    std::string fill = "0.6,0.7";
+    double step = kGR4J.default_step;
+    std::string fill = default_fill_option();
     std::string output = "-";
     PeOptions pe;
     bool fill_gaps = false;
@@ -116,7 +117,7 @@ void add_gr4j_command(CLI::App& app)
                     "time step in hours, one minute to one year (default 24); below 24 it must divide the day "
                     "into whole steps");
     options->fill_option = sub->add_option("--fill", options->fill,
-                    "S,R: initial fill fractions of the production and routing stores (default 0.6,0.7)");
+                    "S,R: initial fill fractions of the production and routing stores (default " + default_fill_option() + ")");
     add_output_file(sub, "--output", options->output, "output CSV file; '-' or absent writes standard output");
     add_fill_gaps_option(sub, options->fill_gaps);
     add_pe_options(sub, options->pe);

@@ -45,7 +45,7 @@ struct ReportOptions {
     std::string calibration;
     bool from_run = false;
     double step = 0.0;
-    std::string fill = "0.6,0.7";
+    std::string fill = default_fill_option();
     std::string warmup;
     std::string period;
     std::string title;
@@ -291,9 +291,9 @@ void add_report_command(CLI::App& app)
                   "FILE is the output of 'orvalis gr4j' or 'gr2m' joined with an observed column");
     options->step_option =
         sub->add_option("--step", options->step,
-                        "time step in hours, one minute to one year (default 24 for gr4j, 720 for gr2m)");
+                        "time step in hours, one minute to one year (default " + default_steps_text() + ")");
     sub->add_option("--fill", options->fill,
-                    "S,R: fill fractions of the two stores on the first row run (default 0.6,0.7)");
+                    "S,R: fill fractions of the two stores on the first row run (default " + default_fill_option() + ")");
     sub->add_option("--warmup", options->warmup,
                     "FIRST:LAST rows run but left out of the criteria (shaded), or none (default: one year)");
     sub->add_option("--period", options->period,

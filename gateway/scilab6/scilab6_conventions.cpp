@@ -5,6 +5,8 @@
 // given.
 #include "gateway/scilab6/scilab6_conventions.h"
 
+#include "catalog/model_table.h"
+
 #include <cstring>
 
 namespace orvalis::scilab6 {
@@ -13,8 +15,8 @@ namespace {
 
 const Conventions kConventions[] = {
     // name        main  whole  defaults
-    {"GR4J",       2,    false, 1, {{4, 2, {0.6, 0.7}}}},
-    {"GR2M",       2,    false, 1, {{4, 2, {0.6, 0.7}}}},
+    {"GR4J",       2,    false, 1, {{4, 2, {kDefaultFill[0], kDefaultFill[1]}}}},
+    {"GR2M",       2,    false, 1, {{4, 2, {kDefaultFill[0], kDefaultFill[1]}}}},
     {"PROPAG",     2,    false, 0, {}},
     {"CORRIGE",    0,    false, 0, {}},
     {"CONVDATE",   1,    true,  0, {}},

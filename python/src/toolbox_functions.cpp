@@ -24,6 +24,7 @@
 #include "catalog/catalog.h"
 #include "catalog/input_shapes.h"
 #include "catalog/input_values.h"
+#include "catalog/model_table.h"
 #include "catalog/result_cap.h"
 #include "python/src/arrays.h"
 
@@ -47,8 +48,8 @@ struct Convention {
 };
 
 const Convention kConventions[] = {
-    {"GR4J", 2, false, 4, 2, {0.6, 0.7}},
-    {"GR2M", 2, false, 4, 2, {0.6, 0.7}},
+    {"GR4J", 2, false, 4, 2, {kDefaultFill[0], kDefaultFill[1]}},
+    {"GR2M", 2, false, 4, 2, {kDefaultFill[0], kDefaultFill[1]}},
     {"PROPAG", 2, false, -1, 0, {}},
     {"CORRIGE", 0, false, -1, 0, {}},
     {"CONVDATE", 1, true, -1, 0, {}},
