@@ -172,9 +172,9 @@ void add_calibrate_command(CLI::App& app)
     auto options = std::make_shared<CalibrateOptions>();
     CLI::App* sub = app.add_subcommand(
         "calibrate", "GR4J or GR2M parameters that fit observed flows best, one or many catchments on all cores");
-    sub->add_option("MODEL", options->calibration.model, "gr4j or gr2m")
+    sub->add_option("MODEL", options->calibration.model, model_names_text())
         ->required()
-        ->check(CLI::IsMember({"gr4j", "gr2m"}));
+        ->check(CLI::IsMember(model_names()));
     add_input_files(sub, "FILE", options->inputs, "input CSV files, one catchment each; '-' reads standard input")
         ->required();
     sub->add_option("--criterion", options->calibration.criterion, "nse, kge, kge2 or rmse (default nse)")

@@ -97,7 +97,7 @@ void add_evaluate_command(CLI::App& app)
     auto options = std::make_shared<EvaluateOptions>();
     CLI::App* sub = app.add_subcommand(
         "evaluate", "efficiency criteria (NSE, KGE, KGE2, RMSE, BIAS) of a GR4J or GR2M run against observed flows");
-    sub->add_option("MODEL", options->model, "gr4j or gr2m")->required()->check(CLI::IsMember({"gr4j", "gr2m"}));
+    sub->add_option("MODEL", options->model, model_names_text())->required()->check(CLI::IsMember(model_names()));
     add_input_file(sub, "FILE", options->input, "input CSV; '-' or absent reads standard input");
     sub->add_option("--params", options->params, "the model's parameters, X1,X2,X3,X4 (gr4j) or X1,X2 (gr2m)")
         ->required();

@@ -28,6 +28,13 @@ std::string listed(const std::vector<std::string>& names, const char* last_separ
     return text;
 }
 
+std::string one_of(const std::vector<std::string>& names)
+{
+    return " (one of " + listed(names, ", ") + ")";
+}
+
+} // namespace
+
 std::vector<std::string> model_names()
 {
     std::vector<std::string> names;
@@ -36,12 +43,10 @@ std::vector<std::string> model_names()
     return names;
 }
 
-std::string one_of(const std::vector<std::string>& names)
+std::string model_names_text()
 {
-    return " (one of " + listed(names, ", ") + ")";
+    return listed(model_names(), " or ");
 }
-
-} // namespace
 
 const ModelInfo& model_info(const std::string& name)
 {
@@ -49,7 +54,7 @@ const ModelInfo& model_info(const std::string& name)
     // subcommands name them.
     const Model* model = model_named(name);
     if (model == nullptr || name != model->name)
-        throw Failure("MODEL: expected " + listed(model_names(), " or ") + ", got '" + name + "'");
+        throw Failure("MODEL: expected " + model_names_text() + ", got '" + name + "'");
     return *model;
 }
 

@@ -19,6 +19,11 @@ using ModelInfo = orvalis::Model;
 // Throws Failure for another.
 const ModelInfo& model_info(const std::string& name);
 
+// The models' names as the command line spells them ("gr4j", "gr2m") and
+// their text in help and refusals: "gr4j or gr2m".
+std::vector<std::string> model_names();
+std::string model_names_text();
+
 // The names accepted by --criterion and --transform, lower case.
 std::vector<std::string> criterion_names(bool calibrated_only);
 std::vector<std::string> transform_names();

@@ -281,7 +281,7 @@ void add_report_command(CLI::App& app)
     auto options = std::make_shared<ReportOptions>();
     CLI::App* sub = app.add_subcommand(
         "report", "a report page of a GR4J or GR2M run or calibration: one HTML file with charts and criteria");
-    sub->add_option("MODEL", options->model, "gr4j or gr2m")->required()->check(CLI::IsMember({"gr4j", "gr2m"}));
+    sub->add_option("MODEL", options->model, model_names_text())->required()->check(CLI::IsMember(model_names()));
     add_input_file(sub, "FILE", options->input, "input CSV; '-' or absent reads standard input");
     add_output_file(sub, "--output,-o", options->output, "the HTML file to write; '-' writes standard output")->required();
     sub->add_option("--params", options->params, "the model's parameters, X1,X2,X3,X4 (gr4j) or X1,X2 (gr2m)");
