@@ -523,7 +523,7 @@ typedef struct orvalis_calibration {
     const double* lower;  /* lower bounds, one per parameter; NULL: the defaults */
     const double* upper;  /* upper bounds; NULL: the defaults */
     unsigned long long seed; /* seed of the screening points */
-    int max_runs;         /* model runs allowed; 0: 500 for GR4J, 100 for GR2M */
+    int max_runs;         /* model runs allowed; 0: orvalis_default_runs (500 GR4J, 100 GR2M) */
 } orvalis_calibration;
 
 typedef struct orvalis_calibration_result {
