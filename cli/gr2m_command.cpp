@@ -6,6 +6,7 @@
 #include "cli/model_run.h"
 #include "cli/model_stream.h"
 #include "cli/pe_source.h"
+#include "cli/series_io.h"
 #include "cli/state_file.h"
 #include "cli/state_run.h"
 
@@ -65,7 +66,8 @@ void add_gr2m_command(CLI::App& app)
                     "X1,X2: production store capacity, groundwater exchange multiplier of the routing store")
         ->required();
     sub->add_option("--step", options->step,
-                    "time step length in hours, one minute to one year (default 720, a month of 30 days); "
+                    "time step length in hours, one minute to one year (default " + format_number(kGR2M.default_step)
+                        + ", a month of 30 days); "
                     "chooses the percolation scale");
     options->fill_option = sub->add_option("--fill", options->fill,
                     "S,R: initial fill fractions of the production store (of X1) and of the routing store "

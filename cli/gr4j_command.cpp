@@ -8,6 +8,7 @@
 #include "cli/model_run.h"
 #include "cli/model_stream.h"
 #include "cli/pe_source.h"
+#include "cli/series_io.h"
 #include "cli/state_file.h"
 #include "cli/state_run.h"
 #include "orvalis.h"
@@ -114,7 +115,8 @@ void add_gr4j_command(CLI::App& app)
                     "routing store reference capacity, unit hydrograph time base (steps)")
         ->required();
     sub->add_option("--step", options->step,
-                    "time step in hours, one minute to one year (default 24); below 24 it must divide the day "
+                    "time step in hours, one minute to one year (default " + format_number(kGR4J.default_step)
+                        + "); below 24 it must divide the day "
                     "into whole steps");
     options->fill_option = sub->add_option("--fill", options->fill,
                     "S,R: initial fill fractions of the production and routing stores (default " + default_fill_option() + ")");
