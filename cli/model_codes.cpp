@@ -107,23 +107,19 @@ std::string default_fill_option()
     return format_number(kDefaultFill[0]) + "," + format_number(kDefaultFill[1]);
 }
 
-std::string default_runs_text()
-{
-    std::string text;
-    for (const Model& m : kModels)
-        text += (text.empty() ? "" : ", ") + std::to_string(default_runs(m)) + " for " + m.name;
-    return text;
-}
-
-} // namespace orvalis::cli
-
-namespace orvalis::cli {
-
 std::string default_steps_text()
 {
     std::string text;
     for (const Model& m : kModels)
         text += (text.empty() ? "" : ", ") + format_number(m.default_step) + " for " + m.name;
+    return text;
+}
+
+std::string default_runs_text()
+{
+    std::string text;
+    for (const Model& m : kModels)
+        text += (text.empty() ? "" : ", ") + std::to_string(default_runs(m)) + " for " + m.name;
     return text;
 }
 
