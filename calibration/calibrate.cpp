@@ -129,11 +129,7 @@ int check(const orvalis_calibration* pb, const double* work, const orvalis_calib
     if (pb->transform < 0 || pb->transform >= ORVALIS_TRANSFORMS || pb->max_runs < 0) return ORVALIS_E_ARGUMENT;
     if (std::isnan(pb->fill[0]) || std::isnan(pb->fill[1])) return ORVALIS_E_STATE;
     if (pb->n <= 0 || pb->warmup < 0 || pb->end <= pb->warmup || pb->end > pb->n) return ORVALIS_E_PERIOD;
-    if (pb->model == ORVALIS_MODEL_GR4J) {
-        if (!gr4j_step_divides_day(pb->step)) return ORVALIS_E_STEP;
-    } else if (pb->step <= 0.0) {
-        return ORVALIS_E_STEP;
-    }
+    if (!orvalis_model_accepts_step(pb->model, pb->step)) return ORVALIS_E_STEP;
     return ORVALIS_OK;
 }
 
@@ -145,6 +141,21 @@ int orvalis_model_parameters(int model)
 {
     if (model == ORVALIS_MODEL_GR4J) return 4;
     if (model == ORVALIS_MODEL_GR2M) return 2;
+    return 0;
+}
+
+int orvalis_model_accepts_step(int model, double step)
+{
+    if (model == ORVALIS_MODEL_GR4J) return gr4j_step_divides_day(step) ? 1 : 0;
+    // GR2M counts a step that is not a number as a month.
+    if (model == ORVALIS_MODEL_GR2M) return std::isnan(step) || step > 0.0 ? 1 : 0;
+    return 0;
+}
+
+int orvalis_default_runs(int model)
+{
+    if (model == ORVALIS_MODEL_GR4J) return 500;
+    if (model == ORVALIS_MODEL_GR2M) return 100;
     return 0;
 }
 
@@ -220,7 +231,7 @@ int orvalis_calibrate(const orvalis_calibration* problem, double* work, orvalis_
 
     orvalis::calibration::SearchOptions options;
     options.dimensions = o.free_count;
-    options.max_evaluations = pb.max_runs > 0 ? pb.max_runs : (pb.model == ORVALIS_MODEL_GR4J ? 500 : 100);
+    options.max_evaluations = pb.max_runs > 0 ? pb.max_runs : orvalis_default_runs(pb.model);
     // GR4J: 60 screening points, three explorations of at most 60 runs;
     // GR2M, two parameters: 16 points, two explorations of at most 15.
     const bool gr4j = pb.model == ORVALIS_MODEL_GR4J;

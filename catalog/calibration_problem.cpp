@@ -6,11 +6,6 @@
 
 namespace orvalis {
 
-double first_year_steps(double step)
-{
-    return std::isnan(step) ? 12.0 : std::round(8760.0 / step);
-}
-
 orvalis_calibration whole_series_calibration(const Model& model, double step, int n, const double* P,
                                              const double* E, const double* Qobs, const double fill[2],
                                              int warmup, int criterion, int transform)

@@ -4,14 +4,10 @@
 #ifndef ORVALIS_CATALOG_CALIBRATION_PROBLEM_H
 #define ORVALIS_CATALOG_CALIBRATION_PROBLEM_H
 
-#include "catalog/fitting_models.h"
+#include "catalog/model_table.h"
 #include "orvalis.h"
 
 namespace orvalis {
-
-// The warm-up of a calibration given none: the first year, round(8760 /
-// step) steps, or 12 for a GR2M step that is not a number (monthly).
-double first_year_steps(double step);
 
 // The calibration of model over the n steps of P, E and Qobs from the fill
 // fractions, the criterion judged from step warmup to the end of the

@@ -14,8 +14,7 @@
 #define ORVALIS_CATALOG_FITTING_CHECKS_H
 
 #include "catalog/calibration_problem.h"
-#include "catalog/fitting_models.h"
-#include "catalog/fitting_names.h"
+#include "catalog/model_table.h"
 #include "catalog/result_cap.h"
 #include "orvalis.h"
 
@@ -28,6 +27,13 @@ namespace orvalis {
 
 // A refusal's text, printf-style.
 std::string refusal_text(const char* format, std::va_list args);
+
+// The sets a refused name should be in, as the refusals word them:
+// {"GR4J", "GR2M"}, the criteria ({"NSE", ...}, those a calibration uses
+// when calibrated_only), the flow transforms.
+std::string model_set();
+std::string criterion_set(bool calibrated_only);
+std::string transform_set();
 
 template <class Surface>
 class FittingChecks {
@@ -71,25 +77,25 @@ public:
         return static_cast<int>(v);
     }
 
-    // Names, in any case: a model, a criterion among the first count, a
-    // flow transform.
+    // Names, in any case: a model, a criterion (one a calibration uses
+    // when calibrated_only), a flow transform.
     const Model& model(int k, const std::string& name) const
     {
         const Model* found = model_named(name);
         if (found == nullptr) not_in_set(k, model_set());
         return *found;
     }
-    int criterion_code(int k, const std::string& name, int count) const
+    int criterion_code(int k, const std::string& name, bool calibrated_only) const
     {
-        const int code = orvalis::criterion_code(name, count);
-        if (code < 0) not_in_set(k, criterion_set(count));
-        return code;
+        const Criterion* found = criterion_named(name, calibrated_only);
+        if (found == nullptr) not_in_set(k, criterion_set(calibrated_only));
+        return found->code;
     }
     int transform_code(int k, const std::string& name) const
     {
-        const int code = orvalis::transform_code(name);
-        if (code < 0) not_in_set(k, transform_set());
-        return code;
+        const Transform* found = transform_named(name);
+        if (found == nullptr) not_in_set(k, transform_set());
+        return found->code;
     }
 
     // A time step the model takes.
@@ -97,7 +103,7 @@ public:
     {
         if (!accepts_step(model, step)) step_refused(k, model);
     }
-    [[noreturn]] void step_refused(int k, const Model& model) const { wrong_value(k, expected_step(model)); }
+    [[noreturn]] void step_refused(int k, const Model& model) const { wrong_value(k, model.expected_step); }
 
     // CALIBRATE: the warm-up of a series of n steps given none (the series,
     // inputs #3 to #5, longer than a year), the fill fractions (input #9).

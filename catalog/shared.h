@@ -3,6 +3,7 @@
 #define ORVALIS_CATALOG_SHARED_H
 
 #include "catalog/catalog.h"
+#include "catalog/model_table.h"
 
 namespace orvalis {
 
@@ -13,11 +14,11 @@ extern const ResultDescription kRainfallRunoffResults[5];
 
 // Their last input: the initial fill fractions of the production and
 // routing stores, clamped in place by the routine; a call that leaves them
-// out starts the stores at 0.6 and 0.7 full, as the command line does.
+// out starts the stores at the models' default fill, as the command line does.
 constexpr InputDescription kInitialFillInput =
     real_input("initial fill fractions of the production and routing stores", exactly(2), exactly(1))
         .written_in_place()
-        .defaulting_to(0.6, 0.7);
+        .defaulting_to(kDefaultFill[0], kDefaultFill[1]);
 extern const int kRainfallRunoffDesignations[5];
 
 // The call of a rainfall-runoff routine over the host's variables: n is

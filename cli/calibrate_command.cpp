@@ -172,9 +172,9 @@ void add_calibrate_command(CLI::App& app)
     auto options = std::make_shared<CalibrateOptions>();
     CLI::App* sub = app.add_subcommand(
         "calibrate", "GR4J or GR2M parameters that fit observed flows best, one or many catchments on all cores");
-    sub->add_option("MODEL", options->calibration.model, "gr4j or gr2m")
+    sub->add_option("MODEL", options->calibration.model, model_names_text())
         ->required()
-        ->check(CLI::IsMember({"gr4j", "gr2m"}));
+        ->check(CLI::IsMember(model_names()));
     add_input_files(sub, "FILE", options->inputs, "input CSV files, one catchment each; '-' reads standard input")
         ->required();
     sub->add_option("--criterion", options->calibration.criterion, "nse, kge, kge2 or rmse (default nse)")
@@ -187,10 +187,10 @@ void add_calibrate_command(CLI::App& app)
     sub->add_option("--period", options->calibration.period,
                     "FIRST:LAST rows the criterion uses (default: every row after the warm-up)");
     sub->add_option("--fill", options->calibration.fill,
-                    "S,R: fill fractions of the two stores on the first row run (default 0.6,0.7)");
+                    "S,R: fill fractions of the two stores on the first row run (default " + default_fill_option() + ")");
     options->step_option =
         sub->add_option("--step", options->calibration.step,
-                        "time step in hours, one minute to one year (default 24 for gr4j, 720 for gr2m)");
+                        "time step in hours, one minute to one year (default " + default_steps_text() + ")");
     sub->add_option("--bounds", options->calibration.bounds,
                     "lo:hi,lo:hi,...: search bounds, one pair per parameter in model order (default: see below)");
     sub->add_option("--seed", options->calibration.seed,
@@ -199,7 +199,7 @@ void add_calibrate_command(CLI::App& app)
     sub->add_option("--threads", options->threads, "threads calibrating files at once (default 0: every core)")
         ->check(whole_number(0, INT_MAX));
     sub->add_option("--max-runs", options->calibration.max_runs,
-                    "model runs allowed in the search of each file (default 500 for gr4j, 100 for gr2m)")
+                    "model runs allowed in the search of each file (default " + default_runs_text() + ")")
         ->check(whole_number(1, INT_MAX));
     add_output_file(sub, "--output", options->output, "output file; '-' or absent writes standard output");
     add_output_file(sub, "--report", options->report,

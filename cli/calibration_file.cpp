@@ -49,7 +49,8 @@ CalibrationSettings read_calibration_settings(const CalibrationOptions& o)
     s.step = o.step_given ? o.step : s.model->default_step;
     s.fill_gaps = o.fill_gaps;
     s.fill = parse_number_list(o.fill, 2, "--fill", "S,R");
-    s.criterion = criterion_code(o.criterion);
+    // BIAS judges a run but no calibration maximises it.
+    s.criterion = criterion_code(o.criterion, "--criterion", true);
     s.transform = transform_code(o.transform);
     if (!o.bounds.empty())
         parse_bounds(o.bounds, *s.model, s.lower, s.upper);

@@ -26,7 +26,7 @@ struct CalibrationOptions {
     std::string transform = "none";
     std::string warmup;
     std::string period;
-    std::string fill = "0.6,0.7";
+    std::string fill = default_fill_option();
     std::string bounds; // "lo:hi,lo:hi,...", "" for the model's defaults
     double step = 0.0;
     bool step_given = false; // false: the model's default step

@@ -4,6 +4,7 @@
 // GR4J on both, and the flow routed by PROPAG. A short summary goes to
 // standard output and the series to a file.
 #include "catalog/catalog.h"
+#include "catalog/model_table.h"
 #include "cli/commands.h"
 #include "cli/dates.h"
 #include "cli/failure.h"
@@ -39,7 +40,7 @@ constexpr std::uint32_t kSeed = 2024;
 constexpr double kLatitudeDegrees = 46.2;
 const std::vector<double> kTemperatures = {1.5, 2.6, 6.4, 9.9, 14.3, 17.9, 20.3, 19.6, 15.6, 10.9, 5.4, 2.4};
 const std::vector<double> kParams = {350.0, 0.0, 90.0, 1.7};
-const std::vector<double> kFill = {0.6, 0.7};
+const std::vector<double> kFill = {kDefaultFill[0], kDefaultFill[1]};
 // Routing: the symmetric unit hydrograph of time base 2 x 1.5 days, then a
 // linear store releasing a third of its content a day.
 constexpr double kRoutingMode = 21.0;

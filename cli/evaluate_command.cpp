@@ -42,7 +42,7 @@ struct EvaluateOptions {
     std::string input = "-";
     std::string params;
     double step = 0.0;
-    std::string fill = "0.6,0.7";
+    std::string fill = default_fill_option();
     std::string transform = "none";
     std::string warmup;
     std::string period;
@@ -97,15 +97,15 @@ void add_evaluate_command(CLI::App& app)
     auto options = std::make_shared<EvaluateOptions>();
     CLI::App* sub = app.add_subcommand(
         "evaluate", "efficiency criteria (NSE, KGE, KGE2, RMSE, BIAS) of a GR4J or GR2M run against observed flows");
-    sub->add_option("MODEL", options->model, "gr4j or gr2m")->required()->check(CLI::IsMember({"gr4j", "gr2m"}));
+    sub->add_option("MODEL", options->model, model_names_text())->required()->check(CLI::IsMember(model_names()));
     add_input_file(sub, "FILE", options->input, "input CSV; '-' or absent reads standard input");
     sub->add_option("--params", options->params, "the model's parameters, X1,X2,X3,X4 (gr4j) or X1,X2 (gr2m)")
         ->required();
     options->step_option =
         sub->add_option("--step", options->step,
-                        "time step in hours, one minute to one year (default 24 for gr4j, 720 for gr2m)");
+                        "time step in hours, one minute to one year (default " + default_steps_text() + ")");
     sub->add_option("--fill", options->fill,
-                    "S,R: fill fractions of the two stores on the first row run (default 0.6,0.7)");
+                    "S,R: fill fractions of the two stores on the first row run (default " + default_fill_option() + ")");
     sub->add_option("--transform", options->transform, "flow transform: none, sqrt, log or inv (default none)")
         ->check(CLI::IsMember(transform_names()));
     sub->add_option("--warmup", options->warmup,

@@ -2,9 +2,11 @@
 // monthly steps.
 #include "cli/commands.h"
 #include "cli/file_options.h"
+#include "cli/model_codes.h"
 #include "cli/model_run.h"
 #include "cli/model_stream.h"
 #include "cli/pe_source.h"
+#include "cli/series_io.h"
 #include "cli/state_file.h"
 #include "cli/state_run.h"
 
@@ -37,8 +39,8 @@ const char* const kGr2mHelp =
 struct Gr2mOptions {
     std::string input = "-";
     std::string params;
-    double step = 720.0;
-    std::string fill = "0.6,0.7";
+    double step = kGR2M.default_step;
+    std::string fill = default_fill_option();
     std::string output = "-";
     PeOptions pe;
     bool fill_gaps = false;
@@ -64,11 +66,12 @@ void add_gr2m_command(CLI::App& app)
                     "X1,X2: production store capacity, groundwater exchange multiplier of the routing store")
         ->required();
     sub->add_option("--step", options->step,
-                    "time step length in hours, one minute to one year (default 720, a month of 30 days); "
+                    "time step length in hours, one minute to one year (default " + format_number(kGR2M.default_step)
+                        + ", a month of 30 days); "
                     "chooses the percolation scale");
     options->fill_option = sub->add_option("--fill", options->fill,
                     "S,R: initial fill fractions of the production store (of X1) and of the routing store "
-                    "(of 60) (default 0.6,0.7)");
+                    "(of 60) (default " + default_fill_option() + ")");
     add_output_file(sub, "--output", options->output, "output CSV file; '-' or absent writes standard output");
     add_fill_gaps_option(sub, options->fill_gaps);
     add_pe_options(sub, options->pe);

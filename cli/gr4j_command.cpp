@@ -4,9 +4,11 @@
 #include "cli/failure.h"
 #include "cli/file_options.h"
 #include "cli/function_call.h"
+#include "cli/model_codes.h"
 #include "cli/model_run.h"
 #include "cli/model_stream.h"
 #include "cli/pe_source.h"
+#include "cli/series_io.h"
 #include "cli/state_file.h"
 #include "cli/state_run.h"
 #include "orvalis.h"
@@ -38,8 +40,8 @@ namespace {
 struct Gr4jOptions {
     std::string input = "-";
     std::string params;
-    double step = 24.0;
-    std::string fill = "0.6,0.7";
+    double step = kGR4J.default_step;
+    std::string fill = default_fill_option();
     std::string output = "-";
     PeOptions pe;
     bool fill_gaps = false;
@@ -113,10 +115,11 @@ void add_gr4j_command(CLI::App& app)
                     "routing store reference capacity, unit hydrograph time base (steps)")
         ->required();
     sub->add_option("--step", options->step,
-                    "time step in hours, one minute to one year (default 24); below 24 it must divide the day "
+                    "time step in hours, one minute to one year (default " + format_number(kGR4J.default_step)
+                        + "); below 24 it must divide the day "
                     "into whole steps");
     options->fill_option = sub->add_option("--fill", options->fill,
-                    "S,R: initial fill fractions of the production and routing stores (default 0.6,0.7)");
+                    "S,R: initial fill fractions of the production and routing stores (default " + default_fill_option() + ")");
     add_output_file(sub, "--output", options->output, "output CSV file; '-' or absent writes standard output");
     add_fill_gaps_option(sub, options->fill_gaps);
     add_pe_options(sub, options->pe);

@@ -12,11 +12,6 @@ namespace orvalis::cli {
 
 namespace {
 
-const ModelInfo kModels[] = {
-    {"gr4j", "GR4J", ORVALIS_MODEL_GR4J, 4, 24.0, "X1,X2,X3,X4", ORVALIS_GR4J_STATE_LENGTH},
-    {"gr2m", "GR2M", ORVALIS_MODEL_GR2M, 2, 720.0, "X1,X2", ORVALIS_GR2M_STATE_LENGTH},
-};
-
 std::string lower_case(std::string s)
 {
     for (char& c : s)
@@ -24,59 +19,72 @@ std::string lower_case(std::string s)
     return s;
 }
 
+// "a, b, c" of the names in the order of the table.
+std::string listed(const std::vector<std::string>& names, const char* last_separator)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? last_separator : ", ") + names[i];
+    return text;
+}
+
+std::string one_of(const std::vector<std::string>& names)
+{
+    return " (one of " + listed(names, ", ") + ")";
+}
+
 } // namespace
+
+std::vector<std::string> model_names()
+{
+    std::vector<std::string> names;
+    for (const Model& m : kModels)
+        names.emplace_back(m.name);
+    return names;
+}
+
+std::string model_names_text()
+{
+    return listed(model_names(), " or ");
+}
 
 const ModelInfo& model_info(const std::string& name)
 {
-    for (const ModelInfo& m : kModels)
-        if (name == m.name)
-            return m;
-    throw Failure("MODEL: expected gr4j or gr2m, got '" + name + "'");
+    // The command line spells model names in lower case only, as its
+    // subcommands name them.
+    const Model* model = model_named(name);
+    if (model == nullptr || name != model->name)
+        throw Failure("MODEL: expected " + model_names_text() + ", got '" + name + "'");
+    return *model;
 }
 
 std::vector<std::string> criterion_names(bool calibrated_only)
 {
     std::vector<std::string> names;
-    for (int c = 0; c < ORVALIS_CRITERIA; ++c)
-        if (!calibrated_only || c != ORVALIS_BIAS)
-            names.push_back(lower_case(orvalis_criterion_name(c)));
+    for (const std::string& name : orvalis::criterion_names(calibrated_only))
+        names.push_back(lower_case(name));
     return names;
 }
 
 std::vector<std::string> transform_names()
 {
-    std::vector<std::string> names;
-    for (int t = 0; t < ORVALIS_TRANSFORMS; ++t)
-        names.emplace_back(orvalis_transform_name(t));
-    return names;
+    return orvalis::transform_names();
 }
-
-namespace {
-
-std::string one_of(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (const std::string& name : names)
-        text += (text.empty() ? "" : ", ") + name;
-    return " (one of " + text + ")";
-}
-
-} // namespace
 
 int criterion_code(const std::string& name, const std::string& where, bool calibrated_only)
 {
-    for (int c = 0; c < ORVALIS_CRITERIA; ++c)
-        if ((!calibrated_only || c != ORVALIS_BIAS) && lower_case(name) == lower_case(orvalis_criterion_name(c)))
-            return c;
-    throw Failure(where + ": unknown criterion " + quote_field(name) + one_of(criterion_names(calibrated_only)));
+    const Criterion* found = criterion_named(name, calibrated_only);
+    if (found == nullptr)
+        throw Failure(where + ": unknown criterion " + quote_field(name) + one_of(criterion_names(calibrated_only)));
+    return found->code;
 }
 
 int transform_code(const std::string& name, const std::string& where)
 {
-    for (int t = 0; t < ORVALIS_TRANSFORMS; ++t)
-        if (lower_case(name) == orvalis_transform_name(t))
-            return t;
-    throw Failure(where + ": unknown transform " + quote_field(name) + one_of(transform_names()));
+    const Transform* found = transform_named(name);
+    if (found == nullptr)
+        throw Failure(where + ": unknown transform " + quote_field(name) + one_of(transform_names()));
+    return found->code;
 }
 
 void check_model_step(const ModelInfo& model, double step)
@@ -89,18 +97,30 @@ void check_model_step(const ModelInfo& model, double step)
     if (step < kShortestStep || step > kLongestStep)
         throw Failure("--step " + format_number(step)
                       + ": a time step must be from one minute to one year (1/60 to 8784 hours)");
-    if (model.code != ORVALIS_MODEL_GR4J)
-        return;
-    // The model's own rule, asked through a run of no step.
-    const double params[4] = {350.0, 0.0, 90.0, 1.7};
-    const double fill[2] = {0.6, 0.7};
-    std::vector<double> state(ORVALIS_GR4J_STATE_LENGTH);
-    orvalis_gr4j_initial_state(params, fill, state.data());
-    if (orvalis_gr4j_run(0, step, params, nullptr, nullptr, state.data(), nullptr, nullptr, nullptr, nullptr,
-                         nullptr)
-        == ORVALIS_E_STEP)
+    if (!accepts_step(model, step))
         throw Failure("--step " + format_number(step)
                       + ": a time step below 24 hours must divide the day into whole steps");
+}
+
+std::string default_fill_option()
+{
+    return format_number(kDefaultFill[0]) + "," + format_number(kDefaultFill[1]);
+}
+
+std::string default_steps_text()
+{
+    std::string text;
+    for (const Model& m : kModels)
+        text += (text.empty() ? "" : ", ") + format_number(m.default_step) + " for " + m.name;
+    return text;
+}
+
+std::string default_runs_text()
+{
+    std::string text;
+    for (const Model& m : kModels)
+        text += (text.empty() ? "" : ", ") + std::to_string(default_runs(m)) + " for " + m.name;
+    return text;
 }
 
 } // namespace orvalis::cli

@@ -1,26 +1,28 @@
 // The names the fitting subcommands take on the command line (models,
-// criteria, flow transforms) and the codes of the core routines they stand
-// for.
+// criteria, flow transforms), read through the model, criterion and
+// transform tables of the catalog, and the command line's wording of a
+// refused name or time step.
 #ifndef ORVALIS_CLI_MODEL_CODES_H
 #define ORVALIS_CLI_MODEL_CODES_H
+
+#include "catalog/model_table.h"
 
 #include <string>
 #include <vector>
 
 namespace orvalis::cli {
 
-struct ModelInfo {
-    const char* name;        // as on the command line: "gr4j", "gr2m"
-    const char* function;    // toolbox function: "GR4J", "GR2M"
-    int code;                // ORVALIS_MODEL_GR4J or ORVALIS_MODEL_GR2M
-    int parameters;          // 4 or 2
-    double default_step;     // hours: 24 for GR4J, 720 (a month of 30 days) for GR2M
-    const char* param_names; // "X1,X2,X3,X4" or "X1,X2"
-    int state_length;        // ORVALIS_GR4J_STATE_LENGTH or ORVALIS_GR2M_STATE_LENGTH
-};
+// The command line's models are the catalog's.
+using ModelInfo = orvalis::Model;
 
-// The model of a name ("gr4j" or "gr2m"). Throws Failure for another.
+// The model of a name as the command line spells it ("gr4j" or "gr2m").
+// Throws Failure for another.
 const ModelInfo& model_info(const std::string& name);
+
+// The models' names as the command line spells them ("gr4j", "gr2m") and
+// their text in help and refusals: "gr4j or gr2m".
+std::vector<std::string> model_names();
+std::string model_names_text();
 
 // The names accepted by --criterion and --transform, lower case.
 std::vector<std::string> criterion_names(bool calibrated_only);
@@ -43,6 +45,15 @@ constexpr double kLongestStep = 8784.0;
 // kShortestStep to kLongestStep; for GR4J, below 24 hours without dividing
 // the day).
 void check_model_step(const ModelInfo& model, double step);
+
+// "0.6,0.7": the default fill fractions as --fill takes them.
+std::string default_fill_option();
+
+// "24 for gr4j, 720 for gr2m": each model's default time step in hours.
+std::string default_steps_text();
+
+// "500 for gr4j, 100 for gr2m": each model's default run allowance.
+std::string default_runs_text();
 
 } // namespace orvalis::cli
 

@@ -45,7 +45,7 @@ struct ReportOptions {
     std::string calibration;
     bool from_run = false;
     double step = 0.0;
-    std::string fill = "0.6,0.7";
+    std::string fill = default_fill_option();
     std::string warmup;
     std::string period;
     std::string title;
@@ -281,7 +281,7 @@ void add_report_command(CLI::App& app)
     auto options = std::make_shared<ReportOptions>();
     CLI::App* sub = app.add_subcommand(
         "report", "a report page of a GR4J or GR2M run or calibration: one HTML file with charts and criteria");
-    sub->add_option("MODEL", options->model, "gr4j or gr2m")->required()->check(CLI::IsMember({"gr4j", "gr2m"}));
+    sub->add_option("MODEL", options->model, model_names_text())->required()->check(CLI::IsMember(model_names()));
     add_input_file(sub, "FILE", options->input, "input CSV; '-' or absent reads standard input");
     add_output_file(sub, "--output,-o", options->output, "the HTML file to write; '-' writes standard output")->required();
     sub->add_option("--params", options->params, "the model's parameters, X1,X2,X3,X4 (gr4j) or X1,X2 (gr2m)");
@@ -291,9 +291,9 @@ void add_report_command(CLI::App& app)
                   "FILE is the output of 'orvalis gr4j' or 'gr2m' joined with an observed column");
     options->step_option =
         sub->add_option("--step", options->step,
-                        "time step in hours, one minute to one year (default 24 for gr4j, 720 for gr2m)");
+                        "time step in hours, one minute to one year (default " + default_steps_text() + ")");
     sub->add_option("--fill", options->fill,
-                    "S,R: fill fractions of the two stores on the first row run (default 0.6,0.7)");
+                    "S,R: fill fractions of the two stores on the first row run (default " + default_fill_option() + ")");
     sub->add_option("--warmup", options->warmup,
                     "FIRST:LAST rows run but left out of the criteria (shaded), or none (default: one year)");
     sub->add_option("--period", options->period,

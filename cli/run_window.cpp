@@ -1,6 +1,7 @@
 #include "cli/run_window.h"
 
 #include "cli/dates.h"
+#include "catalog/model_table.h"
 #include "cli/failure.h"
 
 #include <cmath>
@@ -91,7 +92,7 @@ RunWindow choose_window(const DatedSeries& series, const std::string& warmup, co
     check_window_option(warmup, "--warmup", true);
     check_window_option(period, "--period", false);
     const std::size_t n = series.dates.size();
-    const long long year = std::llround(8760.0 / step_hours);
+    const long long year = static_cast<long long>(first_year_steps(step_hours));
     const std::size_t year_rows = year > 0 ? static_cast<std::size_t>(year) : 0;
 
     RunWindow w;

@@ -20,8 +20,7 @@ std::vector<double> initial_state(const ModelInfo& model, const std::vector<doub
                                   const std::vector<double>& fill)
 {
     std::vector<double> state(static_cast<std::size_t>(model.state_length));
-    const int status = model.code == ORVALIS_MODEL_GR4J ? orvalis_gr4j_initial_state(params.data(), fill.data(), state.data())
-                                                        : orvalis_gr2m_initial_state(params.data(), fill.data(), state.data());
+    const int status = model.initial_state(params.data(), fill.data(), state.data());
     if (status == ORVALIS_E_STATE)
         throw Failure("--fill: the fill fractions must be numbers");
     if (status != ORVALIS_OK)
@@ -48,7 +47,7 @@ void run_from_state_into(const ModelInfo& model, std::size_t n, const double* P,
     StateRunResults& r = *out;
     for (std::vector<double>* v : {&r.flow, &r.production_store, &r.routing_store, &r.exchange, &r.effective_rainfall})
         v->resize(n);
-    const auto run = model.code == ORVALIS_MODEL_GR4J ? orvalis_gr4j_run : orvalis_gr2m_run;
+    const auto run = model.run;
     const int status = run(static_cast<int>(n), step, params.data(), P, E, state.data(), r.flow.data(),
                            r.production_store.data(), r.routing_store.data(), r.exchange.data(),
                            r.effective_rainfall.data());

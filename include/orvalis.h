@@ -523,7 +523,7 @@ typedef struct orvalis_calibration {
     const double* lower;  /* lower bounds, one per parameter; NULL: the defaults */
     const double* upper;  /* upper bounds; NULL: the defaults */
     unsigned long long seed; /* seed of the screening points */
-    int max_runs;         /* model runs allowed; 0: 500 for GR4J, 100 for GR2M */
+    int max_runs;         /* model runs allowed; 0: orvalis_default_runs (500 GR4J, 100 GR2M) */
 } orvalis_calibration;
 
 typedef struct orvalis_calibration_result {
@@ -543,6 +543,17 @@ ORVALIS_API int orvalis_default_bounds(int model, double step, double* lower, do
 
 /* Number of parameters of a model (4 GR4J, 2 GR2M), 0 if unknown. */
 ORVALIS_API int orvalis_model_parameters(int model);
+
+/* Whether a model runs at time step step (hours): 1 when it does, 0 when
+ * its run refuses the step (ORVALIS_E_STEP) or the model is unknown.
+ * GR4J takes a positive number of hours that divides the day when below
+ * 24; GR2M a positive number of hours, or a step that is not a number
+ * (monthly). */
+ORVALIS_API int orvalis_model_accepts_step(int model, double step);
+
+/* Model runs a calibration makes when its max_runs is 0: 500 for GR4J,
+ * 100 for GR2M; 0 for an unknown model. */
+ORVALIS_API int orvalis_default_runs(int model);
 
 /* Finds the parameters within the bounds that maximise the criterion
  * (minimise RMSE): a screening of quasi-random points in the transformed

@@ -237,11 +237,11 @@ int transform_code(const Call& call, int k)
     return call.transform_code(k, call.text(k));
 }
 
-// The two fill fractions of input k, [0.6 0.7] when left out.
+// The two fill fractions of input k, kDefaultFill when left out.
 void fill_fractions(const Call& call, int k, double fill[2])
 {
-    fill[0] = 0.6;
-    fill[1] = 0.7;
+    fill[0] = kDefaultFill[0];
+    fill[1] = kDefaultFill[1];
     if (!call.given(k)) return;
     const RealInput r = call.real(k);
     call.vector_of(k, r, 2);
@@ -264,7 +264,7 @@ int criteria(const Call& call, int nopt, int nout, scilabVar* out)
     const RealInput obs = call.real(1);
     call.vector(0, sim);
     call.vector_of(1, obs, sim.count());
-    std::vector<std::string> names = criterion_names(ORVALIS_CRITERIA);
+    std::vector<std::string> names = criterion_names(false);
     if (call.given(2)) names = call.texts(2);
     if (call.given(3)) call.text(3);
     RealInput warmup_input;
@@ -274,7 +274,7 @@ int criteria(const Call& call, int nopt, int nout, scilabVar* out)
     }
 
     std::vector<int> codes;
-    for (const std::string& name : names) codes.push_back(call.criterion_code(2, name, ORVALIS_CRITERIA));
+    for (const std::string& name : names) codes.push_back(call.criterion_code(2, name, false));
     const int transform = transform_code(call, 3);
     const int n = static_cast<int>(sim.count());
     const int warmup = call.given(4) ? call.whole_count(4, warmup_input, 0, n) : 0;
@@ -342,7 +342,7 @@ int calibrate(const Call& call, int nopt, int nout, scilabVar* out)
     call.time_step(1, model, step);
     const int n = static_cast<int>(P.count());
     const int warmup = call.given(5) ? call.whole_count(5, warmup_input, 0, n - 1) : call.default_warmup(step, n);
-    const int criterion = call.given(6) ? call.criterion_code(6, call.text(6), ORVALIS_BIAS) : ORVALIS_NSE;
+    const int criterion = call.given(6) ? call.criterion_code(6, call.text(6), true) : ORVALIS_NSE;
     const int transform = transform_code(call, 7);
     call.fill_fractions(fill);
 

@@ -39,6 +39,8 @@ from orvalis._functions import (  # noqa: F401
     CONVDATE,
     CORRIGE,
     CRITERIA,
+    CRITERION_NAMES,
+    DEFAULT_FILL,
     ETP,
     GENEPAR,
     GENEPLUIE,
@@ -46,7 +48,9 @@ from orvalis._functions import (  # noqa: F401
     GR2MSTATE,
     GR4J,
     GR4JSTATE,
+    MODELS,
     PROPAG,
+    TRANSFORM_NAMES,
     calibrate_file,
     set_result_cap,
     trace,
@@ -58,5 +62,6 @@ __version__ = "0.1.0"
 __all__ = [
     "AREG", "AVRG", "CONVDATE", "GR4J", "GR2M", "ETP", "PROPAG", "GENEPAR", "GENEPLUIE", "CORRIGE",
     "CRITERIA", "CALIBRATE", "GR4JSTATE", "GR2MSTATE", "calibrate_file", "set_result_cap", "trace",
-    "DEFAULT_RESULT_CAP", "GR4J_STATE_LENGTH", "GR2M_STATE_LENGTH",
+    "DEFAULT_RESULT_CAP", "GR4J_STATE_LENGTH", "GR2M_STATE_LENGTH", "MODELS", "DEFAULT_FILL", "CRITERION_NAMES",
+    "TRANSFORM_NAMES",
 ]

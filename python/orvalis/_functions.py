@@ -1,6 +1,7 @@
 """Signatures and documentation of the functions; the work is done by the
 extension module orvalis._orvalis."""
 
+import numbers
 import os
 
 from orvalis import _orvalis
@@ -271,17 +272,95 @@ def GR2MSTATE(step, X, P, E, start=None):
 _append_doc(GR2MSTATE, _STATE_RESULTS)
 
 
+# The models (per model: "name", "function", "parameters" as (name, unit,
+# search scale) triples, "default_step" in hours, "default_runs" of a
+# calibration, "state_length"), the fill fractions a run starts from when
+# given none, the criteria (name, whether a calibration can use it) and the
+# flow transforms: the tables every surface reads.
+MODELS = _orvalis.model_table()
+DEFAULT_FILL = _orvalis.DEFAULT_FILL
+CRITERION_NAMES = tuple(name for name, _ in _orvalis.criterion_table())
+CALIBRATION_CRITERIA = tuple(name for name, calibrated in _orvalis.criterion_table() if calibrated)
+TRANSFORM_NAMES = _orvalis.transform_table()
+
+
+def _model_entry(model):
+    # The table's entry of a model name in any case, None for another.
+    if isinstance(model, str):
+        for entry in MODELS:
+            if entry["name"] == model.lower():
+                return entry
+    return None
+
+
+def _number_text(value):
+    # A real number as the command line reads it back to the same double.
+    if isinstance(value, numbers.Real) and not isinstance(value, bool):
+        return repr(float(value))
+    return str(value)
+
+
+def _fill_option(fill):
+    """fill as 'S,R': two numbers (a sequence), or the text itself."""
+    if isinstance(fill, str):
+        return fill
+    try:
+        values = list(fill)
+    except TypeError:
+        raise ValueError("fill: two fill fractions (S, R) expected, got %r" % (fill,)) from None
+    return ",".join(_number_text(v) for v in values)
+
+
+def _bounds_option(bounds, model, step):
+    """bounds as 'lo:hi,...' in model order: a mapping of parameter names
+    to pairs (lo, hi), the parameters left out at their default bounds for
+    the step; or the text itself; '' for the defaults."""
+    if bounds is None or isinstance(bounds, str):
+        return bounds or ""
+    entry = _model_entry(model)
+    if entry is None:
+        return ""  # the model itself is refused first
+    names = [p[0] for p in entry["parameters"]]
+    try:
+        items = list(bounds.items())
+    except AttributeError:
+        raise ValueError("bounds: a mapping of parameter names to pairs (lo, hi) expected, got %r"
+                         % (bounds,)) from None
+    if step is None:
+        step = entry["default_step"]
+    pairs = list(_orvalis.default_bounds(entry["name"], float(step)))
+    for key, pair in items:
+        wanted = str(key).upper()
+        if wanted not in names:
+            raise ValueError("bounds: %r is not a parameter of %s (one of %s)"
+                             % (key, entry["name"], ", ".join(names)))
+        try:
+            lo, hi = pair
+        except (TypeError, ValueError):
+            raise ValueError("bounds: %s: a pair (lo, hi) expected, got %r" % (wanted, pair)) from None
+        pairs[names.index(wanted)] = (lo, hi)
+    return ",".join("%s:%s" % (_number_text(lo), _number_text(hi)) for lo, hi in pairs)
+
+
 def calibrate_file(path, model="gr4j", criterion="nse", transform="none", warmup="", period="",
-                   fill="0.6,0.7", step=None, seed=0, max_runs=0, bounds="", name=None, fill_gaps=False):
+                   fill=DEFAULT_FILL, step=None, seed=0, max_runs=0, bounds=None, name=None, fill_gaps=False):
     """'orvalis calibrate MODEL FILE' for one file: its JSON line.
 
     path: CSV 'date,rainfall,PE,observed' (see 'orvalis calibrate --help').
-    Options as on the command line: criterion nse, kge, kge2 or rmse;
-    transform none, sqrt, log or inv; warmup 'FIRST:LAST' or 'none' (''
-    for one year); period 'FIRST:LAST' ('' for every row after the
-    warm-up); fill 'S,R'; step in hours (None: 24 for gr4j, 720 for gr2m);
-    seed; max_runs (0 for the default); bounds 'lo:hi,lo:hi,...', one pair
-    per parameter in model order ('' for the defaults).
+    model: gr4j or gr2m. criterion: nse, kge, kge2 or rmse; transform:
+    none, sqrt, log or inv (criterion and transform in any case). warmup
+    'FIRST:LAST' or 'none' ('' for one year); period 'FIRST:LAST' ('' for
+    every row after the warm-up), dates as in the file.
+    fill: the two fill fractions (S, R), default (0.6, 0.7).
+    step: time step in hours (None: 24 for gr4j, 720 for gr2m).
+    seed: seed of the screening points (whole number >= 0).
+    max_runs: model runs allowed (0: 500 for gr4j, 100 for gr2m).
+    bounds: search bounds by parameter name, e.g. {"X1": (10, 5000),
+    "X4": (1, 3)}; parameters left out keep their default bounds for the
+    step (None: every default). A lower bound equal to its upper bound
+    holds the parameter fixed.
+    The command line's text forms are read too: fill 'S,R', bounds
+    'lo:hi,lo:hi,...' (one pair per parameter in model order).
     name: the file's name in the line and in messages (default path).
     fill_gaps: as --fill-gaps. The dates must increase strictly, one time
     step apart (a day at 24 h, N hours at N, a calendar month at 28 to 31
@@ -291,14 +370,17 @@ def calibrate_file(path, model="gr4j", criterion="nse", transform="none", warmup
     missing values and adds "filled": {"steps": n, "gaps": k} to the line.
 
     Returns the line, ending in a newline; raises ValueError with the
-    message the command line prints for a file or option it refuses.
+    message the command line prints for a file it refuses, and for an
+    argument refused the same message naming the argument ("fill: ..."
+    where the command line says "--fill: ...").
     """
     if name is None:
         name = path
     if int(seed) < 0:
-        raise ValueError("--seed: a whole number >= 0 expected, got %d" % int(seed))
-    return _orvalis.calibrate_file(os.fspath(path), name, model, criterion, transform, warmup, period, fill,
-                                   bounds, step, int(seed), int(max_runs), bool(fill_gaps))
+        raise ValueError("seed: a whole number >= 0 expected, got %d" % int(seed))
+    return _orvalis.calibrate_file(os.fspath(path), name, model, criterion, transform, warmup, period,
+                                   _fill_option(fill), _bounds_option(bounds, model, step), step, int(seed),
+                                   int(max_runs), bool(fill_gaps), python_names=True)
 
 
 def trace(on=None):

@@ -49,6 +49,17 @@ import time
 
 from orvalis import _orvalis
 
+# The models, their defaults and the default fill fractions as the command
+# line writes them (--fill 0.6,0.7).
+MODEL_NAMES = tuple(m["name"] for m in _orvalis.model_table())
+DEFAULT_FILL = ",".join(repr(v) for v in _orvalis.DEFAULT_FILL)
+
+
+def per_model(key, text=str):
+    """'24 for gr4j, 720 for gr2m': a default of each model."""
+    return ", ".join("%s for %s" % (text(m[key]), m["name"]) for m in _orvalis.model_table())
+
+
 OPTION_NAMES = ("model", "criterion", "transform", "warmup", "period", "fill", "bounds", "step", "seed", "max_runs",
                 "fill_gaps")
 
@@ -409,7 +420,7 @@ def run_batch(client, files, out, options, in_flight=None, log=None):
     return result
 
 
-def calibration_options(model="gr4j", criterion="nse", transform="none", warmup="", period="", fill="0.6,0.7",
+def calibration_options(model="gr4j", criterion="nse", transform="none", warmup="", period="", fill=DEFAULT_FILL,
                         bounds="", step=None, seed=0, max_runs=0, fill_gaps=False):
     """The options of a batch, as 'orvalis calibrate' takes them (see
     orvalis.calibrate_file; fill_gaps is --fill-gaps)."""
@@ -441,19 +452,19 @@ def parser():
                    help="the file 'dask scheduler --scheduler-file FILE' wrote, instead of --scheduler")
     p.add_argument("--workers", type=int, metavar="N",
                    help="worker processes of the local cluster when no --scheduler is given (default: every core)")
-    p.add_argument("--model", default="gr4j", choices=("gr4j", "gr2m"), help="model (default gr4j)")
+    p.add_argument("--model", default=MODEL_NAMES[0], choices=MODEL_NAMES, help="model (default %s)" % MODEL_NAMES[0])
     p.add_argument("--criterion", default="nse", help="nse, kge, kge2 or rmse (default nse)")
     p.add_argument("--transform", default="none", help="none, sqrt, log or inv (default none)")
     p.add_argument("--warmup", default="", help="FIRST:LAST or none (default: one year)")
     p.add_argument("--period", default="", help="FIRST:LAST (default: every row after the warm-up)")
-    p.add_argument("--fill", default="0.6,0.7", help="S,R fill fractions (default 0.6,0.7)")
+    p.add_argument("--fill", default=DEFAULT_FILL, help="S,R fill fractions (default %s)" % DEFAULT_FILL)
     p.add_argument("--bounds", default="", help="lo:hi,lo:hi,... one pair per parameter in model order")
-    p.add_argument("--step", type=float, help="time step in hours (default 24 for gr4j, 720 for gr2m)")
+    p.add_argument("--step", type=float, help="time step in hours (default %s)" % per_model("default_step", "{:g}".format))
     p.add_argument("--fill-gaps", action="store_true", dest="fill_gaps",
                    help="fill stamps missing between two rows with missing values instead of refusing the file")
     p.add_argument("--seed", type=int, default=0, help="seed of the screening points (default 0)")
     p.add_argument("--max-runs", type=int, default=0, dest="max_runs",
-                   help="model runs allowed per file (default 500 for gr4j, 100 for gr2m)")
+                   help="model runs allowed per file (default %s)" % per_model("default_runs"))
     p.add_argument("--timeout", type=float, default=60.0,
                    help="seconds to wait for the scheduler (and its --scheduler-file), then for its first worker "
                         "(default 60)")

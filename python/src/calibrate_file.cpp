@@ -39,13 +39,52 @@ std::string renamed(const std::string& message, const std::string& path, const s
     return message;
 }
 
-std::string calibrate_read(const std::string& path, const std::string& name, const FileCalibration& o)
+// The command line's names of the options and the arguments of
+// orvalis.calibrate_file they stand for.
+struct OptionName {
+    const char* option;
+    const char* argument;
+};
+const OptionName kOptionNames[] = {
+    {"MODEL", "model"},   {"FILE", "path"},         {"--criterion", "criterion"}, {"--transform", "transform"},
+    {"--warmup", "warmup"}, {"--period", "period"}, {"--fill", "fill"},           {"--bounds", "bounds"},
+    {"--step", "step"},   {"--max-runs", "max_runs"},
+};
+
+// A refusal of an option ("--fill: ...", "--step 5: ...") naming the
+// argument instead ("fill: ...", "step 5: ...").
+std::string argument_named(const std::string& message)
+{
+    for (const OptionName& n : kOptionNames) {
+        const std::string option = n.option;
+        if (message.compare(0, option.size(), option) == 0 && message.size() > option.size()
+            && (message[option.size()] == ':' || message[option.size()] == ' '))
+            return n.argument + message.substr(option.size());
+    }
+    return message;
+}
+
+cli::CalibrationSettings read_settings(const std::string& path, const FileCalibration& o)
 {
     const cli::CalibrationSettings s = cli::read_calibration_settings(o);
     if (o.max_runs < 0)
         throw Failure("--max-runs: a positive number of model runs expected");
     if (path.empty() || path == "-")
         throw Failure("FILE: a file expected, not standard input");
+    return s;
+}
+
+std::string calibrate_read(const std::string& path, const std::string& name, const FileCalibration& o,
+                           OptionNames names)
+{
+    cli::CalibrationSettings s;
+    try {
+        s = read_settings(path, o);
+    } catch (const Failure& e) {
+        if (names == OptionNames::command_line)
+            throw;
+        throw Failure(argument_named(e.what()), e.status);
+    }
 
     const cli::FileProblem f = cli::read_problem(path, cli::PeOptions{}, s);
     // One problem through the batch routine, as the command line calls it.
@@ -61,10 +100,11 @@ std::string calibrate_read(const std::string& path, const std::string& name, con
 
 } // namespace
 
-std::string calibrate_file(const std::string& path, const std::string& name, const FileCalibration& options)
+std::string calibrate_file(const std::string& path, const std::string& name, const FileCalibration& options,
+                           OptionNames names)
 {
     try {
-        return calibrate_read(path, name, options);
+        return calibrate_read(path, name, options, names);
     } catch (const Failure& e) {
         throw Failure(renamed(e.what(), path, name), e.status);
     }

@@ -67,7 +67,7 @@ py::tuple criteria(py::handle sim_value, py::handle obs_value, py::handle names_
     const Checks call{"CRITERIA"};
     const RealArray sim = call.real(0, sim_value);
     const RealArray obs = call.real(1, obs_value);
-    std::vector<std::string> names = criterion_names(ORVALIS_CRITERIA);
+    std::vector<std::string> names = criterion_names(false);
     if (given(names_value)) names = texts_input(call.name(), 2, names_value);
     if (given(transform_value)) text_input(call.name(), 3, transform_value);
     RealArray warmup_input;
@@ -78,7 +78,7 @@ py::tuple criteria(py::handle sim_value, py::handle obs_value, py::handle names_
     if (given(warmup_value)) call.scalar(4, warmup_input);
 
     std::vector<int> codes;
-    for (const std::string& name : names) codes.push_back(call.criterion_code(2, name, ORVALIS_CRITERIA));
+    for (const std::string& name : names) codes.push_back(call.criterion_code(2, name, false));
     const int transform = call.transform_code(3, transform_value);
     call.countable(0, sim);
     const int n = static_cast<int>(sim.count());
@@ -142,7 +142,7 @@ py::tuple calibrate(py::handle model_value, py::handle step_value, py::handle P_
     call.vector_of(3, E, P.count());
     call.vector_of(4, Qobs, P.count());
     if (given(warmup_value)) call.scalar(5, warmup_input);
-    double fill[2] = {0.6, 0.7};
+    double fill[2] = {kDefaultFill[0], kDefaultFill[1]};
     if (given(fill_value)) {
         call.vector_of(8, fill_input, 2);
         fill[0] = fill_input.values[0];
@@ -160,7 +160,7 @@ py::tuple calibrate(py::handle model_value, py::handle step_value, py::handle P_
     const int n = static_cast<int>(P.count());
     const int warmup = given(warmup_value) ? call.whole_count(5, warmup_input, 0, n - 1) : call.default_warmup(step, n);
     const int criterion =
-        given(criterion_value) ? call.criterion_code(6, text_input(call.name(), 6, criterion_value), ORVALIS_BIAS)
+        given(criterion_value) ? call.criterion_code(6, text_input(call.name(), 6, criterion_value), true)
                                : ORVALIS_NSE;
     const int transform = call.transform_code(7, transform_value);
     call.fill_fractions(fill);

@@ -1,5 +1,6 @@
 // The extension module orvalis._orvalis. The package's Python files give
 // each function its signature and documentation and call these.
+#include "catalog/model_table.h"
 #include "cli/failure.h"
 #include "orvalis.h"
 #include "python/src/calibrate_file.h"
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -38,7 +40,8 @@ void set_trace(bool on)
 std::string calibrate_file(const std::string& path, const std::string& name, const std::string& model,
                            const std::string& criterion, const std::string& transform, const std::string& warmup,
                            const std::string& period, const std::string& fill, const std::string& bounds,
-                           py::object step, unsigned long long seed, int max_runs, bool fill_gaps)
+                           py::object step, unsigned long long seed, int max_runs, bool fill_gaps,
+                           bool python_names)
 {
     orvalis::python::FileCalibration o;
     o.model = model;
@@ -54,7 +57,53 @@ std::string calibrate_file(const std::string& path, const std::string& name, con
     o.max_runs = max_runs;
     o.fill_gaps = fill_gaps;
     py::gil_scoped_release release;
-    return orvalis::python::calibrate_file(path, name, o);
+    return orvalis::python::calibrate_file(path, name, o,
+                                           python_names ? orvalis::python::OptionNames::python
+                                                        : orvalis::python::OptionNames::command_line);
+}
+
+// The model table as the package reads it: per model its names, its
+// parameters (name, unit, search scale), default time step, run allowance
+// and state length.
+py::tuple model_table()
+{
+    py::list models;
+    for (const orvalis::Model& m : orvalis::kModels) {
+        py::list parameters;
+        for (int p = 0; p < m.parameters; ++p)
+            parameters.append(py::make_tuple(m.parameter[p].name, m.parameter[p].unit, m.parameter[p].search));
+        py::dict entry("name"_a = m.name, "function"_a = m.function, "parameters"_a = py::tuple(parameters),
+                       "default_step"_a = m.default_step, "default_runs"_a = orvalis::default_runs(m),
+                       "state_length"_a = m.state_length);
+        models.append(entry);
+    }
+    return py::tuple(models);
+}
+
+// The default search bounds of a model's parameters at a time step.
+py::tuple default_bounds(const std::string& model_name, double step)
+{
+    const orvalis::Model* m = orvalis::model_named(model_name);
+    if (m == nullptr) throw py::value_error("no model " + model_name);
+    std::vector<double> lower, upper;
+    orvalis::default_bounds(*m, step, lower, upper);
+    py::list pairs;
+    for (std::size_t p = 0; p < lower.size(); ++p) pairs.append(py::make_tuple(lower[p], upper[p]));
+    return py::tuple(pairs);
+}
+
+py::tuple criterion_table()
+{
+    py::list criteria;
+    for (const orvalis::Criterion& c : orvalis::kCriteria) criteria.append(py::make_tuple(c.name, c.calibrated));
+    return py::tuple(criteria);
+}
+
+py::tuple transform_table()
+{
+    py::list transforms;
+    for (const orvalis::Transform& t : orvalis::kTransforms) transforms.append(t.name);
+    return py::tuple(transforms);
 }
 
 } // namespace
@@ -79,7 +128,12 @@ PYBIND11_MODULE(_orvalis, m)
     m.def("state_run", &orvalis::python::state_run);
     m.def("calibrate_file", &calibrate_file, "path"_a, "name"_a, "model"_a, "criterion"_a, "transform"_a,
           "warmup"_a, "period"_a, "fill"_a, "bounds"_a, "step"_a, "seed"_a, "max_runs"_a,
-          "fill_gaps"_a = false);
+          "fill_gaps"_a = false, "python_names"_a = false);
+    m.def("model_table", &model_table);
+    m.def("default_bounds", &default_bounds, "model"_a, "step"_a);
+    m.def("criterion_table", &criterion_table);
+    m.def("transform_table", &transform_table);
+    m.attr("DEFAULT_FILL") = py::make_tuple(orvalis::kDefaultFill[0], orvalis::kDefaultFill[1]);
     m.def("set_trace", &set_trace, "on"_a);
     m.def("set_result_cap", [](long long elements) { return orvalis_set_result_cap(elements); }, "elements"_a);
     m.def("result_cap", [] { return orvalis_result_cap(); });

@@ -7,6 +7,7 @@ full disk, no scheduler) with a message and its summary."""
 
 import json
 import os
+import re
 import subprocess
 
 import numpy as np
@@ -39,6 +40,12 @@ def catchments(tmp_path_factory, example_csv):
       "--max-runs", "60"]),
     ({"bounds": "100:1200,-5:3,20:300,2.3:2.3", "max_runs": 80},
      ["--bounds", "100:1200,-5:3,20:300,2.3:2.3", "--max-runs", "80"]),
+    # Typed forms: the fill fractions as numbers, the bounds by parameter
+    # name (those left out at their defaults for the step, X4 0.5:20).
+    ({"fill": (0.3, 0.9), "max_runs": 60}, ["--fill", "0.3,0.9", "--max-runs", "60"]),
+    ({"bounds": {"X1": (100, 1200), "x4": (2.3, 2.3)}, "max_runs": 80},
+     ["--bounds", "100:1200,-20:20,1:2000,2.3:2.3", "--max-runs", "80"]),
+    ({"bounds": {}, "max_runs": 40}, ["--max-runs", "40"]),
 ])
 def test_calibrate_file_writes_the_line_of_orvalis_calibrate(cli, catchments, options, cli_options):
     paths = catchments[0][:2]
@@ -103,7 +110,30 @@ def test_refusals_carry_the_message_of_orvalis_calibrate(cli, catchments, tmp_pa
         args += ["--" + key, value]
     with pytest.raises(ValueError) as caught:
         orvalis.calibrate_file(path, **options)
-    assert str(caught.value) == cli_error(cli, *args, path)
+    # A refused option is named as the argument: "fill: ..." for "--fill: ...".
+    expected = re.sub(r"^--([a-z-]+)", lambda m: m.group(1).replace("-", "_"), cli_error(cli, *args, path))
+    assert str(caught.value) == expected
+
+
+@pytest.mark.parametrize("options, message", [
+    ({"seed": -1}, "seed: a whole number >= 0 expected, got -1"),
+    ({"max_runs": -3}, "max_runs: a positive number of model runs expected"),
+    ({"model": "gr5j"}, "model: expected gr4j or gr2m, got 'gr5j'"),
+    ({"criterion": "bias"}, "criterion: unknown criterion 'bias' (one of nse, kge, kge2, rmse)"),
+    ({"transform": "exp"}, "transform: unknown transform 'exp' (one of none, sqrt, log, inv)"),
+    ({"step": 5}, "step 5: a time step below 24 hours must divide the day into whole steps"),
+    ({"fill": (0.5,)}, "fill: expected 2 numbers S,R, got 1"),
+    ({"fill": 0.5}, "fill: two fill fractions (S, R) expected, got 0.5"),
+    ({"bounds": {"X5": (1, 2)}}, "bounds: 'X5' is not a parameter of gr4j (one of X1, X2, X3, X4)"),
+    ({"bounds": {"X1": 10}}, "bounds: X1: a pair (lo, hi) expected, got 10"),
+    ({"bounds": {"X1": (20, 10)}}, "bounds: the lower bound of X1, 20, is above its upper bound 10"),
+    ({"bounds": [(1, 2)]}, "bounds: a mapping of parameter names to pairs (lo, hi) expected, got [(1, 2)]"),
+    ({"model": "gr2m", "bounds": {"X3": (1, 2)}}, "bounds: 'X3' is not a parameter of gr2m (one of X1, X2)"),
+])
+def test_arguments_refused_are_named_as_arguments(catchments, options, message):
+    with pytest.raises(ValueError) as caught:
+        orvalis.calibrate_file(catchments[0][0], **options)
+    assert str(caught.value) == message
 
 
 def test_a_file_read_by_its_absolute_path_keeps_the_name_given(cli, catchments, monkeypatch):

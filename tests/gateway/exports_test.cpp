@@ -80,7 +80,8 @@ TEST(ToolboxExports, DynamicSymbolTableDefinesExactlyTheToolboxRoutines)
         "orvalis_gr2m_initial_state", "orvalis_gr2m_run", "orvalis_propag_run", "orvalis_areg_rows",
         "orvalis_undefined_reason", "orvalis_criterion",
         "orvalis_criterion_name", "orvalis_transform_name", "orvalis_default_bounds",
-        "orvalis_model_parameters", "orvalis_calibrate", "orvalis_calibrate_many",
+        "orvalis_model_parameters", "orvalis_model_accepts_step", "orvalis_default_runs", "orvalis_calibrate",
+        "orvalis_calibrate_many",
         // The trace switch.
         "orvalis_set_trace", "orvalis_trace_mode",
         // The cap on result sizes.

@@ -16,12 +16,20 @@
 //                           command line's calibrate and evaluate subcommands
 //                           (missing observations written -1 and NA)
 //   cli_series.txt          P, E, Qobs: the same series for Scilab (NA as NaN)
+//   model_table.txt         code, parameters, default step, default runs,
+//                           state length, fill1, fill2 (one row a model of
+//                           the catalog's model table)
+//   model_names.txt         the toolbox function of each model, one a line
+//   criterion_table.txt     code, calibrated (one row a criterion)
+//   criterion_names.txt     the name of each criterion, one a line
+//   transform_names.txt     the name of each flow transform, one a line
 //
 // Codes are those of include/orvalis.h (criterion 0 NSE .. 4 BIAS, transform
 // 0 none .. 3 inv, model 0 GR4J, 1 GR2M). The calibrations use the default
 // bounds, seed 0 and the default number of runs, over every step after the
 // warm-up, as CALIBRATE does; a case whose warm-up is not given uses the
 // default of one year, round(8760 / step) steps.
+#include "catalog/model_table.h"
 #include "orvalis.h"
 #include "reference_table.h"
 
@@ -250,6 +258,48 @@ bool write_command_line_series(const std::string& dir, Generator& g)
     return table.close() && ok;
 }
 
+// One name a line.
+bool write_names(const std::string& path, const std::vector<const char*>& names)
+{
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (out == nullptr) {
+        std::perror(path.c_str());
+        return false;
+    }
+    bool ok = true;
+    for (const char* name : names) ok = ok && std::fprintf(out, "%s\n", name) > 0;
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok) std::fprintf(stderr, "%s: write failed\n", path.c_str());
+    return ok;
+}
+
+// The catalog's model, criterion and transform tables, which every surface
+// reads, for the Scilab toolbox to check that it offers each entry.
+bool write_tables(const std::string& dir)
+{
+    Table models(dir + "/model_table.txt", "code parameters default_step default_runs state_length fill1 fill2");
+    std::vector<const char*> model_names;
+    for (const orvalis::Model& m : orvalis::kModels) {
+        models.row({static_cast<double>(m.code), static_cast<double>(m.parameters), m.default_step,
+                    static_cast<double>(orvalis::default_runs(m)), static_cast<double>(m.state_length),
+                    orvalis::kDefaultFill[0], orvalis::kDefaultFill[1]});
+        model_names.push_back(m.function);
+    }
+    Table criteria(dir + "/criterion_table.txt", "code calibrated");
+    std::vector<const char*> criterion_names;
+    for (const orvalis::Criterion& c : orvalis::kCriteria) {
+        criteria.row({static_cast<double>(c.code), c.calibrated ? 1.0 : 0.0});
+        criterion_names.push_back(c.name);
+    }
+    std::vector<const char*> transform_names;
+    for (const orvalis::Transform& t : orvalis::kTransforms) transform_names.push_back(t.name);
+    bool ok = models.close();
+    ok = criteria.close() && ok;
+    ok = write_names(dir + "/model_names.txt", model_names) && ok;
+    ok = write_names(dir + "/criterion_names.txt", criterion_names) && ok;
+    return write_names(dir + "/transform_names.txt", transform_names) && ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -263,5 +313,6 @@ int main(int argc, char** argv)
     bool ok = write_criteria(dir, g);
     ok = write_calibration(dir, g) && ok;
     ok = write_command_line_series(dir, g) && ok;
+    ok = write_tables(dir) && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,106 @@
+// The models every surface runs and calibrates (GR4J, GR2M), the
+// efficiency criteria that judge and calibrate them and the flow transforms
+// the criteria apply: one table each, one name lookup each, names read in
+// any case. The command line, the Scilab 6 gateway, the Python package and
+// the report read the models' names, parameters, time steps, defaults and
+// routines here.
+#ifndef ORVALIS_CATALOG_MODEL_TABLE_H
+#define ORVALIS_CATALOG_MODEL_TABLE_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace orvalis {
+
+// The fill fractions of the production and routing stores a run starts
+// from when none are given.
+inline constexpr double kDefaultFill[2] = {0.6, 0.7};
+
+// One parameter of a model: its name, its unit and how the calibration
+// search moves it between its bounds.
+struct ModelParameter {
+    const char* name;   // "X1"
+    const char* unit;   // "mm", "mm/step", "steps", "-"
+    const char* search; // "log" (when its lower bound is positive, else linear) or "asinh"
+};
+
+// One model.
+struct Model {
+    int code;             // ORVALIS_MODEL_GR4J or ORVALIS_MODEL_GR2M
+    const char* name;     // as on the command line and in calibration records: "gr4j"
+    const char* function; // toolbox function: "GR4J"
+    int parameters;       // 4 or 2
+    ModelParameter parameter[4];
+    const char* param_names; // "X1,X2,X3,X4"
+    double default_step;     // hours: 24 for GR4J, 720 (a month of 30 days) for GR2M
+    int state_length;        // ORVALIS_GR4J_STATE_LENGTH or ORVALIS_GR2M_STATE_LENGTH
+    // What a refused time step should have been, as the toolbox functions
+    // word it: "A positive number of hours expected[, dividing the day when
+    // below 24]."
+    const char* expected_step;
+    int (*initial_state)(const double* params, const double* fill, double* state);
+    int (*run)(int n, double step, const double* params, const double* P, const double* E, double* state,
+               double* Q, double* S, double* R, double* F, double* Pr);
+};
+
+// Every model, in the order of their codes.
+extern const Model kModels[2];
+extern const Model& kGR4J;
+extern const Model& kGR2M;
+
+// The model of a name in any case ("gr4j", "GR4J"), or nullptr.
+const Model* model_named(const std::string& name);
+
+// Whether the model runs at the step (hours; see orvalis_model_accepts_step).
+bool accepts_step(const Model& model, double step);
+
+// The model runs a calibration makes when given no number (500 GR4J, 100 GR2M).
+int default_runs(const Model& model);
+
+// The default search bounds of the parameters at the step, one pair per
+// parameter (orvalis_default_bounds).
+void default_bounds(const Model& model, double step, std::vector<double>& lower, std::vector<double>& upper);
+
+// The warm-up of a run or a calibration given none: the first year,
+// round(8760 / step) steps, or 12 for a GR2M step that is not a number
+// (monthly).
+double first_year_steps(double step);
+
+// The state a run starts from, written to state (state_length values): a
+// copy of start when it holds count = state_length values, else the state
+// its two fill fractions give (kDefaultFill when start is null). Returns
+// the status of the model's initial_state (ORVALIS_OK for a copy).
+int starting_state(const Model& model, const double* params, const double* start, std::size_t count,
+                   double* state);
+
+// One efficiency criterion: its code, its name ("NSE") and whether a
+// calibration can maximise it (BIAS only judges).
+struct Criterion {
+    int code;
+    const char* name;
+    bool calibrated;
+};
+extern const Criterion kCriteria[5];
+
+// The criterion of a name in any case, or nullptr; calibrated_only leaves
+// out those no calibration uses.
+const Criterion* criterion_named(const std::string& name, bool calibrated_only = false);
+
+// The names of the criteria (of those a calibration uses), upper case.
+std::vector<std::string> criterion_names(bool calibrated_only);
+
+// One flow transform: its code and its name ("none", "sqrt", "log", "inv").
+struct Transform {
+    int code;
+    const char* name;
+};
+extern const Transform kTransforms[4];
+
+// The transform of a name in any case, or nullptr; every name.
+const Transform* transform_named(const std::string& name);
+std::vector<std::string> transform_names();
+
+} // namespace orvalis
+
+#endif

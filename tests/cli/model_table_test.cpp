@@ -1,0 +1,276 @@
+// The model, criterion and transform tables against the core routines they
+// name, and against the command line, which offers every model, criterion
+// and transform of the tables with the tables' defaults: the run, evaluate,
+// calibrate and report subcommands, their help and the state files.
+#include "catalog/model_table.h"
+#include "cli_fixture.h"
+#include "observed_data.h"
+#include "orvalis.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <iterator>
+#include <limits>
+
+using namespace cli_fixture;
+using namespace observed_data;
+
+namespace {
+
+std::string upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+const std::vector<double>& params_of(const orvalis::Model& m)
+{
+    static const std::vector<double> gr4j = {320, -0.8, 75, 2.1}, gr2m = {380, 0.85};
+    return m.code == ORVALIS_MODEL_GR4J ? gr4j : gr2m;
+}
+
+// A series the model runs on at its default step, with observed flows.
+Series series_of(const orvalis::Model& m)
+{
+    return m.code == ORVALIS_MODEL_GR4J ? example_series(730) : monthly_series();
+}
+
+std::string fill_text()
+{
+    return format_number(orvalis::kDefaultFill[0]) + "," + format_number(orvalis::kDefaultFill[1]);
+}
+
+TEST(ModelTable, EachModelIsTheCoreModelOfItsCode)
+{
+    ASSERT_EQ(std::size(orvalis::kModels), 2u);
+    for (const orvalis::Model& m : orvalis::kModels) {
+        SCOPED_TRACE(m.name);
+        EXPECT_EQ(orvalis::model_named(m.name), &m);
+        EXPECT_EQ(orvalis::model_named(m.function), &m);
+        EXPECT_EQ(orvalis::model_named(upper(m.name).substr(0, 2) + (m.name + 2)), &m);
+        EXPECT_EQ(upper(m.name), m.function);
+        EXPECT_EQ(orvalis_model_parameters(m.code), m.parameters);
+        std::string names;
+        for (int p = 0; p < m.parameters; ++p)
+            names += (p ? "," : "") + std::string(m.parameter[p].name);
+        EXPECT_EQ(names, m.param_names);
+        EXPECT_EQ(m.state_length, m.code == ORVALIS_MODEL_GR4J ? ORVALIS_GR4J_STATE_LENGTH : ORVALIS_GR2M_STATE_LENGTH);
+        std::vector<double> lower_bounds, upper_bounds;
+        orvalis::default_bounds(m, m.default_step, lower_bounds, upper_bounds);
+        EXPECT_EQ(lower_bounds.size(), static_cast<std::size_t>(m.parameters));
+        EXPECT_EQ(upper_bounds.size(), static_cast<std::size_t>(m.parameters));
+    }
+    for (const char* name : {"", "gr4", "gr4jx", "GR2M ", "gr6j"})
+        EXPECT_EQ(orvalis::model_named(name), nullptr) << "'" << name << "'";
+}
+
+TEST(ModelTable, TheStepRuleIsTheRunsRule)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double step;
+        bool gr4j, gr2m;
+    } cases[] = {
+        {nan, false, true}, {-24.0, false, false}, {0.0, false, false}, {1.0 / 60.0, true, true},
+        {0.25, true, true}, {5.0, false, true},    {6.0, true, true},   {7.0, false, true},
+        {24.0, true, true}, {36.5, true, true},    {720.0, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        for (const orvalis::Model& m : orvalis::kModels) {
+            const bool expected = m.code == ORVALIS_MODEL_GR4J ? c.gr4j : c.gr2m;
+            EXPECT_EQ(orvalis::accepts_step(m, c.step), expected) << m.name;
+            // One step of the model's run refuses exactly the steps the
+            // table refuses.
+            std::vector<double> state(static_cast<std::size_t>(m.state_length));
+            ASSERT_EQ(m.initial_state(params_of(m).data(), orvalis::kDefaultFill, state.data()), ORVALIS_OK);
+            const double P = 3.0, E = 1.0;
+            double Q = 0.0;
+            const int status =
+                m.run(1, c.step, params_of(m).data(), &P, &E, state.data(), &Q, nullptr, nullptr, nullptr, nullptr);
+            EXPECT_EQ(status != ORVALIS_E_STEP, expected) << m.name;
+        }
+    }
+}
+
+TEST(ModelTable, TheRunAllowanceIsTheCalibrationsOwn)
+{
+    for (const orvalis::Model& m : orvalis::kModels) {
+        SCOPED_TRACE(m.name);
+        const Series s = series_of(m);
+        orvalis_calibration pb{};
+        pb.model = m.code;
+        pb.step = m.default_step;
+        pb.n = static_cast<int>(s.P.size());
+        pb.P = s.P.data();
+        pb.E = s.E.data();
+        pb.Qobs = s.Q.data();
+        pb.fill[0] = orvalis::kDefaultFill[0];
+        pb.fill[1] = orvalis::kDefaultFill[1];
+        pb.warmup = static_cast<int>(orvalis::first_year_steps(m.default_step));
+        pb.end = pb.n;
+        std::vector<double> work(s.P.size());
+        const auto calibrated = [&](int max_runs) {
+            pb.max_runs = max_runs;
+            orvalis_calibration_result r{};
+            EXPECT_EQ(orvalis_calibrate(&pb, work.data(), &r), ORVALIS_OK);
+            return r;
+        };
+        // A calibration given no number of runs is the one given the
+        // table's number, to the bit.
+        const int allowance = orvalis::default_runs(m);
+        const orvalis_calibration_result unset = calibrated(0), given = calibrated(allowance);
+        EXPECT_LE(unset.runs, allowance);
+        EXPECT_EQ(unset.runs, given.runs);
+        for (int p = 0; p < m.parameters; ++p)
+            EXPECT_EQ(bits(unset.params[p]), bits(given.params[p])) << p;
+        EXPECT_EQ(bits(unset.score.value), bits(given.score.value));
+        // GR2M's search on its series uses the whole allowance.
+        if (m.code == ORVALIS_MODEL_GR2M) {
+            EXPECT_EQ(unset.runs, allowance);
+        }
+    }
+}
+
+TEST(ModelTable, CriteriaAndTransformsAreTheCoreOnesInAnyCase)
+{
+    ASSERT_EQ(std::size(orvalis::kCriteria), static_cast<std::size_t>(ORVALIS_CRITERIA));
+    ASSERT_EQ(std::size(orvalis::kTransforms), static_cast<std::size_t>(ORVALIS_TRANSFORMS));
+    const Series s = example_series(400);
+    std::vector<double> work(s.P.size());
+    for (const orvalis::Criterion& c : orvalis::kCriteria) {
+        SCOPED_TRACE(c.name);
+        EXPECT_STREQ(c.name, orvalis_criterion_name(c.code));
+        EXPECT_EQ(orvalis::criterion_named(lower(c.name)), &c);
+        EXPECT_EQ(orvalis::criterion_named(c.name, true), c.calibrated ? &c : nullptr);
+        // A criterion is calibrated when the calibration routine takes it.
+        orvalis_calibration pb{};
+        pb.model = ORVALIS_MODEL_GR4J;
+        pb.step = 24.0;
+        pb.n = static_cast<int>(s.P.size());
+        pb.P = s.P.data();
+        pb.E = s.E.data();
+        pb.Qobs = s.Q.data();
+        pb.fill[0] = orvalis::kDefaultFill[0];
+        pb.fill[1] = orvalis::kDefaultFill[1];
+        pb.warmup = 30;
+        pb.end = pb.n;
+        pb.criterion = c.code;
+        pb.max_runs = 1;
+        orvalis_calibration_result r{};
+        EXPECT_EQ(orvalis_calibrate(&pb, work.data(), &r) != ORVALIS_E_ARGUMENT, c.calibrated);
+    }
+    for (const orvalis::Transform& t : orvalis::kTransforms) {
+        SCOPED_TRACE(t.name);
+        EXPECT_STREQ(t.name, orvalis_transform_name(t.code));
+        EXPECT_EQ(orvalis::transform_named(upper(t.name)), &t);
+    }
+    EXPECT_EQ(orvalis::criterion_named("nse2"), nullptr);
+    EXPECT_EQ(orvalis::transform_named("exp"), nullptr);
+}
+
+TEST_F(CliTest, TheCommandLineOffersEveryModelWithTheTablesDefaults)
+{
+    for (const orvalis::Model& m : orvalis::kModels) {
+        SCOPED_TRACE(m.name);
+        const Series s = series_of(m);
+        write_file(dir / "observed.csv", csv(s));
+        std::string run_input = "date,rainfall,pe\n";
+        for (std::size_t i = 0; i < s.dates.size(); ++i)
+            run_input += s.dates[i] + "," + format_number(s.P[i]) + "," + format_number(s.E[i]) + "\n";
+        write_file(dir / "forcing.csv", run_input);
+        const std::string params = join(params_of(m));
+        const std::string step = format_number(m.default_step);
+
+        // The run subcommand: the default step and fill are the table's,
+        // the state file has the model's name and state length.
+        const Outcome run = orvalis({m.name, "--params", params, "forcing.csv", "--state-out", "state.json"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Outcome explicit_run =
+            orvalis({m.name, "--params", params, "forcing.csv", "--step", step, "--fill", fill_text()});
+        EXPECT_EQ(run.out, explicit_run.out);
+        const nlohmann::json state = nlohmann::json::parse(read_file(dir / "state.json"));
+        EXPECT_EQ(state.at("model"), m.name);
+        std::size_t values = 0;
+        for (const auto& [key, value] : state.items())
+            values += key == "model" ? 0 : value.is_array() ? value.size() : 1;
+        EXPECT_EQ(values, static_cast<std::size_t>(m.state_length));
+
+        // evaluate and report: every transform by its name, the defaults
+        // of the table.
+        for (const orvalis::Transform& t : orvalis::kTransforms) {
+            const Outcome e = orvalis({"evaluate", m.name, "observed.csv", "--params", params, "--transform", t.name});
+            ASSERT_EQ(e.status, 0) << e.err;
+            const nlohmann::json j = nlohmann::json::parse(e.out);
+            EXPECT_EQ(j.at("model"), m.name);
+            EXPECT_EQ(j.at("transform"), t.name);
+            for (const orvalis::Criterion& c : orvalis::kCriteria)
+                EXPECT_TRUE(j.contains(c.name)) << e.out;
+            const Outcome given = orvalis({"evaluate", m.name, "observed.csv", "--params", params, "--transform",
+                                           t.name, "--step", step, "--fill", fill_text()});
+            EXPECT_EQ(e.out, given.out);
+        }
+        const Outcome report = orvalis({"report", m.name, "observed.csv", "--params", params, "--output", "page.html"});
+        EXPECT_EQ(report.status, 0) << report.err;
+
+        // calibrate: each criterion a calibration uses, in lower case, with
+        // the table's run allowance; the others refused.
+        for (const orvalis::Criterion& c : orvalis::kCriteria) {
+            const Outcome o = orvalis({"calibrate", m.name, "observed.csv", "--criterion", lower(c.name)});
+            if (!c.calibrated) {
+                EXPECT_EQ(o.status, 2) << c.name;
+                EXPECT_EQ(o.out, "");
+                continue;
+            }
+            ASSERT_EQ(o.status, 0) << o.err;
+            const nlohmann::json j = nlohmann::json::parse(o.out);
+            EXPECT_EQ(j.at("model"), m.name);
+            EXPECT_EQ(j.at("criterion"), c.name);
+            EXPECT_EQ(j.at("params").size(), static_cast<std::size_t>(m.parameters));
+            EXPECT_LE(j.at("runs").get<int>(), orvalis::default_runs(m));
+            const Outcome allowed = orvalis({"calibrate", m.name, "observed.csv", "--criterion", lower(c.name),
+                                             "--max-runs", std::to_string(orvalis::default_runs(m))});
+            EXPECT_EQ(o.out, allowed.out);
+        }
+
+        // Help: every subcommand taking a model names it and its defaults
+        // ("default 24 for gr4j, 720 for gr2m").
+        const std::string defaults = step + " for " + m.name;
+        const struct {
+            const char* command;
+            std::vector<std::string> words;
+        } pages[] = {
+            {"evaluate", {m.name, defaults, "default " + fill_text()}},
+            {"report", {m.name, defaults, "default " + fill_text()}},
+            {"calibrate",
+             {m.name, defaults, "default " + fill_text(), std::to_string(orvalis::default_runs(m)) + " for " + m.name}},
+            {m.name, {"(default " + step, "(default " + fill_text() + ")"}},
+        };
+        for (const auto& page : pages) {
+            const Outcome o = orvalis({page.command, "--help"});
+            EXPECT_EQ(o.status, 0);
+            for (const std::string& word : page.words)
+                EXPECT_NE(o.out.find(word), std::string::npos) << page.command << ": " << word << "\n" << o.out;
+        }
+    }
+    // Names the command line spells otherwise are refused.
+    for (const char* name : {"GR4J", "Gr2m", "gr6j"}) {
+        const Outcome o = orvalis({"calibrate", name, "observed.csv"});
+        EXPECT_EQ(o.status, 2) << name;
+        EXPECT_EQ(o.out, "");
+    }
+}
+
+} // namespace
