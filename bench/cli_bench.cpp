@@ -6,6 +6,7 @@
 // getrusage of the child; and the cost of a trace line handed to a receiver.
 #include "orvalis.h"
 #include "ratios.h"
+#include "../tests/support/synthetic_forcing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,11 +40,8 @@ Hourly write_hourly(std::size_t n, const char* name)
     Hourly h;
     h.file = scratch(name);
     std::FILE* out = std::fopen(h.file.c_str(), "w");
-    std::uint32_t x = 2024u;
-    const auto next = [&x] {
-        x = x * 1664525u + 1013904223u;
-        return (x >> 8) / 16777216.0;
-    };
+    synthetic_forcing::Uniforms numbers(2024u);
+    const auto next = [&numbers] { return numbers.next(); };
     static const int kMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     int year = 1901, month = 0, day = 0;
     for (std::size_t t = 0; t < n; ++t) {

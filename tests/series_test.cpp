@@ -1,10 +1,12 @@
 // Series utilities: gap filling, row statistics and the forecast table.
 #include "orvalis.h"
+#include "support/synthetic_forcing.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -345,11 +347,11 @@ TEST(RowStatistics, BlockWalkEqualsAWalkAlongEachRow)
     for (const auto& shape : {std::pair<int, int>{1, 700}, {255, 3}, {256, 9}, {257, 9}, {600, 7}, {3000, 1}}) {
         const int m = shape.first, n = shape.second;
         std::vector<double> a(static_cast<std::size_t>(m) * n);
-        unsigned x = 5u;
+        synthetic_forcing::Uniforms numbers(5u);
         for (double& v : a) {
-            x = x * 1664525u + 1013904223u;
+            const std::uint32_t x = numbers.next_bits();
             const unsigned r = x >> 24;
-            v = r < 20 ? -99.0 : (r < 30 ? std::nan("") : (x >> 8) / 16777216.0 * 1e3);
+            v = r < 20 ? -99.0 : (r < 30 ? std::nan("") : synthetic_forcing::Uniforms::to_unit(x) * 1e3);
         }
         std::vector<double> mean(m), rms(m);
         const double code = -99.0;
