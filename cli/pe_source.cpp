@@ -12,7 +12,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <numeric>
 
 namespace orvalis::cli {
 
@@ -71,29 +70,31 @@ std::vector<double> site_temperatures(const SiteOptions& site)
     return parse_number_list(site.temps, 12, "--temps", "T1,...,T12");
 }
 
-void check_etp_arguments(double step_hours, const Instant& start)
-{
-    if (!std::isfinite(step_hours) || step_hours <= 0.0)
-        throw Failure("--step: the time step must be a positive number of hours, got " + format_number(step_hours));
-    if (start.year < 1900)
-        throw Failure("start " + code_text(start) + ": the evapotranspiration calendar starts on 1900-01-01");
-}
-
 namespace {
 
+// The refusal of a step ETP does not accept.
 std::string step_refused(double step_hours)
 {
     return "--step " + format_number(step_hours)
            + ": a time step below 24 hours must divide the day into whole steps of a minute or more";
 }
 
-} // namespace
-
+// A step ETP refused, which it marks in its first value.
 void check_etp_step_accepted(double first_value, double step_hours)
 {
     // PE is never negative.
     if (first_value == -9.999)
         throw Failure(step_refused(step_hours));
+}
+
+} // namespace
+
+void check_etp_arguments(double step_hours, const Instant& start)
+{
+    if (!std::isfinite(step_hours) || step_hours <= 0.0)
+        throw Failure("--step: the time step must be a positive number of hours, got " + format_number(step_hours));
+    if (start.year < 1900)
+        throw Failure("start " + code_text(start) + ": the evapotranspiration calendar starts on 1900-01-01");
 }
 
 std::vector<double> run_etp(std::size_t count, double step_hours, double latitude,

@@ -38,11 +38,9 @@ bool site_given(const SiteOptions& site);
 double site_latitude(const SiteOptions& site);
 std::vector<double> site_temperatures(const SiteOptions& site);
 
-// The refusals of run_etp, for callers that run ETP themselves: a step
-// that is not a positive number, a start before 1900 (before the run), and
-// a step ETP refused, which it marks in its first value (after it).
+// The refusals of run_etp before the run, for callers that run ETP
+// themselves: a step that is not a positive number, a start before 1900.
 void check_etp_arguments(double step_hours, const Instant& start);
-void check_etp_step_accepted(double first_value, double step_hours);
 
 // Runs ETP: count values at a step of step_hours from start. Throws Failure
 // when the step is refused or the start is before 1900.
