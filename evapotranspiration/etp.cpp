@@ -2,7 +2,9 @@
 // twelve monthly mean temperatures and a start date: a daily temperature
 // curve from the harmonic fit, a daily PE of (radiation x (T + 5) x 0.01)
 // kept by calendar date, and for sub-daily steps the share of the day's value
-// under a daily cycle 1 - cos(pi h / 12) that peaks at noon.
+// under a daily cycle 1 - cos(pi h / 12) that peaks at noon. The stamps lie
+// on one grid from the start, so a series computed in parts, each carrying
+// the walk along the stamps to the next, is the whole series to the bit.
 #include "calendar/date_code.h"
 #include "evapotranspiration/harmonics.h"
 #include "orvalis.h"
@@ -100,12 +102,8 @@ double stamp(const StampGrid& g, int i, bool* midnight, int64_t* in_day)
            static_cast<double>(pos % g.per_day) / static_cast<double>(g.per_day);
 }
 
-// What a run refuses: ORVALIS_E_STEP for a step that is not a number, not
-// positive, shorter than a minute or not dividing the day; ORVALIS_E_PARAMS
-// for a latitude beyond a pole (a latitude given in degrees, say) or not a
-// number; ORVALIS_E_ARGUMENT for a positive start code that is not a date
-// of the calendar with a day number (from 1900 on). A start code of 0 or
-// less starts on 1 January 1900.
+// A positive start code must be a date of the calendar with a day number
+// (from 1900 on); a start code of 0 or less starts on 1 January 1900.
 bool start_refused(double start_code)
 {
     CalendarDate date;
@@ -113,6 +111,10 @@ bool start_refused(double start_code)
            (!start_date(start_code, &date) || DATE2DOUBLE(date.year, date.month, date.day) == -999.0);
 }
 
+// What a run refuses: ORVALIS_E_STEP for a step that is not a number, not
+// positive, shorter than a minute or not dividing the day; ORVALIS_E_PARAMS
+// for a latitude beyond a pole (a latitude given in degrees, say) or not a
+// number; ORVALIS_E_ARGUMENT for a start refused.
 int refusal(double npas, double lat, double start_code)
 {
     if (steps_per_day(npas) < 0) return ORVALIS_E_STEP;

@@ -1,7 +1,9 @@
 // Generation of a daily rainfall series from the parameter table and the
 // caller's random numbers: a three-class Markov chain by two-month group,
 // small amounts from the truncated exponential law scaled to S, large
-// amounts as S plus an exponential excess.
+// amounts as S plus an exponential excess. The chain's state (the date and
+// the class of the last day) carries a run from one block of days to the
+// next.
 #include "calendar/date_code.h"
 #include "orvalis.h"
 #include "raingen/parameter_table.h"

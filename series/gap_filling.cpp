@@ -1,7 +1,9 @@
 // Filling the gaps of a series in which a negative value (or one that is not
 // a number, or infinite) is missing: carry the last valid value forward, or
 // interpolate linearly across each gap. A value is what is_depth accepts,
-// as for the models' depths.
+// as for the models' depths. A long series is filled in blocks carrying
+// an anchor (the last corrected or last valid value) from block to block,
+// an open gap passed again with the next block.
 #include "models/missing_values.h"
 #include "orvalis.h"
 
