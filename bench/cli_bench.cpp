@@ -1,11 +1,12 @@
 // The orvalis program against its routines: gr4j on 1e6 hourly rows file to
-// file, etp (one run, in runs, and in runs to /dev/null) and convdate without
+// file, etp (across 2100-02-29, from 1950, and from 1950 to /dev/null) and convdate without
 // --trace, each run as a child process and
 // timed on the wall clock against the routine alone on the same numbers in
 // this process; the peak resident memory of gr4j on 1e7 rows, read with
 // getrusage of the child; and the cost of a trace line handed to a receiver.
 #include "orvalis.h"
 #include "ratios.h"
+#include "../tests/support/synthetic_forcing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,11 +40,8 @@ Hourly write_hourly(std::size_t n, const char* name)
     Hourly h;
     h.file = scratch(name);
     std::FILE* out = std::fopen(h.file.c_str(), "w");
-    std::uint32_t x = 2024u;
-    const auto next = [&x] {
-        x = x * 1664525u + 1013904223u;
-        return (x >> 8) / 16777216.0;
-    };
+    synthetic_forcing::Uniforms numbers(2024u);
+    const auto next = [&numbers] { return numbers.next(); };
     static const int kMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     int year = 1901, month = 0, day = 0;
     for (std::size_t t = 0; t < n; ++t) {
@@ -132,9 +130,9 @@ void BM_CliGr4jPeakMemory1e7(benchmark::State& state)
 constexpr int kEtpValues = 1000000;
 const char* const kTemps = "1,2,6,9,14,17,20,19,15,10,5,2";
 
-// 1e6 hourly values from start to output: from 2001 the series crosses
-// ETP's day number of 29 February 2100 and is run whole, from 1950 it is run
-// in runs of 65536 values on several threads.
+// 1e6 hourly values from start to output, computed in blocks of 65536
+// values and formatted on several threads: from 2001 the series crosses
+// ETP's day number of 29 February 2100, from 1950 it does not.
 void cli_etp(benchmark::State& state, const char* start, const std::string& out)
 {
     for (auto _ : state)
@@ -223,11 +221,11 @@ BENCHMARK(BM_ConvdateRoutineTraceLines)->UseRealTime()->Unit(benchmark::kMillise
 
 ORVALIS_BENCH_RATIO(cli_gr4j, "orvalis gr4j 1e6 hourly rows file to file / GR4J alone", "BM_CliGr4jFileToFile",
                     "BM_Gr4jRoutineAlone");
-ORVALIS_BENCH_RATIO(cli_etp, "orvalis etp 1e6 values, one run / ETP alone, trace off", "BM_CliEtp",
+ORVALIS_BENCH_RATIO(cli_etp, "orvalis etp 1e6 values across 2100-02-29 / ETP alone, trace off", "BM_CliEtp",
                     "BM_EtpRoutineTraceOff");
-ORVALIS_BENCH_RATIO(cli_etp_runs, "orvalis etp 1e6 values in runs / ETP alone, trace off", "BM_CliEtpInRuns",
+ORVALIS_BENCH_RATIO(cli_etp_runs, "orvalis etp 1e6 values from 1950 / ETP alone, trace off", "BM_CliEtpInRuns",
                     "BM_EtpRoutineTraceOff");
-ORVALIS_BENCH_RATIO(cli_etp_null, "orvalis etp 1e6 values in runs to /dev/null / ETP alone", "BM_CliEtpInRunsToDevNull",
+ORVALIS_BENCH_RATIO(cli_etp_null, "orvalis etp 1e6 values from 1950 to /dev/null / ETP alone", "BM_CliEtpInRunsToDevNull",
                     "BM_EtpRoutineTraceOff");
 ORVALIS_BENCH_RATIO(cli_convdate, "orvalis convdate 1e6 values / CONVDATE alone, trace off", "BM_CliConvdate",
                     "BM_ConvdateRoutineTraceOff");

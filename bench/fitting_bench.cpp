@@ -3,11 +3,13 @@
 // batch of catchments calibrated on every core against one core.
 #include "ratios.h"
 #include "orvalis.h"
+#include "../tests/support/synthetic_forcing.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,23 +25,17 @@ struct Catchment {
 Catchment make_catchment(std::uint32_t seed, int n = kDays)
 {
     Catchment c;
-    std::uint32_t x = seed;
-    auto next = [&x]() {
-        x = x * 1664525u + 1013904223u;
-        return (x >> 8) / 16777216.0;
-    };
-    for (int t = 0; t < n; ++t) {
-        const double u = next();
-        c.P.push_back(u < 0.55 ? 0.0 : 10.0 * -std::log(1.0 - next()));
-        c.E.push_back(2.5 + 2.0 * std::sin(2.0 * M_PI * t / 365.25));
-    }
+    synthetic_forcing::Uniforms numbers(seed);
+    synthetic_forcing::Forcing f = synthetic_forcing::showers(n, numbers, {0.55, 10.0});
+    c.P = std::move(f.P);
+    c.E = std::move(f.E);
     const double params[4] = {250.0 + seed % 200, 0.3, 80.0, 1.8}, fill[2] = {0.6, 0.7};
     std::vector<double> state(ORVALIS_GR4J_STATE_LENGTH);
     c.Q.resize(n);
     orvalis_gr4j_initial_state(params, fill, state.data());
     orvalis_gr4j_run(n, 24.0, params, c.P.data(), c.E.data(), state.data(), c.Q.data(), nullptr, nullptr, nullptr,
                      nullptr);
-    for (double& q : c.Q) q *= 0.9 + 0.2 * next();
+    for (double& q : c.Q) q *= 0.9 + 0.2 * numbers.next();
     return c;
 }
 

@@ -5,11 +5,13 @@
 #include "models/sweep.h"
 #include "orvalis.h"
 #include "ratios.h"
+#include "../tests/support/synthetic_forcing.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -22,19 +24,8 @@ struct Series {
 
 Series make_series(int n, double step, double x4, double rain_scale)
 {
-    Series s{step, x4, {}, {}};
-    uint32_t x = 2024u;
-    auto next = [&x]() {
-        x = x * 1664525u + 1013904223u;
-        return (x >> 8) / 16777216.0;
-    };
-    const double steps_per_year = 365.25 * 24.0 / step;
-    for (int t = 0; t < n; ++t) {
-        const double u = next();
-        s.P.push_back(u < 0.6 ? 0.0 : rain_scale * -std::log(1.0 - next()));
-        s.E.push_back((2.5 + 2.0 * std::sin(2.0 * M_PI * t / steps_per_year)) * step / 24.0);
-    }
-    return s;
+    synthetic_forcing::Forcing f = synthetic_forcing::showers(n, 2024u, {0.6, rain_scale, step, true});
+    return Series{step, x4, std::move(f.P), std::move(f.E)};
 }
 
 const Series& daily() { static const Series s = make_series(3653, 24.0, 1.7, 10.0); return s; }

@@ -3,6 +3,7 @@
 // the full 330-ordinate sweep, 10 years of daily inflow.
 #include "models/sweep.h"
 #include "ratios.h"
+#include "../tests/support/synthetic_forcing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,12 +16,7 @@ const std::vector<double>& inflow()
 {
     static const std::vector<double> q = [] {
         std::vector<double> v;
-        uint32_t x = 99u;
-        for (int t = 0; t < 3653; ++t) {
-            x = x * 1664525u + 1013904223u;
-            const double u = (x >> 8) / 16777216.0;
-            v.push_back(20.0 * u * u);
-        }
+        for (double u : synthetic_forcing::uniforms(3653, 99u)) v.push_back(20.0 * u * u);
         return v;
     }();
     return q;

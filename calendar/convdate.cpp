@@ -87,6 +87,18 @@ bool date_of_day_number(double day_number, CalendarDate* date)
     return true;
 }
 
+double day_number_of_code(double code)
+{
+    Fields f;
+    return code_to_day_number(code, f);
+}
+
+double code_of_day_number(double day_number)
+{
+    Fields f;
+    return day_number_to_code(day_number, f);
+}
+
 bool decode_date_code(double code, CalendarDate* date)
 {
     Fields f;

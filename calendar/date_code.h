@@ -11,6 +11,12 @@ struct CalendarDate {
 // and 2100 on the day-number scale, or years outside 1900..9999999).
 bool date_of_day_number(double day_number, CalendarDate* date);
 
+// The conversions of c_CONVDATE for one value, without its trace line:
+// the day number of a date code (mode 0) and the date code of a day number
+// (mode 1), -999.0 where the conversion fails.
+double day_number_of_code(double code);
+double code_of_day_number(double day_number);
+
 // Year, month and day of a date code YYYYMMDDhhmm, as the conversion decodes
 // them; false when a field does not fit an int or the code is not finite.
 bool decode_date_code(double code, CalendarDate* date);

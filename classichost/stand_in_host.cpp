@@ -343,11 +343,6 @@ void set_stack_capacity(long doubles)
     host.capacity = doubles < 0 ? 0 : doubles > kStackDoubles ? kStackDoubles : doubles;
 }
 
-long stack_capacity()
-{
-    return host.capacity;
-}
-
 int com_word(int byte)
 {
     return com_at(byte);

@@ -91,7 +91,6 @@ const std::string& console_text();
 
 // Capacity of the stack in doubles, clamped to 0..kStackDoubles.
 void set_stack_capacity(long doubles);
-long stack_capacity();
 
 // The 32-bit word of com_ at a byte offset (a multiple of 4 below 256):
 // read it back after a call, or place a raw value before the next one (call

@@ -23,6 +23,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 // examples/rain-table.csv, embedded at build time.
 extern const char orvalis_rain_table_csv[];
@@ -93,45 +96,64 @@ std::string printf_line(const char* format, ...)
     return std::string(buffer) + '\n';
 }
 
-void run_demo(const DemoOptions& o)
+// The example's series: the forcing, GR4J's run on it and the routed flow.
+struct DemoRun {
+    DatedSeries series;               // rainfall (column 0) and PE (column 1)
+    ModelRun run;                     // GR4J
+    std::vector<double> routed;       // PROPAG's outflow
+    std::vector<double> reach_store;  // PROPAG's store level
+    const std::vector<double>& rainfall() const { return series.columns[0]; }
+    const std::vector<double>& pe() const { return series.columns[1]; }
+    const std::vector<double>& flow() const { return run.results[kFlow]; }
+};
+
+// Rainfall generated from the built-in table, PE computed for the site,
+// GR4J on both, its flow routed through the reach.
+DemoRun run_example()
 {
     const InputText table_input{"rain-table.csv", std::string(orvalis_rain_table_csv, orvalis_rain_table_csv_size)};
     const std::vector<double> table = parse_rain_table(table_input);
 
-    DatedSeries series;
-    series.source = "demo";
-    series.dates = daily_dates(kStart, kDays);
-    series.columns.push_back(generate_rainfall(table, kStart, kDays, kSeed, 0.0, table_input.source));
-    series.columns.push_back(run_etp(kDays, 24.0, kLatitudeDegrees * (3.14159265358979323846 / 180.0),
-                                     kTemperatures, kStart, TraceSink::discard));
-    const ModelRun run = run_model("GR4J", series, 24.0, kParams, kFill);
-    const std::vector<double>& flow = run.results[kFlow];
+    DemoRun d;
+    d.series.source = "demo";
+    d.series.dates = daily_dates(kStart, kDays);
+    d.series.columns.push_back(generate_rainfall(table, kStart, kDays, kSeed, 0.0, table_input.source));
+    d.series.columns.push_back(run_etp(kDays, 24.0, kLatitudeDegrees * (3.14159265358979323846 / 180.0),
+                                       kTemperatures, kStart, TraceSink::discard));
+    d.run = run_model("GR4J", d.series, 24.0, kParams, kFill);
 
     const FunctionDescription& propag = required_function("PROPAG");
-    const CallResult routed_call = call_function(
-        propag, {scalar(kRoutingMode), column({kRoutingLag, kReachConstant}), column(flow)}, TraceSink::discard);
+    CallResult routed_call = call_function(
+        propag, {scalar(kRoutingMode), column({kRoutingLag, kReachConstant}), column(d.flow())}, TraceSink::discard);
     // Variable order of PROPAG: store level, outflow.
-    const std::vector<double>& reach_store = routed_call.results[0].values;
-    const std::vector<double>& routed = routed_call.results[1].values;
+    d.reach_store = std::move(routed_call.results[0].values);
+    d.routed = std::move(routed_call.results[1].values);
+    return d;
+}
 
-    const std::vector<double>& rainfall = series.columns[0];
-    const std::vector<double>& pe = series.columns[1];
-    const std::vector<double>& production_store = run.results[kProductionStore];
-    const std::vector<double>& routing_store = run.results[kRoutingStore];
+// The summary on standard output: what was run, the totals, the peaks and
+// the water balances of the run and of the reach.
+std::string summary_text(const DemoRun& d, const std::string& output, const std::string& report)
+{
+    const std::vector<double>& flow = d.flow();
+    const std::vector<double>& routed = d.routed;
+    const std::vector<double>& production_store = d.run.results[kProductionStore];
+    const std::vector<double>& routing_store = d.run.results[kRoutingStore];
+    const std::vector<std::string>& dates = d.series.dates;
     const std::size_t n = flow.size();
 
     const std::size_t peak = peak_of(flow);
     const std::size_t routed_peak = peak_of(routed);
-    const double rain = total(rainfall);
-    const double pe_total = total(pe);
+    const double rain = total(d.rainfall());
+    const double pe_total = total(d.pe());
     const double q = total(flow);
     const double q_routed = total(routed);
-    const double exchange = total(run.results[kExchange]);
-    const double s_change = production_store[n - 1] - kParams[0] * run.fill[0];
-    const double r_change = routing_store[n - 1] - kParams[2] * run.fill[1];
+    const double exchange = total(d.run.results[kExchange]);
+    const double s_change = production_store[n - 1] - kParams[0] * d.run.fill[0];
+    const double r_change = routing_store[n - 1] - kParams[2] * d.run.fill[1];
     // Rainfall that neither left the production store as effective rainfall
     // nor stayed in it was evaporated.
-    const double evaporation = rain - total(run.results[kEffectiveRainfall]) - s_change;
+    const double evaporation = rain - total(d.run.results[kEffectiveRainfall]) - s_change;
 
     std::string summary;
     summary += printf_line("ORVALIS demo: generated rainfall, computed PE, GR4J and routing; depths in mm");
@@ -145,42 +167,45 @@ void run_demo(const DemoOptions& o)
                            kTemperatures[9], kTemperatures[10], kTemperatures[11]);
     summary += printf_line("GR4J X1 350, X2 0, X3 90, X4 1.7 days, initial fill 0.6, 0.7; routing PROPAG mode 21, "
                            "lag 1.5 days, store 3 days");
-    summary += printf_line("period:       %s to %s, %zu days", series.dates.front().c_str(),
-                           series.dates.back().c_str(), n);
+    summary += printf_line("period:       %s to %s, %zu days", dates.front().c_str(), dates.back().c_str(), n);
     summary += printf_line("rainfall:     %8.1f mm", rain);
     summary += printf_line("PE:           %8.1f mm", pe_total);
     summary += printf_line("evaporation:  %8.1f mm (actual)", evaporation);
     summary += printf_line("flow:         %8.1f mm (%.1f %% of rainfall)", q, 100.0 * q / rain);
     summary += printf_line("routed flow:  %8.1f mm", q_routed);
-    summary += printf_line("peak flow:    %8.2f mm/day on %s", flow[peak], series.dates[peak].c_str());
-    summary += printf_line("peak routed:  %8.2f mm/day on %s", routed[routed_peak],
-                           series.dates[routed_peak].c_str());
+    summary += printf_line("peak flow:    %8.2f mm/day on %s", flow[peak], dates[peak].c_str());
+    summary += printf_line("peak routed:  %8.2f mm/day on %s", routed[routed_peak], dates[routed_peak].c_str());
     summary += printf_line("store change: %+8.1f mm production, %+.1f mm routing", s_change, r_change);
     summary += printf_line("balance:      rainfall - evaporation + exchange - flow - store change = %.2f mm,"
                            " still in the unit hydrographs",
                            rain - evaporation + exchange - q - s_change - r_change);
     summary += printf_line("routing:      flow - routed flow - reach store = %.2f mm, still in the unit hydrograph",
-                           q - q_routed - reach_store[n - 1]);
-    summary += printf_line("series written to %s", o.output.c_str());
-    const std::string report = report_file(o);
+                           q - q_routed - d.reach_store[n - 1]);
+    summary += printf_line("series written to %s", output.c_str());
     summary += printf_line("report written to %s: GR4J flow against its routed flow, open it in a browser",
                            report.c_str());
+    return summary;
+}
 
+// The series CSV: the forcing, GR4J's results and the routing's.
+std::string series_csv(const DemoRun& d)
+{
     const std::vector<std::string> header = {"date",  "rainfall", "pe", "flow", "routed_flow", "production_store",
                                              "routing_store", "exchange", "effective_rainfall", "reach_store"};
-    const std::string csv = csv_table(header, series.dates,
-                                      {&rainfall, &pe, &flow, &routed, &production_store, &routing_store,
-                                       &run.results[kExchange], &run.results[kEffectiveRainfall], &reach_store});
-    // The series and the page put in place together, once both are whole.
-    OutputFile series_out(o.output);
-    series_out.write(csv);
+    return csv_table(header, d.series.dates,
+                     {&d.rainfall(), &d.pe(), &d.flow(), &d.routed, &d.run.results[kProductionStore],
+                      &d.run.results[kRoutingStore], &d.run.results[kExchange], &d.run.results[kEffectiveRainfall],
+                      &d.reach_store});
+}
 
-    // The report page: with no observations in the example, the routed
-    // flow stands in for them, and the page compares the flow GR4J gives
-    // at the outlet with the flow after the reach.
+// The report page: with no observations in the example, the routed flow
+// stands in for them, and the page compares the flow GR4J gives at the
+// outlet with the flow after the reach.
+std::string report_page(const DemoRun& d)
+{
     ObservedSeries compared;
-    compared.forcing = series;
-    compared.observed = routed;
+    compared.forcing = d.series;
+    compared.observed = d.routed;
     RunReport page;
     page.model = &model_info("gr4j");
     page.series = &compared;
@@ -192,8 +217,19 @@ void run_demo(const DemoOptions& o)
     page.observed_label = "routed flow";
     page.simulated_label = "GR4J flow";
     page.inputs = {"generated by 'orvalis demo' (rain-table.csv built in)"};
+    return run_report_page(page);
+}
+
+void run_demo(const DemoOptions& o)
+{
+    const DemoRun d = run_example();
+    const std::string report = report_file(o);
+    const std::string summary = summary_text(d, o.output, report);
+    // The series and the page put in place together, once both are whole.
+    OutputFile series_out(o.output);
+    series_out.write(series_csv(d));
     OutputFile page_out(report);
-    page_out.put(run_report_page(page));
+    page_out.put(report_page(d));
     OutputFile::commit_together({&series_out, &page_out});
     write_output("-", summary);
 }

@@ -124,15 +124,12 @@ void run_command(const EtpOptions& o)
             return at;
         });
     };
-    EtpRuns blocks = o.trace ? EtpRuns{} : etp_runs(o.step, start);
-    if (blocks.cut && blocks.cross_uncounted_day(count))
-        blocks.cut = false;
-    if (!blocks.cut) {
+    if (o.trace) {
         // One run over the whole series (its trace lines are those of one
         // run): its numbers are held, the text formatted in blocks on other
         // threads.
-        const std::vector<double> pe = run_etp(count, o.step, latitude, temperatures, start,
-                                               o.trace ? TraceSink::standard_error : TraceSink::discard);
+        const std::vector<double> pe =
+            run_etp(count, o.step, latitude, temperatures, start, TraceSink::standard_error);
         OutputFile out(o.output);
         out.put("date,pe\n");
         OrderedOutput texts(out);
@@ -144,21 +141,17 @@ void run_command(const EtpOptions& o)
         out.commit();
         return;
     }
-    // Each run computed and written on a thread of its own, the texts in order.
+    // Block by block, ETP's state carried along; each block's text formatted
+    // on a thread of its own, the texts in order.
     OutputFile out(o.output);
     out.put("date,pe\n");
-    const TraceRedirect off(TraceSink::discard);
+    PeRuns pes(o.step, latitude, temperatures, start);
     OrderedOutput texts(out);
     for (std::size_t first = 0; first < count;) {
-        const std::size_t n = std::min(count - first, blocks.length_from(first));
-        const double code = date_code(first == 0 ? start : blocks.start_of(first));
-        texts.submit([&o, &latitude, &temperatures, &rows_text, first, n, code] {
-            std::vector<double> pe(n);
-            c_ETP(static_cast<int>(n), &o.step, &latitude, temperatures.data(), &code, pe.data());
-            if (first == 0)
-                check_etp_step_accepted(pe[0], o.step);
-            return rows_text(first, n, pe.data());
-        });
+        const std::size_t n = std::min(count - first, kValuesPerRun);
+        auto pe = std::make_shared<std::vector<double>>(n);
+        pes.next(n, pe->data());
+        texts.submit([&rows_text, first, n, pe] { return rows_text(first, n, pe->data()); });
         first += n;
     }
     texts.finish();

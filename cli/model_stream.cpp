@@ -247,10 +247,8 @@ FilledGaps stream_rows(const std::string& input, const PeOptions& pe, const Cale
 }
 
 // Rainfall of the input with PE computed by ETP from the first row's date,
-// one value per row at the model's step, run by run as the rows come (the
-// values of one whole run). From a row whose run would span one of ETP's
-// uncounted day numbers on, the rest of the series is read and held, its PE
-// computed by one run. Returns the gaps filled in the input.
+// one value per row at the model's step, block by block as the rows come
+// (the values of one whole run). Returns the gaps filled in the input.
 FilledGaps stream_rows_with_site_pe(const std::string& input, const PeOptions& pe, double step,
                                     const CalendarStep& calendar, BlockRunner& runner)
 {
@@ -258,28 +256,9 @@ FilledGaps stream_rows_with_site_pe(const std::string& input, const PeOptions& p
     const std::vector<double> temperatures = site_temperatures(pe.site);
     DatedReader reader(input, {"rainfall"}, calendar);
     std::unique_ptr<PeRuns> pes;
-    std::size_t index = 0; // rows handed on so far
-    // The rest of the series, once held.
-    struct Held {
-        std::vector<double> P, E;
-        DateBlock dates = DateBlock(0);
-        std::size_t next = 0;
-    };
-    std::unique_ptr<Held> held;
     run_blocks(
         [&] {
             auto b = std::make_shared<RowBlock>();
-            if (held) {
-                const std::size_t n = std::min(kBlockRows, held->P.size() - held->next);
-                std::copy_n(held->P.data() + held->next, n, b->P.data());
-                std::copy_n(held->E.data() + held->next, n, b->E.data());
-                for (std::size_t i = 0; i < n; ++i)
-                    b->dates.set(i, held->dates.get(held->next + i));
-                b->n = n;
-                held->next += n;
-                b->last = held->next == held->P.size();
-                return b;
-            }
             while (b->n < kBlockRows) {
                 if (!reader.next()) {
                     b->last = true;
@@ -290,25 +269,8 @@ FilledGaps stream_rows_with_site_pe(const std::string& input, const PeOptions& p
                 b->P[b->n] = reader.value(0);
                 b->dates.set(b->n++, reader.date());
             }
-            const std::size_t computed = pes->next(index, b->n, b->E.data());
-            if (computed < b->n) {
-                // This block's rows from there on, and every row after.
-                held = std::make_unique<Held>();
-                for (std::size_t i = computed; i < b->n; ++i) {
-                    held->P.push_back(b->P[i]);
-                    held->dates.resize(held->P.size());
-                    held->dates.set(held->P.size() - 1, b->dates.get(i));
-                }
-                while (reader.next()) {
-                    held->P.push_back(reader.value(0));
-                    held->dates.resize(held->P.size());
-                    held->dates.set(held->P.size() - 1, reader.date());
-                }
-                held->E = pes->rest(index + computed, index + computed + held->P.size());
-                b->n = computed;
-                b->last = false;
-            }
-            index += b->n;
+            if (pes)
+                pes->next(b->n, b->E.data());
             return b;
         },
         runner);

@@ -12,7 +12,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <numeric>
 
 namespace orvalis::cli {
 
@@ -71,20 +70,31 @@ std::vector<double> site_temperatures(const SiteOptions& site)
     return parse_number_list(site.temps, 12, "--temps", "T1,...,T12");
 }
 
+namespace {
+
+// The refusal of a step ETP does not accept.
+std::string step_refused(double step_hours)
+{
+    return "--step " + format_number(step_hours)
+           + ": a time step below 24 hours must divide the day into whole steps of a minute or more";
+}
+
+// A step ETP refused, which it marks in its first value.
+void check_etp_step_accepted(double first_value, double step_hours)
+{
+    // PE is never negative.
+    if (first_value == -9.999)
+        throw Failure(step_refused(step_hours));
+}
+
+} // namespace
+
 void check_etp_arguments(double step_hours, const Instant& start)
 {
     if (!std::isfinite(step_hours) || step_hours <= 0.0)
         throw Failure("--step: the time step must be a positive number of hours, got " + format_number(step_hours));
     if (start.year < 1900)
         throw Failure("start " + code_text(start) + ": the evapotranspiration calendar starts on 1900-01-01");
-}
-
-void check_etp_step_accepted(double first_value, double step_hours)
-{
-    // PE is never negative.
-    if (first_value == -9.999)
-        throw Failure("--step " + format_number(step_hours)
-                      + ": a time step below 24 hours must divide the day into whole steps of a minute or more");
 }
 
 std::vector<double> run_etp(std::size_t count, double step_hours, double latitude,
@@ -103,117 +113,24 @@ std::vector<double> run_etp(std::size_t count, double step_hours, double latitud
     return std::move(pe);
 }
 
-Instant EtpRuns::start_of(std::size_t first) const
-{
-    const std::int64_t pos = start_units + static_cast<std::int64_t>(first) * step_units;
-    return instant_at(start_day_minutes + pos / units_per_day * 1440 + pos % units_per_day * 1440 / units_per_day);
-}
-
-bool EtpRuns::cross_uncounted_day(std::size_t count) const
-{
-    const std::int64_t last_pos = start_units + static_cast<std::int64_t>(count == 0 ? 0 : count - 1) * step_units;
-    const double last_day = first_day + static_cast<double>(last_pos / units_per_day);
-    for (double uncounted : {60.0, 73110.0})
-        if (first_day <= uncounted && uncounted <= last_day)
-            return true;
-    return false;
-}
-
-EtpRuns etp_runs(double step, const Instant& start)
-{
-    constexpr std::size_t kValuesPerRun = 65536;
-    EtpRuns b;
-    const std::int64_t minute = start.hour * 60 + start.minute;
-    if (step < 24.0) {
-        const double per_day = 24.0 / step;
-        if (per_day != std::floor(per_day) || per_day > 1440.0)
-            return b; // refused by ETP
-        const std::int64_t n = static_cast<std::int64_t>(per_day);
-        b.units_per_day = 1440 * n;
-        b.step_units = 1440;
-        b.start_units = minute * n;
-    } else {
-        const double step_minutes = step * 60.0;
-        if (!(step_minutes == std::floor(step_minutes)) || step_minutes > 4e9)
-            return b; // stamps in doubles
-        b.units_per_day = 1440;
-        b.step_units = static_cast<std::int64_t>(step_minutes);
-        b.start_units = minute;
-    }
-    b.start_day_minutes = minutes_of(start) - minute;
-
-    // ETP's day number of the start.
-    double day = 0.0;
-    {
-        const TraceRedirect off(TraceSink::discard);
-        const int mode = 0;
-        const double code = date_code(start);
-        c_CONVDATE(1, &mode, &code, &day);
-    }
-    b.first_day = std::floor(day);
-
-    const std::int64_t p = b.units_per_day / std::gcd(b.step_units, b.units_per_day);
-    for (std::int64_t i = 0; i < p; ++i)
-        if ((b.start_units + i * b.step_units) % b.units_per_day == 0) {
-            b.lead = static_cast<std::size_t>(i);
-            break;
-        }
-    b.block = static_cast<std::size_t>(p) * std::max<std::size_t>(1, kValuesPerRun / static_cast<std::size_t>(p));
-    b.cut = true;
-    return b;
-}
-
 PeRuns::PeRuns(double step_hours, double latitude, const std::vector<double>& temperatures, const Instant& start)
-    : step_(step_hours), latitude_(latitude), temperatures_(temperatures), start_(start),
-      runs_(etp_runs(step_hours, start))
+    : step_(step_hours), latitude_(latitude), temperatures_(temperatures), start_code_(date_code(start))
 {
     check_etp_arguments(step_hours, start);
 }
 
-std::vector<double> PeRuns::run(std::size_t first, std::size_t n) const
+void PeRuns::next(std::size_t n, double* E)
 {
-    if (n > static_cast<std::size_t>(INT_MAX))
+    if (n == 0)
+        return;
+    if (state_[0] + static_cast<double>(n) > static_cast<double>(INT_MAX))
         throw Failure("ETP: a run of 2^31 values or more");
-    std::vector<double> pe(n);
-    const double code = date_code(first == 0 ? start_ : runs_.start_of(first));
-    const TraceRedirect off(TraceSink::discard);
-    c_ETP(static_cast<int>(n), &step_, &latitude_, temperatures_.data(), &code, pe.data());
-    if (first == 0 && n > 0)
-        check_etp_step_accepted(pe[0], step_);
-    return pe;
-}
-
-std::size_t PeRuns::next(std::size_t first, std::size_t n, double* E)
-{
-    if (!runs_.cut)
-        return 0; // the step puts the stamps on no grid: one run
-    std::size_t written = 0;
-    while (written < n) {
-        const std::size_t end = run_first_ + values_.size();
-        if (first >= end) {
-            // The next run, from the end of this one.
-            const std::size_t length = runs_.length_from(end);
-            if (runs_.cross_uncounted_day(end + length))
-                break;
-            values_ = run(end, length);
-            run_first_ = end;
-            continue;
-        }
-        const std::size_t take = std::min(n - written, end - first);
-        std::copy_n(values_.data() + (first - run_first_), take, E + written);
-        written += take;
-        first += take;
-    }
-    return written;
-}
-
-std::vector<double> PeRuns::rest(std::size_t first, std::size_t count)
-{
-    // first ends the last run computed: a run from there to the end of the
-    // series continues the whole run.
-    values_.clear();
-    run_first_ = count;
-    return run(first, count - first);
+    const int status =
+        orvalis_etp_run(static_cast<int>(n), step_, latitude_, temperatures_.data(), start_code_, state_, E);
+    if (status == ORVALIS_E_STEP)
+        throw Failure(step_refused(step_));
+    if (status != ORVALIS_OK)
+        throw Failure(std::string("ETP: ") + orvalis_status_message(status));
 }
 
 void add_fill_gaps_option(CLI::App* sub, bool& fill_gaps)

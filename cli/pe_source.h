@@ -7,6 +7,7 @@
 #include "cli/dates.h"
 #include "cli/function_call.h"
 #include "cli/series_io.h"
+#include "orvalis.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,72 +38,30 @@ bool site_given(const SiteOptions& site);
 double site_latitude(const SiteOptions& site);
 std::vector<double> site_temperatures(const SiteOptions& site);
 
-// The refusals of run_etp, for callers that run ETP themselves: a step
-// that is not a positive number, a start before 1900 (before the run), and
-// a step ETP refused, which it marks in its first value (after it).
+// The refusals of run_etp before the run, for callers that run ETP
+// themselves: a step that is not a positive number, a start before 1900.
 void check_etp_arguments(double step_hours, const Instant& start);
-void check_etp_step_accepted(double first_value, double step_hours);
 
 // Runs ETP: count values at a step of step_hours from start. Throws Failure
 // when the step is refused or the start is before 1900.
 std::vector<double> run_etp(std::size_t count, double step_hours, double latitude,
                             const std::vector<double>& temperatures, const Instant& start, TraceSink sink);
 
-// Where a run of ETP can be cut into runs that give the same values. ETP
-// places stamp i at s0 + i x S on a grid of U units a day (for a step below
-// a day 1440 n units with n steps a day, a step being 1440 units; else
-// minutes), and a value depends on the stamps before it only through the
-// daily value of the last stamp at 00:00. A run restarted on a stamp at
-// 00:00 therefore continues the whole run exactly; so does one restarted a
-// whole number of days after the start when no stamp ever falls on 00:00.
-// Such stamps recur every p = U / gcd(S, U) values. ETP's day numbers count
-// 29 February 1900 and 2100, which the calendar of the stamps does not: a
-// run over either of those day numbers is not cut.
-struct EtpRuns {
-    bool cut = false;
-    std::size_t lead = 0;  // values before the first stamp at 00:00
-    std::size_t block = 0; // values of each later run, a multiple of p
-    std::int64_t units_per_day = 1, step_units = 1, start_units = 0;
-    std::int64_t start_day_minutes = 0; // the start's day at 00:00
-    double first_day = 0.0;             // ETP's day number of the start
-    // Start of the run from value first (0, lead, lead + block, ...).
-    Instant start_of(std::size_t first) const;
-    // Values of the run from value first.
-    std::size_t length_from(std::size_t first) const { return first == 0 && lead > 0 ? lead : block; }
-    // Whether the first count values span ETP's day number 60 or 73110.
-    bool cross_uncounted_day(std::size_t count) const;
-};
-
-// The runs of a series at step_hours from start; cut is false when the step
-// puts the stamps on no grid of whole units.
-EtpRuns etp_runs(double step_hours, const Instant& start);
-
-// PE of consecutive values at step_hours from start, computed by ETP run by
-// run as they are asked for, in order, the trace off: the values of one
-// whole run in constant memory.
+// PE of consecutive values at step_hours from start, computed by ETP block
+// by block as they are asked for, in order, the trace off: ETP's state
+// carried from block to block gives the values of one whole run in
+// constant memory.
 class PeRuns {
 public:
     PeRuns(double step_hours, double latitude, const std::vector<double>& temperatures, const Instant& start);
-    // Whether the step allows runs at all; else the series is run whole.
-    bool cut() const { return runs_.cut; }
-    // Writes values first .. first + n - 1 to E, first being where the last
-    // call ended; returns how many it wrote, fewer than n when the next run
-    // would span one of ETP's uncounted day numbers: the values from there
-    // on then come from rest().
-    std::size_t next(std::size_t first, std::size_t n, double* E);
-    // Values first .. count - 1 from one run, first where next() stopped
-    // and count the length of the whole series.
-    std::vector<double> rest(std::size_t first, std::size_t count);
+    // Writes the next n values to E. Throws Failure when the step is refused.
+    void next(std::size_t n, double* E);
 
 private:
-    std::vector<double> run(std::size_t first, std::size_t n) const;
-
     double step_, latitude_;
     std::vector<double> temperatures_;
-    Instant start_;
-    EtpRuns runs_;
-    std::size_t run_first_ = 0;
-    std::vector<double> values_;
+    double start_code_;
+    double state_[ORVALIS_ETP_STATE_LENGTH] = {0.0, 0.0, 0.0, 0.0};
 };
 
 struct PeOptions {

@@ -91,45 +91,45 @@ void run_genepluie(const GenepluieOptions& o)
     const std::vector<double> table = parse_rain_table(table_input);
     check_rain_table(table, table_input.source);
 
-    // Generated in blocks of days: the class numbers and the amount numbers
-    // come from two generators of the same seed, the second advanced past
-    // the class numbers, so every day gets the numbers of the whole run.
-    // Each block after the first starts from the day before it, whose amount
-    // sets the class of the first day as in the whole run.
+    // Generated in blocks of days, the generator's state carried along: the
+    // class numbers and the amount numbers come from two generators of the
+    // same seed, the second advanced past the class numbers, so every day
+    // gets the numbers of the whole run. Day 0 is the first amount, its
+    // numbers drawn and not read.
     const std::size_t total = static_cast<std::size_t>(days);
     std::mt19937 classes(static_cast<std::uint32_t>(seed)), amounts(static_cast<std::uint32_t>(seed));
-    amounts.discard(static_cast<unsigned long long>(total));
+    amounts.discard(static_cast<unsigned long long>(total) + 1);
+    classes.discard(1);
     const auto uniform = [](std::mt19937& g) { return (static_cast<double>(g()) + 0.5) / 4294967296.0; };
+    double state[ORVALIS_GENEPLUIE_STATE_LENGTH];
+    const int status = orvalis_genepluie_initial_state(date_code({start.year, start.month, start.day, 0, 0}),
+                                                       o.first, table.data(), state);
+    if (status != ORVALIS_OK)
+        throw Failure(std::string("GENEPLUIE: ") + orvalis_status_message(status));
     OutputFile out(o.output);
     out.write("date,rainfall\n");
+    const auto write_day = [&](std::size_t day, double amount) {
+        out.put(day_text(instant_at((first_day + static_cast<std::int64_t>(day)) * 1440)));
+        out.put(',');
+        out.put_number(amount);
+        out.put('\n');
+        out.flush_if_full();
+    };
+    write_day(0, o.first);
     constexpr std::size_t kBlockDays = 65536;
-    std::vector<double> U, rain;
-    double previous = o.first; // the amount that sets the class of the next day
-    for (std::size_t done = 0; done < total;) {
+    std::vector<double> U, V, rain;
+    for (std::size_t done = 1; done < total;) {
         const std::size_t count = std::min(kBlockDays, total - done);
-        const std::size_t lead = done == 0 ? 0 : 1; // the day before, in row 0
-        const std::size_t m = count + lead;
-        U.assign(2 * m, 0.5);
-        for (std::size_t i = lead; i < m; ++i)
-            U[i] = uniform(classes);
-        for (std::size_t i = lead; i < m; ++i)
-            U[m + i] = uniform(amounts);
-        rain.assign(m, 0.0);
-        const Instant day0 = instant_at((first_day + static_cast<std::int64_t>(done - lead)) * 1440);
-        const double code = date_code({day0.year, day0.month, day0.day, 0, 0});
-        const double first = lead ? previous : o.first;
-        c_GENEPLUIE(static_cast<int>(m), &code, U.data(), table.data(), &first, rain.data());
-        for (std::size_t i = lead; i < m; ++i) {
-            const double amount = rain[i];
-            // A day's class follows the last amount that names one.
-            if (amount >= 0.0)
-                previous = amount;
-            out.put(day_text(instant_at((first_day + static_cast<std::int64_t>(done + i - lead)) * 1440)));
-            out.put(',');
-            out.put_number(amount);
-            out.put('\n');
-            out.flush_if_full();
-        }
+        U.resize(count);
+        V.resize(count);
+        for (double& u : U)
+            u = uniform(classes);
+        for (double& v : V)
+            v = uniform(amounts);
+        rain.resize(count);
+        orvalis_genepluie_run(static_cast<int>(count), table.data(), U.data(), V.data(), state, rain.data());
+        for (std::size_t i = 0; i < count; ++i)
+            write_day(done + i, rain[i]);
         done += count;
     }
     out.commit();
@@ -156,11 +156,11 @@ void check_rain_table(const std::vector<double>& table, const std::string& table
 {
     // A marker left in the table (row 7 column 8 is never read) would make
     // every generated day -9.999: refuse the table instead.
-    for (int cell = 0; cell < kTableRows * kTableCols - 1; ++cell)
-        if (table[cell] == -9.999)
-            throw Failure(table_source + ": row " + std::to_string(cell % kTableRows + 1) + " column "
-                          + std::to_string(cell / kTableRows + 1)
-                          + " holds -9.999, a parameter left unestimated: the table cannot generate rainfall");
+    const int cell = orvalis_rain_table_unestimated(table.data());
+    if (cell >= 0)
+        throw Failure(table_source + ": row " + std::to_string(cell % kTableRows + 1) + " column "
+                      + std::to_string(cell / kTableRows + 1)
+                      + " holds -9.999, a parameter left unestimated: the table cannot generate rainfall");
 }
 
 void add_genepar_command(CLI::App& app)

@@ -83,15 +83,16 @@ void write_row(OutputFile& out, std::string_view date, double value)
     out.flush_if_full();
 }
 
-// CORRIGE block by block. The rows held are those whose corrected value is
-// not known yet, after the row holding the anchor: for carrying forward the
-// last corrected value, for interpolation the last valid value and the open
-// gap after it. The routine is run on the anchor followed by the held rows,
-// which gives each gap the offsets and end values of the whole run, so the
-// values are those of one run over the whole series.
+// CORRIGE block by block, its state carried along: each block is run on the
+// rows the block before left unsettled (an open gap of the interpolation,
+// held with their dates) followed by the rows read since, which gives each
+// gap the offsets and end values of the whole run, so the values are those
+// of one run over the whole series.
 void run_corrige(const CorrigeOptions& o)
 {
-    if (o.mode != 1.0 && o.mode != 2.0)
+    double state[ORVALIS_CORRIGE_STATE_LENGTH] = {0.0, 0.0};
+    int settled = 0;
+    if (orvalis_corrige_run(0, o.mode, nullptr, 0, state, nullptr, &settled) == ORVALIS_E_ARGUMENT)
         throw Failure("--mode: expected 1 (carry forward) or 2 (linear interpolation), got " + format_number(o.mode));
     const FunctionDescription& f = required_function("CORRIGE");
     const std::string name = f.results[f.designations[0]].name;
@@ -99,27 +100,20 @@ void run_corrige(const CorrigeOptions& o)
     OutputFile out(o.output);
     out.write("date," + name + "\n");
 
-    // x[0] is the anchor once a first run has been made; rows 1.. (or 0..
-    // before) are held with their dates.
+    // The rows held and read since, with their dates.
     std::vector<double> x, y;
     HeldDates dates;
-    bool anchored = false;
-    const auto is_value = [](double v) { return v >= 0.0 && v <= 1.7976931348623157e308; };
-    // Runs the routine on x[0 .. count-1] and writes the held rows among them.
-    const auto run = [&](std::size_t count) {
-        if (count > static_cast<std::size_t>(INT_MAX))
+    // Runs the routine on x and writes the rows it settles; the others stay.
+    const auto run = [&](bool ends) {
+        if (x.size() > static_cast<std::size_t>(INT_MAX))
             throw Failure(reader.source() + ": a gap of 2^31 rows or more");
-        y.resize(count);
-        c_CORRIGE(static_cast<int>(count), x.data(), &o.mode, y.data());
-        const std::size_t first = anchored ? 1 : 0;
-        for (std::size_t i = first; i < count; ++i)
-            write_row(out, dates.get(i - first), y[i]);
-        dates.drop(count - first);
-        // The last corrected row is the next anchor: a valid value.
-        const double anchor = y[count - 1];
-        x.erase(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(count - 1));
-        x[0] = anchor;
-        anchored = true;
+        y.resize(x.size());
+        orvalis_corrige_run(static_cast<int>(x.size()), o.mode, x.data(), ends ? 1 : 0, state, y.data(), &settled);
+        const std::size_t done = static_cast<std::size_t>(settled);
+        for (std::size_t i = 0; i < done; ++i)
+            write_row(out, dates.get(i), y[i]);
+        dates.drop(done);
+        x.erase(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(done));
     };
     std::size_t since_run = 0;
     while (reader.next()) {
@@ -128,27 +122,10 @@ void run_corrige(const CorrigeOptions& o)
         if (++since_run < 65536)
             continue;
         since_run = 0;
-        if (o.mode == 1.0) {
-            run(x.size());
-            continue;
-        }
-        // Up to the last valid value; the open gap after it stays held.
-        std::size_t last = x.size();
-        while (last > 1 && !is_value(x[last - 1]))
-            --last;
-        if (last > 1 || (!anchored && last == 1 && is_value(x[0])))
-            run(last);
+        run(false);
     }
-    if (!x.empty() && x.size() > (anchored ? 1u : 0u)) {
-        // The end: a trailing gap is copied as the routine leaves it.
-        y.resize(x.size());
-        if (x.size() > static_cast<std::size_t>(INT_MAX))
-            throw Failure(reader.source() + ": a gap of 2^31 rows or more");
-        c_CORRIGE(static_cast<int>(x.size()), x.data(), &o.mode, y.data());
-        const std::size_t first = anchored ? 1 : 0;
-        for (std::size_t i = first; i < x.size(); ++i)
-            write_row(out, dates.get(i - first), y[i]);
-    }
+    // The end: a trailing gap is copied as the routine leaves it.
+    run(true);
     out.commit();
 }
 

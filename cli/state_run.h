@@ -68,15 +68,6 @@ void add_state_options(CLI::App* sub, StateOptions& options);
 // --fill given (fill_option counted), or '-' for either file.
 void check_state_options(const StateOptions& options, const CLI::Option* fill_option);
 
-// The simulation subcommand's run with state options: from the state in
-// --state-in (fill_option must then not have been given) or from fill,
-// over the rainfall and PE of series; writes the final state to
-// --state-out. Returns the CSV the subcommand writes, in the same form as
-// without state options.
-std::string run_with_state_files(const ModelInfo& model, const DatedSeries& series, double step,
-                                 const std::vector<double>& params, const std::vector<double>& fill,
-                                 const CLI::Option* fill_option, const StateOptions& options);
-
 } // namespace orvalis::cli
 
 #endif

@@ -433,6 +433,81 @@ ORVALIS_API int orvalis_gr2m_run(int n, double step, const double* params, const
 ORVALIS_API int orvalis_propag_run(int n, double mode, const double* params, const double* inflow,
                                    double* state, double* outflow, double* level);
 
+/* ETP state: ORVALIS_ETP_STATE_LENGTH doubles,
+ *   [0]  values computed since the start: the index of the next value
+ *        (a whole number, 0 .. 2^31 - 1)
+ *   [1]  1 once a stamp has fallen on 00:00, else 0
+ *   [2]  the daily value of the day of the last stamp at 00:00 (0 before)
+ *   [3]  values since that stamp (below 24 h fewer than the steps a day)
+ * All zero is the start of a series. */
+#define ORVALIS_ETP_STATE_LENGTH 4
+
+/* Values state[0] .. state[0] + n - 1 of the series c_ETP computes for
+ * step (hours), latitude lat, the twelve temperatures temps and the start
+ * code start, the same arguments for every part of one series, written to
+ * out; state is left for the values after. The stamps are those of the
+ * whole series (value i at start + i x step on the grid c_ETP places them
+ * on), so values computed in any split equal one c_ETP run to the bit.
+ * Prints no trace line. Returns ORVALIS_E_STEP (a step c_ETP refuses),
+ * ORVALIS_E_PARAMS (a latitude outside [-pi/2, pi/2] or not a number),
+ * ORVALIS_E_ARGUMENT (a positive start code that is not a date from 1900
+ * on, n < 0 or a NULL array) or ORVALIS_E_STATE (an entry out of its
+ * domain, or a series running past 2^31 - 1 values) without writing
+ * anything. */
+ORVALIS_API int orvalis_etp_run(int n, double step, double lat, const double* temps, double start,
+                                double* state, double* out);
+
+/* CORRIGE state: ORVALIS_CORRIGE_STATE_LENGTH doubles,
+ *   [0]  1 when rows came before (the anchor holds), 0 at the start
+ *   [1]  the anchor, a valid value: the last corrected value (mode 1) or
+ *        the last valid value, or the 0 a leading gap ramps from (mode 2)
+ * All zero is the start of a series. */
+#define ORVALIS_CORRIGE_STATE_LENGTH 2
+
+/* Fills the gaps of the n values x that follow the rows state describes,
+ * as c_CORRIGE does for mode exactly 1.0 or 2.0 (same valid values, same
+ * leading gap), and sets *settled to the rows whose corrected values are
+ * written to y[0 .. *settled - 1]. Mode 1 settles every row. Mode 2
+ * settles the rows up to the last valid value: the rows after it, an open
+ * gap, are to be passed again at the head of the next call, which closes
+ * the gap with the offsets and end values of the whole series; with ends
+ * nonzero (the last rows of the series) every row is settled and a
+ * trailing gap is copied as it is. state is left for the rows after the
+ * settled ones. Rows corrected in any split equal one c_CORRIGE run to the
+ * bit. Returns ORVALIS_E_ARGUMENT (any other mode, n < 0, a NULL array) or
+ * ORVALIS_E_STATE (an entry out of its domain) without writing anything. */
+ORVALIS_API int orvalis_corrige_run(int n, double mode, const double* x, int ends, double* state, double* y,
+                                    int* settled);
+
+/* GENEPLUIE state: ORVALIS_GENEPLUIE_STATE_LENGTH doubles,
+ *   [0] [1] [2]  year, month and day of the last day generated (or of day 0)
+ *   [3]          its class, which sets the next day's: 1 dry, 2 at most S,
+ *                3 above S */
+#define ORVALIS_GENEPLUIE_STATE_LENGTH 4
+
+/* The first cell (column-major index, 0 .. 54) of the parameter table that
+ * holds the -9.999 of a parameter left unestimated, -1 when every cell
+ * c_GENEPLUIE reads holds an estimate (row 7 column 8 is never read). */
+ORVALIS_API int orvalis_rain_table_unestimated(const double* table);
+
+/* The state of day 0 of c_GENEPLUIE's series: the date of the start code
+ * start (only the date is used) and the class of the first amount first
+ * (negative or not a number: dry). Returns ORVALIS_E_ARGUMENT (a start code
+ * that is not a date, a NULL array) or ORVALIS_E_PARAMS (a table with a
+ * cell unestimated) without writing anything. */
+ORVALIS_API int orvalis_genepluie_initial_state(double start, double first, const double* table, double* state);
+
+/* Generates the n days after the day of state into out, as c_GENEPLUIE does
+ * for its days 1 .. m-1: U[i] chooses the class of day i, V[i] its amount
+ * (c_GENEPLUIE's two columns without their row 1). state is left at the
+ * last day generated, so days generated in any split from the state of
+ * orvalis_genepluie_initial_state equal one c_GENEPLUIE run to the bit.
+ * Returns ORVALIS_E_ARGUMENT (n < 0, a NULL array), ORVALIS_E_PARAMS (a
+ * table with a cell unestimated) or ORVALIS_E_STATE (not a date, a class
+ * other than 1, 2, 3) without writing anything. */
+ORVALIS_API int orvalis_genepluie_run(int n, const double* table, const double* U, const double* V,
+                                      double* state, double* out);
+
 /* Rows first .. first + count - 1 of the table c_AREG gives for the n
  * values of x, written row after row: lead k (0 the observation) of row
  * first + i at rows[i * (L + 1) + k], L as c_AREG takes it from *leads, so

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -272,6 +274,104 @@ TEST(EtpSeries, PhantomLeapDaysOfTheDayScale)
     EXPECT_EQ(s.values[0], d[58]);
     EXPECT_EQ(s.values[1], d[59]);
     EXPECT_EQ(s.values[2], d[60]);
+}
+
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// The series of one c_ETP run computed by orvalis_etp_run in pieces ending
+// at cuts (increasing, within 0 .. n), the state carried from piece to piece.
+std::vector<double> etp_in_pieces(int n, double step, double lat, double start, const std::vector<int>& cuts)
+{
+    std::vector<double> out(n, kUnwritten);
+    double state[ORVALIS_ETP_STATE_LENGTH] = {0.0, 0.0, 0.0, 0.0};
+    int from = 0;
+    for (int cut : cuts) {
+        EXPECT_EQ(orvalis_etp_run(cut - from, step, lat, kTemps, start, state, out.data() + from), ORVALIS_OK);
+        EXPECT_EQ(state[0], cut);
+        from = cut;
+    }
+    return out;
+}
+
+// Split runs are exact: cut anywhere, once or at every few values, the run
+// restarted from the state gives the values of the whole series to the bit,
+// for stamps on the exact grid (sub-daily, whole minutes), in doubles (a step
+// that is no whole number of minutes), with or without stamps at 00:00, and
+// across the day numbers 60 and 73110 that belong to no date.
+TEST(EtpRun, SplitRunsEqualTheWholeSeriesToTheBit)
+{
+    struct Case {
+        double step, start;
+        int n;
+    };
+    const Case cases[] = {
+        {24, 200001010000.0, 400},  // daily, across 29 February 2000
+        {24, 199912311730.0, 80},   // daily stamps at 17:30, none at 00:00
+        {1, 199912311730.0, 100},   // hourly at half past: none at 00:00
+        {3, 200002271500.0, 200},   // the first 00:00 after three stamps
+        {0.5, 199002280000.0, 150},
+        {36, 200001011200.0, 120},  // 00:00 every other stamp
+        {24.0001, 200001010000.0, 90}, // stamps in doubles
+        {24, 0.0, 120},             // from 1 January 1900, across day 60
+        {6, 190002270000.0, 40},
+        {24, 210002250000.0, 10},   // across day 73110
+    };
+    for (const Case& c : cases) {
+        const Series whole = etp(c.n, c.step, 0.8, c.start);
+        ASSERT_NE(whole.values[0], -9.999) << c.step;
+        for (int k = 0; k <= c.n; ++k)
+            ASSERT_TRUE(same_bits(etp_in_pieces(c.n, c.step, 0.8, c.start, {k, c.n}), whole.values))
+                << "step " << c.step << " start " << c.start << " cut at " << k;
+        for (int piece : {1, 2, 7, 24}) {
+            std::vector<int> cuts;
+            for (int e = piece; e < c.n + piece; e += piece) cuts.push_back(std::min(e, c.n));
+            EXPECT_TRUE(same_bits(etp_in_pieces(c.n, c.step, 0.8, c.start, cuts), whole.values))
+                << "step " << c.step << " start " << c.start << " pieces of " << piece;
+        }
+    }
+    // No trace line, whatever the switch says.
+    double state[ORVALIS_ETP_STATE_LENGTH] = {0.0, 0.0, 0.0, 0.0};
+    double out[30];
+    EXPECT_EQ(capture_stdout([&] { orvalis_etp_run(30, 24, 0.8, kTemps, 200001010000.0, state, out); }), "");
+}
+
+TEST(EtpRun, RefusalsWriteNothing)
+{
+    struct Case {
+        double step, lat, start;
+        std::vector<double> state;
+        int n, status;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {5, 0.8, 200001010000.0, {0, 0, 0, 0}, 3, ORVALIS_E_STEP},   // does not divide the day
+        {nan, 0.8, 200001010000.0, {0, 0, 0, 0}, 3, ORVALIS_E_STEP},
+        {0.001, 0.8, 200001010000.0, {0, 0, 0, 0}, 3, ORVALIS_E_STEP}, // under a minute
+        {24, 45.0, 200001010000.0, {0, 0, 0, 0}, 3, ORVALIS_E_PARAMS}, // degrees
+        {24, nan, 200001010000.0, {0, 0, 0, 0}, 3, ORVALIS_E_PARAMS},
+        {24, 0.8, 200002300000.0, {0, 0, 0, 0}, 3, ORVALIS_E_ARGUMENT}, // 30 February
+        {24, 0.8, 185001010000.0, {0, 0, 0, 0}, 3, ORVALIS_E_ARGUMENT}, // before 1900
+        {24, 0.8, 200001010000.0, {0, 0, 0, 0}, -1, ORVALIS_E_ARGUMENT},
+        {24, 0.8, 200001010000.0, {-1, 0, 0, 0}, 3, ORVALIS_E_STATE},
+        {24, 0.8, 200001010000.0, {2.5, 0, 0, 0}, 3, ORVALIS_E_STATE},
+        {24, 0.8, 200001010000.0, {5, 0.5, 0, 0}, 3, ORVALIS_E_STATE},
+        {24, 0.8, 200001010000.0, {5, 1, inf, 0}, 3, ORVALIS_E_STATE},
+        {24, 0.8, 200001010000.0, {5, 1, 0, 6}, 3, ORVALIS_E_STATE},  // more steps since 00:00 than values
+        {1, 0.8, 200001010000.0, {50, 1, 0, 24}, 3, ORVALIS_E_STATE}, // a day holds 24 hourly steps
+        {24, 0.8, 200001010000.0, {2147483646, 0, 0, 0}, 3, ORVALIS_E_STATE}, // past 2^31 - 1 values
+    };
+    for (const Case& c : cases) {
+        std::vector<double> state = c.state;
+        double out[3] = {kUnwritten, kUnwritten, kUnwritten};
+        EXPECT_EQ(orvalis_etp_run(c.n, c.step, c.lat, kTemps, c.start, state.data(), out), c.status)
+            << c.step << " " << c.lat << " " << c.start << " " << c.state[0];
+        EXPECT_EQ(state, c.state);
+        for (double v : out) EXPECT_EQ(v, kUnwritten);
+    }
 }
 
 } // namespace

@@ -4,12 +4,15 @@
 #ifndef ORVALIS_TESTS_FITTING_DATA_H
 #define ORVALIS_TESTS_FITTING_DATA_H
 
+#include "support/synthetic_forcing.h"
+
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fitting_data {
@@ -22,18 +25,10 @@ struct Catchment {
 // step length (hours).
 inline Catchment synthetic(int n, double step = 24.0, std::uint32_t seed = 12345u)
 {
+    synthetic_forcing::Forcing f = synthetic_forcing::showers(n, seed, {0.55, 12.0 * step / 24.0, step, true});
     Catchment c;
-    std::uint32_t x = seed;
-    auto next = [&x]() {
-        x = x * 1664525u + 1013904223u;
-        return (x >> 8) / 16777216.0;
-    };
-    const double per_year = 365.25 * 24.0 / step;
-    for (int t = 0; t < n; ++t) {
-        const double u = next();
-        c.P.push_back(u < 0.55 ? 0.0 : 12.0 * step / 24.0 * -std::log(1.0 - next()));
-        c.E.push_back((2.5 + 2.0 * std::sin(2.0 * M_PI * t / per_year)) * step / 24.0);
-    }
+    c.P = std::move(f.P);
+    c.E = std::move(f.E);
     return c;
 }
 

@@ -3,6 +3,7 @@
 #include "fitting_data.h"
 #include "models/sweep.h"
 #include "orvalis.h"
+#include "support/synthetic_forcing.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,7 @@ struct Gr4jRun {
     double fill[2];
 };
 
-struct Forcing {
-    std::vector<double> P, E;
-};
+using Forcing = synthetic_forcing::Forcing;
 
 Gr4jRun run_gr4j(double step, std::vector<double> params, const Forcing& in,
              std::vector<double> fill = {0.6, 0.7},
@@ -55,18 +54,7 @@ bool same_run(const Gr4jRun& a, const Gr4jRun& b)
 // A deterministic daily-like forcing: showers every few steps, seasonal PE.
 Forcing synthetic(int n, double rain_scale = 12.0, uint32_t seed = 12345u)
 {
-    Forcing f;
-    uint32_t x = seed;
-    auto next = [&x]() {
-        x = x * 1664525u + 1013904223u;
-        return (x >> 8) / 16777216.0;
-    };
-    for (int t = 0; t < n; ++t) {
-        const double u = next();
-        f.P.push_back(u < 0.55 ? 0.0 : rain_scale * -std::log(1.0 - next()));
-        f.E.push_back(2.5 + 2.0 * std::sin(2.0 * M_PI * t / 365.25));
-    }
-    return f;
+    return synthetic_forcing::showers(n, seed, {0.55, rain_scale});
 }
 
 const std::vector<double> kParams = {350.0, 0.5, 90.0, 1.7};

@@ -5,6 +5,7 @@
 // the routine's failure marker instead of making water vanish.
 #include "models/sweep.h"
 #include "orvalis.h"
+#include "support/synthetic_forcing.h"
 
 #include <gtest/gtest.h>
 
@@ -51,12 +52,7 @@ bool same_run(const Gr& a, const Gr& b)
 Values forcing(int n, double scale, unsigned seed)
 {
     Values v;
-    unsigned x = seed;
-    for (int t = 0; t < n; ++t) {
-        x = x * 1664525u + 1013904223u;
-        const double u = (x >> 8) / 16777216.0;
-        v.push_back(u < 0.5 ? 0.0 : scale * u);
-    }
+    for (double u : synthetic_forcing::uniforms(n, seed)) v.push_back(u < 0.5 ? 0.0 : scale * u);
     return v;
 }
 

@@ -2,6 +2,7 @@
 // active-ordinates convolution against the full 330-ordinate sweep.
 #include "models/sweep.h"
 #include "orvalis.h"
+#include "support/synthetic_forcing.h"
 
 #include <gtest/gtest.h>
 
@@ -107,12 +108,7 @@ TEST(Routing, LongLagsLoseWhatFallsOutsideTheBlock)
 TEST(Routing, RingAndActiveOrdinatesMatchTheFullSweepBitForBit)
 {
     std::vector<double> inflow;
-    unsigned x = 17u;
-    for (int t = 0; t < 5000; ++t) {
-        x = x * 1664525u + 1013904223u;
-        const double u = (x >> 8) / 16777216.0;
-        inflow.push_back(u < 0.1 ? -1.0 : 50.0 * u * u);
-    }
+    for (double u : synthetic_forcing::uniforms(5000, 17u)) inflow.push_back(u < 0.1 ? -1.0 : 50.0 * u * u);
     struct Case { double mode, L, K; };
     const Case cases[] = {{11, 0, 1},  {11, 2.25, 3}, {11, 329.5, 2}, {12, 17.8, 40}, {21, 0, 1},
                           {21, 1.7, 5}, {21, 80, 10}, {21, 164.9, 1}, {22, 200, 7},  {13, 3, 1},
@@ -136,12 +132,8 @@ namespace {
 TEST(RoutingState, SplitRunsEqualTheUnsplitRunToTheBit)
 {
     std::vector<double> inflow;
-    unsigned x = 29u;
-    for (int t = 0; t < 3000; ++t) {
-        x = x * 1664525u + 1013904223u;
-        const double u = (x >> 8) / 16777216.0;
+    for (double u : synthetic_forcing::uniforms(3000, 29u))
         inflow.push_back(u < 0.05 ? std::nan("") : (u < 0.1 ? -1.0 : 30.0 * u * u));
-    }
     struct Case { double mode, L, K; };
     const Case cases[] = {{11, 2.25, 3}, {11, 100, 2}, {12, 17.8, 40}, {21, 3.5, 5}, {22, 80, 7}, {31, 2, 3}, {13, 3, 1}};
     const int n = static_cast<int>(inflow.size());

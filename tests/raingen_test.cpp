@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <random>
@@ -289,6 +291,123 @@ TEST(Generation, CallerNumbersOutsideTheUnitIntervalStayDefined)
     const std::vector<double> out = generate(200101010000.0, U, t, 1.0);
     EXPECT_EQ(out.size(), 7u); // values may be NaN; nothing crashes or reads past the numbers
     EXPECT_EQ(generate(0.0, U, t, 1.0)[3], M); // no valid start date: nothing generated
+}
+
+// A table whose groups differ, so that the dates of a run matter: dry
+// probabilities 0.2 .. 0.45 by group and class, small amounts up to S = 4.
+Table seasonal_table()
+{
+    Table t = uniform_table(4.0, 0.3, 0.7, -1.5, 3.0);
+    for (int r = 1; r <= 6; ++r) {
+        at(t, r, 1) = 2.0 + r;
+        at(t, r, 2) = 0.2 + 0.05 * r, at(t, r, 4) = 0.3 + 0.02 * r, at(t, r, 6) = 0.1 * r;
+        at(t, r, 3) = 0.6 + 0.05 * r, at(t, r, 5) = 0.7, at(t, r, 7) = 0.65 + 0.04 * r;
+    }
+    return t;
+}
+
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// Days 1 .. m-1 of c_GENEPLUIE's series from orvalis_genepluie_run in pieces
+// ending at cuts (days counted from day 1), the state carried along.
+std::vector<double> generated_in_pieces(double start, const std::vector<double>& U, const Table& t, double first,
+                                        const std::vector<int>& cuts)
+{
+    const int m = static_cast<int>(U.size() / 2);
+    std::vector<double> out(m - 1, 12345.0);
+    double state[ORVALIS_GENEPLUIE_STATE_LENGTH];
+    EXPECT_EQ(orvalis_genepluie_initial_state(start, first, t.data(), state), ORVALIS_OK);
+    int from = 0;
+    for (int cut : cuts) {
+        EXPECT_EQ(orvalis_genepluie_run(cut - from, t.data(), U.data() + 1 + from, U.data() + m + 1 + from, state,
+                                        out.data() + from),
+                  ORVALIS_OK);
+        from = cut;
+    }
+    return out;
+}
+
+// Split runs are exact: cut at any day, or every few days, the days follow
+// one c_GENEPLUIE run to the bit, across the turn of the year, 29 February
+// and the two-month groups, from every class of the first amount, and past
+// amounts that are not numbers (numbers outside [0, 1]), which name no class.
+TEST(Generation, SplitRunsEqualTheWholeRunToTheBit)
+{
+    const Table t = seasonal_table();
+    const int m = 800;
+    std::mt19937 g(2024u);
+    std::vector<double> U(2 * m);
+    for (double& u : U) u = (static_cast<double>(g()) + 0.5) / 4294967296.0;
+    for (int i = 37; i < m; i += 101) U[m + i] = 2.0; // a small amount of no number
+    for (int i = 60; i < m; i += 97) U[m + i] = -0.5; // a large amount of no number
+    for (double first : {0.0, 2.0, 50.0, -1.0, std::nan("")})
+        for (double start : {199912250000.0, 200002270000.0, 199906300000.0}) {
+            const std::vector<double> whole = generate(start, U, t, first);
+            const std::vector<double> days(whole.begin() + 1, whole.end());
+            int no_number = 0;
+            for (double v : days) no_number += std::isnan(v);
+            ASSERT_GT(no_number, 0);
+            for (int k = 0; k < m; k += 13)
+                ASSERT_TRUE(same_bits(generated_in_pieces(start, U, t, first, {k, m - 1}), days))
+                    << "first " << first << " start " << start << " cut at " << k;
+            for (int piece : {1, 2, 31, 64}) {
+                std::vector<int> cuts;
+                for (int e = piece; e < m - 1 + piece; e += piece) cuts.push_back(std::min(e, m - 1));
+                EXPECT_TRUE(same_bits(generated_in_pieces(start, U, t, first, cuts), days))
+                    << "first " << first << " start " << start << " pieces of " << piece;
+            }
+        }
+}
+
+TEST(Generation, RefusedStatesAndTablesWriteNothing)
+{
+    Table t = seasonal_table();
+    EXPECT_EQ(orvalis_rain_table_unestimated(t.data()), -1);
+    at(t, 7, 8) = M; // never read
+    EXPECT_EQ(orvalis_rain_table_unestimated(t.data()), -1);
+    Table unestimated = t;
+    at(unestimated, 3, 5) = M;
+    EXPECT_EQ(orvalis_rain_table_unestimated(unestimated.data()), cell(3, 5));
+
+    struct Start {
+        double start;
+        const Table* table;
+        int status;
+    };
+    for (const Start& s : {Start{200002300000.0, &t, ORVALIS_E_ARGUMENT}, Start{0.0, &t, ORVALIS_E_ARGUMENT},
+                           Start{200001010000.0, &unestimated, ORVALIS_E_PARAMS}}) {
+        double state[4] = {7, 7, 7, 7};
+        EXPECT_EQ(orvalis_genepluie_initial_state(s.start, 0.0, s.table->data(), state), s.status) << s.start;
+        EXPECT_EQ(state[0], 7.0);
+    }
+
+    const double U[2] = {0.5, 0.5};
+    struct Run {
+        std::vector<double> state;
+        const Table* table;
+        int n, status;
+    };
+    const Run runs[] = {
+        {{2001, 2, 29, 1}, &t, 2, ORVALIS_E_STATE}, // no such day
+        {{2000, 13, 1, 1}, &t, 2, ORVALIS_E_STATE}, {{2000, 1, 0, 1}, &t, 2, ORVALIS_E_STATE},
+        {{2000, 1, 1.5, 1}, &t, 2, ORVALIS_E_STATE}, {{0, 1, 1, 1}, &t, 2, ORVALIS_E_STATE},
+        {{2000, 1, 1, 0}, &t, 2, ORVALIS_E_STATE},   {{2000, 1, 1, 4}, &t, 2, ORVALIS_E_STATE},
+        {{2000, 1, 1, 1}, &unestimated, 2, ORVALIS_E_PARAMS}, {{2000, 1, 1, 1}, &t, -1, ORVALIS_E_ARGUMENT},
+    };
+    for (const Run& r : runs) {
+        std::vector<double> state = r.state;
+        double out[2] = {12345.0, 12345.0};
+        EXPECT_EQ(orvalis_genepluie_run(r.n, r.table->data(), U, U, state.data(), out), r.status) << r.state[1];
+        EXPECT_EQ(state, r.state);
+        EXPECT_EQ(out[0], 12345.0);
+    }
+    // 29 February of a leap year is a day, and the run steps on to 1 March.
+    double state[4] = {2004, 2, 29, 1}, out[1];
+    ASSERT_EQ(orvalis_genepluie_run(1, t.data(), U, U, state, out), ORVALIS_OK);
+    EXPECT_EQ(std::vector<double>(state, state + 3), (std::vector<double>{2004, 3, 1}));
 }
 
 TEST(RoundTrip, SmallAmountsAllAtTheThresholdStillGenerateFiniteAmounts)

@@ -1,11 +1,14 @@
 // Series utilities: gap filling, row statistics and the forecast table.
 #include "orvalis.h"
+#include "support/synthetic_forcing.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -41,6 +44,124 @@ TEST(GapFilling, CarryForwardAndInterpolation)
     };
     for (const Case& c : cases) EXPECT_EQ(corrected(c.x, c.mode), c.y) << "mode " << c.mode;
     EXPECT_TRUE(corrected({}, 1).empty());
+}
+
+bool same_bits(const Values& a, const Values& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// The rows of x fed to orvalis_corrige_run in blocks ending at cuts (the last
+// at x.size()), the rows left unsettled passed again at the head of the next
+// block, as a reader of a long series does.
+Values corrected_in_blocks(const Values& x, double mode, const std::vector<std::size_t>& cuts)
+{
+    double state[ORVALIS_CORRIGE_STATE_LENGTH] = {0.0, 0.0};
+    Values held, y;
+    std::size_t from = 0;
+    for (std::size_t cut : cuts) {
+        Values block = held;
+        block.insert(block.end(), x.begin() + from, x.begin() + cut);
+        Values out(block.size(), 12345.0);
+        int settled = -1;
+        EXPECT_EQ(orvalis_corrige_run(static_cast<int>(block.size()), mode, block.data(), cut == x.size(), state,
+                                      out.data(), &settled),
+                  ORVALIS_OK);
+        if (settled < 0) return {};
+        y.insert(y.end(), out.begin(), out.begin() + settled);
+        held.assign(block.begin() + settled, block.end());
+        from = cut;
+    }
+    EXPECT_TRUE(held.empty());
+    return y;
+}
+
+// Split runs are exact: cut at any row, or every few rows, the blocks give
+// c_CORRIGE's values of the whole series to the bit (its -0 included), with
+// gaps open across the cuts, a leading gap ramping from 0, a trailing gap
+// copied, and values that are not numbers or infinite counted as missing.
+TEST(GapFilling, BlocksEqualTheWholeSeriesToTheBit)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Values series[] = {
+        {-1, -1, 4, -5, -5, 10, nan, 3, -inf, -0.0, -2, 7, 0.25, -1, -1, -1, -1, 9, inf, -3},
+        {5, -1, -1, -1, -1, -1, -1, -1, -1, 2, 3, -4},
+        {-1, -1, -1, -1, -1, -1},
+        {-0.0, 1e300, -1, 1e308, -1, -1, 0.5},
+        {8},
+    };
+    for (const Values& x : series)
+        for (double mode : {1.0, 2.0}) {
+            Values whole(x.size());
+            c_CORRIGE(static_cast<int>(x.size()), x.data(), &mode, whole.data());
+            for (std::size_t k = 0; k <= x.size(); ++k)
+                EXPECT_TRUE(same_bits(corrected_in_blocks(x, mode, {k, x.size()}), whole))
+                    << "mode " << mode << " size " << x.size() << " cut at " << k;
+            for (std::size_t block : {1, 2, 3, 5}) {
+                std::vector<std::size_t> cuts;
+                for (std::size_t e = block; e < x.size() + block; e += block) cuts.push_back(std::min(e, x.size()));
+                EXPECT_TRUE(same_bits(corrected_in_blocks(x, mode, cuts), whole))
+                    << "mode " << mode << " size " << x.size() << " blocks of " << block;
+            }
+        }
+}
+
+TEST(GapFilling, BlocksSettleUpToTheLastValidValue)
+{
+    struct Case {
+        Values x;
+        double mode;
+        int ends;
+        Values state_before;
+        int settled;
+        Values y; // the settled rows
+        Values state_after;
+    };
+    const Case cases[] = {
+        {{3, -1, 5, -1, -1}, 2, 0, {0, 0}, 3, {3, 4, 5}, {1, 5}},
+        {{3, -1, 5, -1, -1}, 2, 1, {0, 0}, 5, {3, 4, 5, -1, -1}, {1, 5}},
+        {{-1, -1, 6}, 2, 0, {1, 3}, 3, {4, 5, 6}, {1, 6}},     // from the anchor one row before
+        {{-1, -1}, 2, 0, {1, 3}, 0, {}, {1, 3}},              // the gap stays open
+        {{-1, -1}, 2, 0, {0, 0}, 1, {0}, {1, 0}},             // a leading gap ramps from 0
+        {{-1, 2, -1}, 1, 0, {1, 7}, 3, {7, 2, 2}, {1, 2}},    // carried from the anchor
+        {{-1, 2, -1}, 1, 0, {0, 0}, 3, {0, 2, 2}, {1, 2}},
+        {{}, 2, 1, {1, 4}, 0, {}, {1, 4}},
+    };
+    for (const Case& c : cases) {
+        Values state = c.state_before;
+        Values y(c.x.size() + 1, 12345.0);
+        int settled = -1;
+        ASSERT_EQ(orvalis_corrige_run(static_cast<int>(c.x.size()), c.mode, c.x.data(), c.ends, state.data(),
+                                      y.data(), &settled),
+                  ORVALIS_OK);
+        EXPECT_EQ(settled, c.settled);
+        EXPECT_EQ(Values(y.begin(), y.begin() + settled), c.y);
+        EXPECT_EQ(state, c.state_after);
+    }
+    // Refused: another mode (c_CORRIGE's copy has no block form), a bad
+    // state; nothing is written.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Refused {
+        double mode;
+        Values state;
+        int n, status;
+    };
+    const Refused refused[] = {
+        {1.5, {0, 0}, 2, ORVALIS_E_ARGUMENT}, {0, {0, 0}, 2, ORVALIS_E_ARGUMENT},
+        {2, {0, 0}, -1, ORVALIS_E_ARGUMENT},  {2, {0.5, 0}, 2, ORVALIS_E_STATE},
+        {2, {1, -1}, 2, ORVALIS_E_STATE},     {1, {1, nan}, 2, ORVALIS_E_STATE},
+    };
+    for (const Refused& r : refused) {
+        Values state = r.state;
+        const Values x = {1, -1};
+        double y[2] = {12345.0, 12345.0};
+        int settled = -7;
+        EXPECT_EQ(orvalis_corrige_run(r.n, r.mode, x.data(), 1, state.data(), y, &settled), r.status) << r.mode;
+        EXPECT_TRUE(same_bits(state, r.state)) << r.mode;
+        EXPECT_EQ(y[0], 12345.0);
+        EXPECT_EQ(settled, -7);
+    }
 }
 
 TEST(RowStatistics, MeanAndRootMeanSquareSkippingTheCode)
@@ -226,11 +347,11 @@ TEST(RowStatistics, BlockWalkEqualsAWalkAlongEachRow)
     for (const auto& shape : {std::pair<int, int>{1, 700}, {255, 3}, {256, 9}, {257, 9}, {600, 7}, {3000, 1}}) {
         const int m = shape.first, n = shape.second;
         std::vector<double> a(static_cast<std::size_t>(m) * n);
-        unsigned x = 5u;
+        synthetic_forcing::Uniforms numbers(5u);
         for (double& v : a) {
-            x = x * 1664525u + 1013904223u;
+            const std::uint32_t x = numbers.next_bits();
             const unsigned r = x >> 24;
-            v = r < 20 ? -99.0 : (r < 30 ? std::nan("") : (x >> 8) / 16777216.0 * 1e3);
+            v = r < 20 ? -99.0 : (r < 30 ? std::nan("") : synthetic_forcing::Uniforms::to_unit(x) * 1e3);
         }
         std::vector<double> mean(m), rms(m);
         const double code = -99.0;

@@ -7,6 +7,7 @@
 #include "cli/rain_table.h"
 #include "cli_fixture.h"
 #include "orvalis.h"
+#include "../support/synthetic_forcing.h"
 
 #include <gtest/gtest.h>
 
@@ -60,11 +61,8 @@ struct Forcing {
 Forcing long_forcing(int n)
 {
     Forcing f;
-    std::uint32_t x = 7u;
-    const auto next = [&x] {
-        x = x * 1664525u + 1013904223u;
-        return (x >> 8) / 16777216.0;
-    };
+    synthetic_forcing::Uniforms numbers(7u);
+    const auto next = [&numbers] { return numbers.next(); };
     for (int t = 0; t < n; ++t) {
         f.dates.push_back(hour_code(t));
         const double u = next();

@@ -78,6 +78,8 @@ TEST(ToolboxExports, DynamicSymbolTableDefinesExactlyTheToolboxRoutines)
         // Run states, criteria and calibration.
         "orvalis_status_message", "orvalis_gr4j_initial_state", "orvalis_gr4j_run",
         "orvalis_gr2m_initial_state", "orvalis_gr2m_run", "orvalis_propag_run", "orvalis_areg_rows",
+        "orvalis_etp_run", "orvalis_corrige_run", "orvalis_rain_table_unestimated",
+        "orvalis_genepluie_initial_state", "orvalis_genepluie_run",
         "orvalis_undefined_reason", "orvalis_criterion",
         "orvalis_criterion_name", "orvalis_transform_name", "orvalis_default_bounds",
         "orvalis_model_parameters", "orvalis_model_accepts_step", "orvalis_default_runs", "orvalis_calibrate",

@@ -4,6 +4,7 @@
 #define ORVALIS_TESTS_GATEWAY_FUNCTION_CALLS_H
 
 #include "classichost/stand_in_host.h"
+#include "../support/synthetic_forcing.h"
 #include "tests/gateway/gr4j_call.h"
 #include "tests/gateway/host_checks.h"
 
@@ -18,16 +19,7 @@ using Inputs = std::vector<HostMatrix>;
 
 enum Number { kAreg = 1, kAvrg, kConvdate, kGr4j, kGr2m, kEtp, kPropag, kGenepar, kGenepluie, kCorrige };
 
-// Uniform numbers in [0, 1) from a fixed linear congruential sequence.
-inline std::vector<double> uniforms(int n, std::uint32_t seed)
-{
-    std::vector<double> u;
-    for (int i = 0; i < n; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        u.push_back((seed >> 8) / 16777216.0);
-    }
-    return u;
-}
+using synthetic_forcing::uniforms;
 
 // A daily rainfall series: about half the days dry, exponential amounts.
 inline std::vector<double> daily_rain(int n)

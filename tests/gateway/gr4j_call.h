@@ -3,10 +3,12 @@
 #ifndef ORVALIS_TESTS_GATEWAY_GR4J_CALL_H
 #define ORVALIS_TESTS_GATEWAY_GR4J_CALL_H
 
+#include "../support/synthetic_forcing.h"
 #include "classichost/stand_in_host.h"
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace gr4j_call {
@@ -21,17 +23,8 @@ struct Forcing {
 // Showers on about half of the steps, a seasonal PE, a few missing values.
 inline Forcing forcing(int n)
 {
-    Forcing f;
-    std::uint32_t x = 2024u;
-    auto next = [&x]() {
-        x = x * 1664525u + 1013904223u;
-        return (x >> 8) / 16777216.0;
-    };
-    for (int t = 0; t < n; ++t) {
-        const double u = next();
-        f.rain.push_back(u < 0.5 ? 0.0 : 15.0 * -std::log(1.0 - next()));
-        f.pe.push_back(2.5 + 2.0 * std::sin(2.0 * M_PI * t / 365.25));
-    }
+    synthetic_forcing::Forcing s = synthetic_forcing::showers(n, 2024u, {0.5, 15.0});
+    Forcing f{std::move(s.P), std::move(s.E)};
     if (n > 40) {
         f.rain[17] = -1.0;
         f.pe[33] = -99.0;
