@@ -5,16 +5,16 @@
 // standard output and the series to a file.
 #include "catalog/catalog.h"
 #include "cli/commands.h"
-#include "cli/dates.h"
+#include "io/dates.h"
 #include "cli/failure.h"
 #include "cli/file_options.h"
-#include "cli/function_call.h"
+#include "io/function_call.h"
 #include "cli/model_run.h"
-#include "cli/pe_source.h"
-#include "cli/rain_table.h"
-#include "cli/report_run.h"
-#include "cli/run_window.h"
-#include "cli/text_io.h"
+#include "io/pe_source.h"
+#include "io/rain_table.h"
+#include "io/report_run.h"
+#include "io/run_window.h"
+#include "io/text_io.h"
 
 #include <CLI/CLI.hpp>
 
