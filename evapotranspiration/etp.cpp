@@ -3,7 +3,7 @@
 // curve from the harmonic fit, a daily PE of (radiation x (T + 5) x 0.01)
 // kept by calendar date, and for sub-daily steps the share of the day's value
 // under a daily cycle 1 - cos(pi h / 12) that peaks at noon.
-#include "calendar/date_code.h"
+#include "internal/date_code.h"
 #include "evapotranspiration/harmonics.h"
 #include "orvalis.h"
 #include "trace/trace_lines.h"

@@ -3,7 +3,7 @@
 #include "io/function_lookup.h"
 #include "io/error.h"
 #include "io/state_file.h"
-#include "models/gr4j_steps.h"
+#include "internal/gr4j_steps.h"
 #include "orvalis.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // caller's random numbers: a three-class Markov chain by two-month group,
 // small amounts from the truncated exponential law scaled to S, large
 // amounts as S plus an exponential excess.
-#include "calendar/date_code.h"
+#include "internal/date_code.h"
 #include "orvalis.h"
 #include "raingen/parameter_table.h"
 

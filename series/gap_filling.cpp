@@ -2,7 +2,7 @@
 // a number, or infinite) is missing: carry the last valid value forward, or
 // interpolate linearly across each gap. A value is what is_depth accepts,
 // as for the models' depths.
-#include "models/missing_values.h"
+#include "internal/missing_values.h"
 #include "orvalis.h"
 
 extern "C" void c_CORRIGE(int n, const double* x, const double* mode, double* y)

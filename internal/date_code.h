@@ -1,6 +1,6 @@
 // Date-code decoding shared inside the library, without trace lines.
-#ifndef ORVALIS_CALENDAR_DATE_CODE_H
-#define ORVALIS_CALENDAR_DATE_CODE_H
+#ifndef ORVALIS_INTERNAL_DATE_CODE_H
+#define ORVALIS_INTERNAL_DATE_CODE_H
 
 struct CalendarDate {
     int year, month, day;

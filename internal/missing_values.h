@@ -2,8 +2,8 @@
 // one that is not a number or infinite (as gaps arrive from files read into
 // Scilab), is replaced by 0 and counted; the step on which the count passes
 // five runs with rainfall and PE both 0, and the count starts again from 0.
-#ifndef ORVALIS_MODELS_MISSING_VALUES_H
-#define ORVALIS_MODELS_MISSING_VALUES_H
+#ifndef ORVALIS_INTERNAL_MISSING_VALUES_H
+#define ORVALIS_INTERNAL_MISSING_VALUES_H
 
 #include <limits>
 

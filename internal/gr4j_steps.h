@@ -2,8 +2,8 @@
 // the clamped parameters and unit hydrograph ordinates of one run, the
 // stores and convolution contents it carries from step to step, and the
 // loop over the steps.
-#ifndef ORVALIS_MODELS_GR4J_STEPS_H
-#define ORVALIS_MODELS_GR4J_STEPS_H
+#ifndef ORVALIS_INTERNAL_GR4J_STEPS_H
+#define ORVALIS_INTERNAL_GR4J_STEPS_H
 
 #include "models/sweep.h"
 
