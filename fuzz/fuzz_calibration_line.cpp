@@ -1,6 +1,6 @@
 // The command line's reading of JSON lines (the output of 'orvalis
 // calibrate' and 'orvalis evaluate' that 'orvalis report --calibration'
-// reads) from any text. A Error naming the file and a line of the text is
+// reads) from any text. An Error naming the file and a line of the text is
 // the only way to refuse; the values read are on increasing lines, nest at
 // most kJsonDepthLimit deep, hold finite numbers only, and written as one
 // line of JSON read back to equal values.

@@ -1,5 +1,5 @@
 // The command line's reading of CSV: dated series and rows of numbers from
-// any text. A Error is the only way to refuse; a table read has one entry
+// any text. An Error is the only way to refuse; a table read has one entry
 // per row in every column, rows on increasing lines, valid dates, finite
 // values, and reads back to the same bits once written in the program's
 // shortest number form.

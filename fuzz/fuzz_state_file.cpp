@@ -1,4 +1,4 @@
-// The command line's reading of GR4J and GR2M state files from any text. A
+// The command line's reading of GR4J and GR2M state files from any text. An
 // Error naming the file (and the line, for text that is not JSON of
 // bounded depth with distinct keys and numbers within the doubles) is the
 // only way to refuse; a state read has the model's length, finite entries

@@ -27,7 +27,7 @@ constexpr int kJsonDepthLimit = 100;
 
 // The JSON value of text, line first_line of source onward. what names the
 // expected content in the message of a text that is not JSON ("a JSON state
-// file"). Throws Error "SOURCE:LINE: ..." (exit status 2), LINE the line
+// file"). Throws Error "SOURCE:LINE: ..." (bad input), LINE the line
 // of source where the reading stopped, when the text
 //   - is not one JSON value: "not WHAT (the parser's reason)";
 //   - holds a number beyond the range of doubles: "number '1e999' beyond

@@ -162,8 +162,8 @@ std::string csv_table(const std::vector<std::string>& header, const std::vector<
                       const std::vector<const std::vector<double>*>& columns);
 
 // Writes text to FILE, or to standard output for "" and "-", whole or not
-// at all (see OutputFile). Throws Error with status Error::output_failed
-// when the write fails.
+// at all (see OutputFile). Throws Error (output_failed) when the write
+// fails.
 void write_output(const std::string& file, const std::string& text);
 
 } // namespace orvalis::io

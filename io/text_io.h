@@ -94,7 +94,7 @@ std::string quote_field(std::string_view field);
 // with no other link, named exactly so.
 class OutputFile {
 public:
-    // Throws Error (exit status 1) when the temporary file cannot be made.
+    // Throws Error (output_failed) when the temporary file cannot be made.
     explicit OutputFile(const std::string& file);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
@@ -144,7 +144,7 @@ public:
         flush_if_full();
     }
     // Writes what is left and puts the output in place. Throws Error
-    // (status 1) naming the file when a write, the sync, the close or the
+    // (output_failed) naming the file when a write, the sync, the close or the
     // rename fails.
     void commit();
     // Several outputs put in place together: each one written whole (its
@@ -198,7 +198,7 @@ struct NamedFile {
     std::string file;
 };
 
-// Throws Error (exit status 2), naming both options and the files, when
+// Throws Error (bad input), naming both options and the files, when
 // an output would replace a file the run needs: an output that is the same
 // file as an input (compared by device and inode, so through any link or
 // second path; standard input counts when it is a regular file), or two
@@ -213,8 +213,8 @@ void refuse_overwriting(const std::vector<NamedFile>& outputs, const std::vector
 // ignored when the program starts (nohup, a background job) stays ignored.
 void remove_temporaries_on_signals();
 
-// Writes text to standard output now, exit status 1 on failure (for help,
-// summaries and other texts written after the results).
+// Writes text to standard output now; throws Error (output_failed) when it
+// fails (for help, summaries and other texts written after the results).
 void write_standard_output(std::string_view text);
 
 // Makes sure descriptors 0, 1 and 2 are open, so that no file the program
