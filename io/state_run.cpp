@@ -1,6 +1,5 @@
 #include "io/state_run.h"
 
-#include "io/function_lookup.h"
 #include "io/error.h"
 #include "io/state_file.h"
 #include "internal/gr4j_steps.h"
@@ -105,38 +104,6 @@ void check_state_options(const StateOptions& options, bool fill_given)
         throw Error("--state-in and --state-out name files, not standard input or output");
     if (!options.state_in.empty() && fill_given)
         throw Error("--state-in and --fill: the run starts from one of them, give one");
-}
-
-std::string run_with_state_files(const ModelInfo& model, const DatedSeries& series, double step,
-                                 const std::vector<double>& params, const std::vector<double>& fill,
-                                 bool fill_given, const StateOptions& options)
-{
-    check_state_options(options, fill_given);
-    std::vector<double> state;
-    std::string state_source = "--fill";
-    if (!options.state_in.empty()) {
-        state = read_state_file(options.state_in, model, step, params, &state_source);
-    } else {
-        state = initial_state(model, params, fill);
-    }
-    const std::size_t n = series.dates.size();
-    const StateRunResults r = run_from_state(model, n, series.columns[0].data(), series.columns[1].data(), step,
-                                             params, state, state_source);
-
-    // The columns in the order of the subcommand without state options.
-    std::vector<std::vector<double>> results(5);
-    results[kEffectiveRainfall] = r.effective_rainfall;
-    results[kExchange] = r.exchange;
-    results[kRoutingStore] = r.routing_store;
-    results[kProductionStore] = r.production_store;
-    results[kFlow] = r.flow;
-    ResultColumns columns = designated_columns(required_function(model.function), results);
-    columns.names.insert(columns.names.begin(), "date");
-    const std::string csv = csv_table(columns.names, series.dates, columns.series);
-
-    if (!options.state_out.empty())
-        write_output(options.state_out, state_text(model.name, state));
-    return csv;
 }
 
 } // namespace orvalis::io

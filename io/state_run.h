@@ -63,15 +63,6 @@ struct StateOptions {
 // --fill given (fill_given), or '-' for either file.
 void check_state_options(const StateOptions& options, bool fill_given);
 
-// The simulation subcommand's run with state options: from the state in
-// --state-in (--fill must then not have been given: fill_given false) or from fill,
-// over the rainfall and PE of series; writes the final state to
-// --state-out. Returns the CSV the subcommand writes, in the same form as
-// without state options.
-std::string run_with_state_files(const ModelInfo& model, const DatedSeries& series, double step,
-                                 const std::vector<double>& params, const std::vector<double>& fill,
-                                 bool fill_given, const StateOptions& options);
-
 } // namespace orvalis::io
 
 #endif
