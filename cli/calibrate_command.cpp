@@ -1,11 +1,11 @@
 // orvalis calibrate: the GR4J or GR2M parameters that fit the observed flows
 // of each file best, by an efficiency criterion over an evaluation period
 // after a warm-up; the files are calibrated on several threads at once.
-#include "io/calibration_file.h"
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "cli/file_options.h"
 #include "cli/run_options.h"
+#include "io/calibration_file.h"
 #include "io/json_values.h"
 #include "io/model_codes.h"
 #include "io/observed_series.h"

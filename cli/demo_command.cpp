@@ -5,11 +5,11 @@
 // standard output and the series to a file.
 #include "catalog/catalog.h"
 #include "cli/commands.h"
-#include "io/dates.h"
 #include "cli/failure.h"
 #include "cli/file_options.h"
-#include "io/function_call.h"
 #include "cli/model_run.h"
+#include "io/dates.h"
+#include "io/function_call.h"
 #include "io/pe_source.h"
 #include "io/rain_table.h"
 #include "io/report_run.h"

@@ -2,8 +2,8 @@
 // monthly steps.
 #include "cli/commands.h"
 #include "cli/file_options.h"
-#include "cli/run_options.h"
 #include "cli/model_run.h"
+#include "cli/run_options.h"
 #include "io/model_stream.h"
 #include "io/pe_source.h"
 #include "io/state_file.h"

@@ -3,10 +3,10 @@
 // from a table.
 #include "catalog/catalog.h"
 #include "cli/commands.h"
-#include "io/dates.h"
 #include "cli/failure.h"
 #include "cli/file_options.h"
 #include "cli/run_options.h"
+#include "io/dates.h"
 #include "io/function_call.h"
 #include "io/pe_source.h"
 #include "io/rain_table.h"

@@ -4,9 +4,9 @@
 // the only way to refuse; the values read are on increasing lines, nest at
 // most kJsonDepthLimit deep, hold finite numbers only, and written as one
 // line of JSON read back to equal values.
+#include "fuzz/fuzz_support.h"
 #include "io/error.h"
 #include "io/json_input.h"
-#include "fuzz/fuzz_support.h"
 
 #include <cmath>
 #include <cstdint>

@@ -3,9 +3,9 @@
 // per row in every column, rows on increasing lines, valid dates, finite
 // values, and reads back to the same bits once written in the program's
 // shortest number form.
+#include "fuzz/fuzz_support.h"
 #include "io/error.h"
 #include "io/series_io.h"
-#include "fuzz/fuzz_support.h"
 
 #include <cstdint>
 #include <string>

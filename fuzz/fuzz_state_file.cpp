@@ -4,9 +4,9 @@
 // only way to refuse; a state read has the model's length, finite entries
 // and a whole missing count from 0 to 5, and written as the program writes
 // a state file it reads back to the same bits.
+#include "fuzz/fuzz_support.h"
 #include "io/error.h"
 #include "io/state_file.h"
-#include "fuzz/fuzz_support.h"
 #include "orvalis.h"
 
 #include <cmath>

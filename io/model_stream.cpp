@@ -1,12 +1,12 @@
 #include "io/model_stream.h"
 
 #include "catalog/catalog.h"
-#include "io/function_lookup.h"
 #include "io/dates.h"
 #include "io/error.h"
-#include "io/state_run.h"
+#include "io/function_lookup.h"
 #include "io/ordered_work.h"
 #include "io/state_file.h"
+#include "io/state_run.h"
 #include "io/text_io.h"
 #include "orvalis.h"
 

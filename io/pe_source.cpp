@@ -1,8 +1,8 @@
 #include "io/pe_source.h"
 
 #include "catalog/catalog.h"
-#include "io/function_lookup.h"
 #include "io/error.h"
+#include "io/function_lookup.h"
 #include "orvalis.h"
 
 #include <algorithm>

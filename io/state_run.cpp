@@ -1,8 +1,8 @@
 #include "io/state_run.h"
 
+#include "internal/gr4j_steps.h"
 #include "io/error.h"
 #include "io/state_file.h"
-#include "internal/gr4j_steps.h"
 #include "orvalis.h"
 
 #include <algorithm>
