@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "cli/file_options.h"
+#include "cli/help_texts.h"
 #include "cli/run_options.h"
 #include "io/calibration_file.h"
 #include "io/json_values.h"

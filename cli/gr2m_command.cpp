@@ -2,6 +2,7 @@
 // monthly steps.
 #include "cli/commands.h"
 #include "cli/file_options.h"
+#include "cli/help_texts.h"
 #include "cli/model_run.h"
 #include "cli/run_options.h"
 #include "io/model_stream.h"

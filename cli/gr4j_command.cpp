@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "cli/file_options.h"
+#include "cli/help_texts.h"
 #include "cli/model_run.h"
 #include "cli/run_options.h"
 #include "io/function_call.h"

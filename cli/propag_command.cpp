@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "cli/file_options.h"
+#include "cli/help_texts.h"
 #include "io/function_call.h"
 #include "io/model_stream.h"
 #include "io/series_io.h"

@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "cli/file_options.h"
+#include "cli/help_texts.h"
 #include "cli/run_options.h"
 #include "io/dates.h"
 #include "io/function_call.h"

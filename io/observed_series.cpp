@@ -9,17 +9,6 @@
 
 namespace orvalis::io {
 
-const char* const kObservedFormatHelp =
-    "Input: CSV lines 'date,rainfall,PE,observed', with an optional header line\n"
-    "first (a first line not starting with a digit). With --pe-from or\n"
-    "--lat/--lat-deg and --temps the PE column is left out: 'date,rainfall,observed'\n"
-    "(where the PE text below says 'date,rainfall', read 'date,rainfall,observed').\n"
-    "The date is YYYY-MM-DD or a date code YYYYMMDDhhmm. Rainfall, PE and observed\n"
-    "flow are depths per time step in one unit (e.g. mm/day); a negative rainfall\n"
-    "or PE is missing, as for 'orvalis gr4j'. An observed flow is missing when its\n"
-    "field is empty, NA or NaN, or a negative number: missing steps are left out\n"
-    "of every criterion, as are the steps before the evaluation period.\n";
-
 namespace {
 
 std::string_view trim(std::string_view s)

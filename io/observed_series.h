@@ -26,9 +26,6 @@ struct ObservedSeries {
 ObservedSeries read_observed_series(const std::string& file, const PeOptions& pe, double step_hours,
                                     bool fill_gaps);
 
-// The input format and missing-value rule, for help texts.
-extern const char* const kObservedFormatHelp;
-
 } // namespace orvalis::io
 
 #endif

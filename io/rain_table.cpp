@@ -15,19 +15,6 @@ const char* const kColumnNames[kTableCols] = {
 
 } // namespace
 
-const char* const kRainTableHelp =
-    "Table CSV: a header line naming the columns, then 7 rows of 8 numbers.\n"
-    "Rows 1 to 6 are the two-month seasons (January-February, March-April, ...,\n"
-    "November-December). Their columns: large_excess, the mean excess of a large\n"
-    "rain over the threshold S; dry_after_dry and at_most_s_after_dry, the\n"
-    "probabilities that the day after a dry day is dry and is at most S (dry\n"
-    "included); the same two after a small-rain day (0 < amount <= S) and after a\n"
-    "large-rain day (amount > S); small_shape, the shape k of the truncated\n"
-    "exponential law of small amounts on (0, S]. Row 7: the threshold S (ln 2\n"
-    "times the mean wet-day amount) in column 1, the mean of the series in\n"
-    "column 2, then zeros. -9.999 marks a cell left unestimated (5 days or fewer\n"
-    "in its class, after completion from the neighbouring seasons).\n";
-
 std::string rain_table_csv(const std::vector<double>& table)
 {
     std::string out;

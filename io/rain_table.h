@@ -29,9 +29,6 @@ std::vector<double> parse_rain_table(const InputText& input);
 // exact arithmetic, so a seed gives the same numbers everywhere.
 std::vector<double> uniform_numbers(std::uint32_t seed, std::size_t days);
 
-// The layout of the table, for help texts.
-extern const char* const kRainTableHelp;
-
 } // namespace orvalis::io
 
 #endif

@@ -11,27 +11,6 @@
 
 namespace orvalis::io {
 
-const char* const kReportPageHelp =
-    "The page: one HTML file that works offline and needs nothing beside itself\n"
-    "(the charting library, uPlot, and the data are inside it). It shows the\n"
-    "hydrograph (observed and simulated flow against the dates, rainfall as bars\n"
-    "from the top, the warm-up shaded; drag to zoom, mouse wheel to zoom, Shift and\n"
-    "drag or the arrow keys to pan, double-click for the whole run), the flow\n"
-    "duration curves of both flows on a log axis, the mean monthly regime of\n"
-    "rainfall, PE, observed and simulated flow, simulated against observed flow on\n"
-    "log axes, the water balance of the run (rainfall, actual evaporation,\n"
-    "groundwater exchange, flow, store changes and what is still in the unit\n"
-    "hydrographs, over the whole run and over the evaluation period), every\n"
-    "criterion of 'orvalis evaluate' on every transform with its components, the\n"
-    "parameters, the periods and the input files. Flow duration curves, regime,\n"
-    "scatter and criteria use the evaluation period's steps with an observed flow.\n"
-    "Large inputs: beyond 60000 rows the hydrograph draws, of every bucket of\n"
-    "consecutive rows (at most 10000 buckets), the rows holding the lowest and the\n"
-    "highest value of each series and its first gap, so that peaks keep their\n"
-    "time and height; the page says so when it does. The criteria, the curves,\n"
-    "the regime and the balance use every row. Dates are shown as written (no time\n"
-    "zone is applied).\n";
-
 namespace {
 
 const Instant kEpoch = {1970, 1, 1, 0, 0};

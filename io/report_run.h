@@ -45,9 +45,6 @@ std::string run_report_page(const RunReport& r);
 // The same, the page written to r.output whole or not at all.
 void write_run_report(const RunReport& r);
 
-// The page's format and contents, for help texts.
-extern const char* const kReportPageHelp;
-
 } // namespace orvalis::io
 
 #endif

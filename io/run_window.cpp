@@ -10,19 +10,6 @@
 
 namespace orvalis::io {
 
-const char* const kWindowHelp =
-    "Warm-up and evaluation period: --warmup FIRST:LAST and --period FIRST:LAST\n"
-    "name rows of the file by their dates, YYYY-MM-DD or YYYYMMDDhhmm (either\n"
-    "form matches the other: 2001-01-01 is 200101010000). The run starts on the\n"
-    "first warm-up row (earlier rows are not run); the criteria use the period\n"
-    "only. Default warm-up: one year, round(8760 / step) rows (365 daily rows, 8760\n"
-    "hourly, 12 months of GR2M at 720 h): the first rows of the file, or, with\n"
-    "--period, the rows just before the period (fewer when the file starts later,\n"
-    "none when the period starts on the first row). '--warmup none': no warm-up.\n"
-    "Default period: every row after the warm-up. A period starting after a gap\n"
-    "following the warm-up is run through the gap, which the criteria leave out\n"
-    "too; a period starting before the warm-up ends is refused.\n";
-
 namespace {
 
 struct DateRange {

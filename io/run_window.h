@@ -46,9 +46,6 @@ RunWindow choose_window(const DatedSeries& series, const std::string& warmup, co
 // Checks the form of a --warmup or --period value before any file is read.
 void check_window_option(const std::string& text, const std::string& option, bool none_allowed);
 
-// The help text of the two options.
-extern const char* const kWindowHelp;
-
 } // namespace orvalis::io
 
 #endif

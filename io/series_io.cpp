@@ -47,20 +47,6 @@ std::string_view trim(std::string_view s) { return trim_field(s); }
 
 } // namespace
 
-const char* const kCalendarHelp =
-    "Calendar: dates increase strictly from row to row, each one time step after\n"
-    "the one before: one day at a 24-hour --step, N hours at N, one calendar month\n"
-    "at a step of 28 to 31 days (GR2M's default). A date not after the one before,\n"
-    "or closer to it than a step, is refused naming the line and both dates; so is\n"
-    "a gap (missing stamps), unless --fill-gaps fills each missing stamp with a row\n"
-    "of missing values, written with its stamp and counted on standard error\n"
-    "('FILE: filled N missing steps in K gaps').\n";
-
-const char* const kIncreasingDatesHelp =
-    "Dates increase strictly from row to row: a date not after the one before is\n"
-    "refused naming the line and both dates. The rows have no time step here, so\n"
-    "the stamps may be any distance apart.\n";
-
 InputText read_input(const std::string& file)
 {
     // Read as the line readers read, so that a directory, a read error and

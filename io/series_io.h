@@ -13,14 +13,6 @@
 
 namespace orvalis::io {
 
-// The calendar rule of dated series with a time step, and --fill-gaps, for
-// help texts.
-extern const char* const kCalendarHelp;
-
-// The rule of dated series without a time step (increasing dates only),
-// for help texts.
-extern const char* const kIncreasingDatesHelp;
-
 // Text of an input: the contents and the name used in messages (the file
 // name, or "<stdin>").
 struct InputText {

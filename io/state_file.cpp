@@ -10,24 +10,6 @@
 
 namespace orvalis::io {
 
-const char* const kStateFileHelp =
-    "State files: --state-out FILE writes the state at the end of the last row,\n"
-    "--state-in FILE starts the run from such a state instead of --fill (giving\n"
-    "both is an error): a JSON object {\"model\": \"gr4j\", \"production_store\": S,\n"
-    "\"routing_store\": R, \"missing_count\": k, \"uh1\": [495 numbers], \"uh2\": [990\n"
-    "numbers]} (GR2M: model \"gr2m\", no uh1 or uh2). Levels and unit hydrograph\n"
-    "contents are depths in the unit of the rainfall; missing_count is the number\n"
-    "of missing values replaced since the last dry step (0 to 5); uh1[0] and\n"
-    "uh2[0] hold what left on the last step (a continued run does not read them),\n"
-    "uh1[1] and uh2[1] what leaves on the next step, and so on. Numbers read back\n"
-    "exactly, so a run continued from the state of the run before equals the\n"
-    "unsplit run to the bit. The state must suit the parameters (levels within X1\n"
-    "and X3, or 60 for GR2M's routing store; no water in uh1 past its first\n"
-    "floor(X4) + 1 entries nor in uh2 past its first floor(2 X4) + 1, the entries\n"
-    "a run with that X4 fills). Both files are named files, not standard input or\n"
-    "output. A run whose flows or stores leave the finite numbers (rainfall or PE\n"
-    "too large for the model) is refused and writes no state.\n";
-
 namespace {
 
 constexpr const char* kProduction = "production_store";

@@ -26,9 +26,6 @@ std::string state_text(const std::string& model, const std::vector<double>& stat
 // to check.
 std::vector<double> read_state(const InputText& input, const std::string& model);
 
-// The layout of the file, for help texts.
-extern const char* const kStateFileHelp;
-
 } // namespace orvalis::io
 
 #endif
