@@ -27,6 +27,21 @@ const char* const kObservedFormatHelp =
     "field is empty, NA or NaN, or a negative number: missing steps are left out\n"
     "of every criterion, as are the steps before the evaluation period.\n";
 
+const char* const kPeSourceHelp =
+    "PE: by default the third column of the input. With --pe-from PEFILE the input\n"
+    "is 'date,rainfall' and PE is the second column of PEFILE, a CSV 'date,pe' such\n"
+    "as 'orvalis etp' writes, with the same instants row for row (YYYY-MM-DD equals\n"
+    "YYYYMMDD0000); either file may be '-' for standard input, not both. With\n"
+    "--lat (or --lat-deg) and --temps the input is 'date,rainfall' and PE is\n"
+    "computed by ETP from the first row's date: up to a 24-hour --step, one value\n"
+    "per row at first date + i x step, whatever the later dates say (see 'orvalis\n"
+    "etp --help'); for longer steps (GR2M's months), the total of ETP's daily\n"
+    "values over each row's days, from its date to the next row's date (the last\n"
+    "row spans --step, or its calendar month when dated YYYY-MM-01 with a step of\n"
+    "28 to 31 days), so monthly rows dated YYYY-MM-01 get monthly totals.\n"
+    "--trace sends ETP's trace lines to standard error; without it they are\n"
+    "discarded.\n";
+
 const char* const kWindowHelp =
     "Warm-up and evaluation period: --warmup FIRST:LAST and --period FIRST:LAST\n"
     "name rows of the file by their dates, YYYY-MM-DD or YYYYMMDDhhmm (either\n"

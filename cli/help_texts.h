@@ -1,5 +1,5 @@
 // Help texts of the subcommands that describe the files they read and
-// write: the calendar of dated series, the observed series, the run
+// write: the calendar of dated series, the observed series, PE, the run
 // window, state files, rain tables and report pages.
 #ifndef ORVALIS_CLI_HELP_TEXTS_H
 #define ORVALIS_CLI_HELP_TEXTS_H
@@ -16,6 +16,9 @@ extern const char* const kIncreasingDatesHelp;
 
 // Series with observed flows: the input format and missing-value rule.
 extern const char* const kObservedFormatHelp;
+
+// The three ways of giving PE (a column, --pe-from, a site).
+extern const char* const kPeSourceHelp;
 
 // --warmup and --period: the run window.
 extern const char* const kWindowHelp;

@@ -4,6 +4,7 @@
 #ifndef ORVALIS_CLI_RUN_OPTIONS_H
 #define ORVALIS_CLI_RUN_OPTIONS_H
 
+#include "cli/help_texts.h"
 #include "io/pe_source.h"
 #include "io/state_run.h"
 
@@ -27,9 +28,6 @@ void add_pe_options(CLI::App* sub, PeOptions& options);
 
 // Registers --state-in and --state-out.
 void add_state_options(CLI::App* sub, StateOptions& options);
-
-// The three ways of giving PE, for help texts.
-extern const char* const kPeSourceHelp;
 
 } // namespace orvalis::cli
 
