@@ -1,6 +1,6 @@
 // Day-number arithmetic far in the future costs what it costs today: the
 // day count is in closed form, not a year-by-year sum.
-#include "calendar/date_code.h"
+#include "internal/date_code.h"
 #include "orvalis.h"
 #include "ratios.h"
 

@@ -1,7 +1,7 @@
 // GR4J cost per time step, active-ordinates convolution (what c_GR4J runs)
 // against the full 495/990-ordinate sweep, on 10 years of daily data and 2
 // years of hourly data.
-#include "models/gr4j_steps.h"
+#include "internal/gr4j_steps.h"
 #include "models/sweep.h"
 #include "orvalis.h"
 #include "ratios.h"

@@ -1,7 +1,7 @@
 // Conversion between date codes YYYYMMDDhhmm and day numbers with the time
 // of day as a fraction, each element followed by a trace line (on standard
 // output unless the trace switch says otherwise).
-#include "calendar/date_code.h"
+#include "internal/date_code.h"
 #include "orvalis.h"
 #include "trace/trace_lines.h"
 

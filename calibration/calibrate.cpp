@@ -6,7 +6,7 @@
 // either sign), each mapped onto [0, 1] between its bounds.
 #include "calibration/search.h"
 #include "models/gr2m_steps.h"
-#include "models/gr4j_steps.h"
+#include "internal/gr4j_steps.h"
 #include "orvalis.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 // created after the shape check with L + 1 columns.
 #include "catalog/catalog.h"
 #include "orvalis.h"
-#include "series/forecast.h"
+#include "internal/forecast.h"
 
 #include <climits>
 #include <cmath>

@@ -1,7 +1,7 @@
 // ETP: number of values, time step, latitude, monthly temperatures and start
 // date in; the PE series out, created after the shape check with as many
 // rows as values asked.
-#include "calendar/date_code.h"
+#include "internal/date_code.h"
 #include "catalog/catalog.h"
 #include "orvalis.h"
 

@@ -1,6 +1,6 @@
 #include "catalog/shared.h"
 
-#include "calendar/date_code.h"
+#include "internal/date_code.h"
 
 namespace orvalis {
 

@@ -1,16 +1,18 @@
 // orvalis calibrate: the GR4J or GR2M parameters that fit the observed flows
 // of each file best, by an efficiency criterion over an evaluation period
 // after a warm-up; the files are calibrated on several threads at once.
-#include "cli/calibration_file.h"
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "cli/file_options.h"
-#include "cli/json_values.h"
-#include "cli/model_codes.h"
-#include "cli/observed_series.h"
-#include "cli/report_run.h"
-#include "cli/run_window.h"
-#include "cli/text_io.h"
+#include "cli/help_texts.h"
+#include "cli/run_options.h"
+#include "io/calibration_file.h"
+#include "io/json_values.h"
+#include "io/model_codes.h"
+#include "io/observed_series.h"
+#include "io/report_run.h"
+#include "io/run_window.h"
+#include "io/text_io.h"
 #include "orvalis.h"
 
 #include <CLI/CLI.hpp>

@@ -5,6 +5,8 @@
 #ifndef ORVALIS_CLI_COMMANDS_H
 #define ORVALIS_CLI_COMMANDS_H
 
+#include "io/function_lookup.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,9 +19,14 @@ namespace orvalis {
 struct FunctionDescription;
 }
 
+namespace orvalis::io {
+struct Instant;
+}
+
 namespace orvalis::cli {
 
-struct Instant;
+// The subcommands read and write through the input/output layer.
+using namespace orvalis::io;
 
 void add_convdate_command(CLI::App& app);
 void add_gr4j_command(CLI::App& app);
@@ -45,18 +52,6 @@ std::vector<double> generate_rainfall(const std::vector<double>& table, const In
 // Throws Failure, naming table_source, when the table holds a marker in a
 // cell the generator reads.
 void check_rain_table(const std::vector<double>& table, const std::string& table_source);
-
-// The results of a toolbox function as output columns: names and series in
-// the order the function returns them (its designations). results holds the
-// series in variable order, as the function's description lists them.
-struct ResultColumns {
-    std::vector<std::string> names;
-    std::vector<const std::vector<double>*> series;
-};
-ResultColumns designated_columns(const FunctionDescription& f, const std::vector<std::vector<double>>& results);
-
-// The description of a function this build must provide (by name).
-const FunctionDescription& required_function(const char* name);
 
 } // namespace orvalis::cli
 

@@ -6,16 +6,16 @@
 #include "catalog/catalog.h"
 #include "catalog/model_table.h"
 #include "cli/commands.h"
-#include "cli/dates.h"
 #include "cli/failure.h"
 #include "cli/file_options.h"
-#include "cli/function_call.h"
 #include "cli/model_run.h"
-#include "cli/pe_source.h"
-#include "cli/rain_table.h"
-#include "cli/report_run.h"
-#include "cli/run_window.h"
-#include "cli/text_io.h"
+#include "io/dates.h"
+#include "io/function_call.h"
+#include "io/pe_source.h"
+#include "io/rain_table.h"
+#include "io/report_run.h"
+#include "io/run_window.h"
+#include "io/text_io.h"
 
 #include <CLI/CLI.hpp>
 

@@ -2,13 +2,14 @@
 // monthly temperatures and a start date, computed in runs of ETP that give
 // the values of one whole run and written row by row.
 #include "cli/commands.h"
-#include "cli/dates.h"
 #include "cli/failure.h"
 #include "cli/file_options.h"
-#include "cli/ordered_work.h"
-#include "cli/pe_source.h"
-#include "cli/series_io.h"
-#include "cli/text_io.h"
+#include "cli/run_options.h"
+#include "io/dates.h"
+#include "io/ordered_work.h"
+#include "io/pe_source.h"
+#include "io/series_io.h"
+#include "io/text_io.h"
 #include "orvalis.h"
 
 #include <CLI/CLI.hpp>

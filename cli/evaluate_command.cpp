@@ -3,11 +3,13 @@
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "cli/file_options.h"
-#include "cli/json_values.h"
-#include "cli/model_codes.h"
-#include "cli/observed_series.h"
-#include "cli/run_window.h"
-#include "cli/state_run.h"
+#include "cli/help_texts.h"
+#include "cli/run_options.h"
+#include "io/json_values.h"
+#include "io/model_codes.h"
+#include "io/observed_series.h"
+#include "io/run_window.h"
+#include "io/state_run.h"
 #include "orvalis.h"
 
 #include <CLI/CLI.hpp>

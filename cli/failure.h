@@ -1,10 +1,12 @@
 // Errors of the command line: one message, reported as one line on standard
-// error by main, prefixed by the program and subcommand names.
+// error by main, prefixed by the program and subcommand names. The
+// subcommands throw the error type of the input/output layer, so that a
+// refusal reads the same whether it comes from a reader or from an option
+// check; main alone turns its kind into an exit status.
 #ifndef ORVALIS_CLI_FAILURE_H
 #define ORVALIS_CLI_FAILURE_H
 
-#include <stdexcept>
-#include <string>
+#include "io/error.h"
 
 namespace orvalis::cli {
 
@@ -13,11 +15,7 @@ namespace orvalis::cli {
 constexpr int kExitBadInput = 2;
 constexpr int kExitOutputFailed = 1;
 
-struct Failure : std::runtime_error {
-    int status;
-    explicit Failure(const std::string& message, int exit_status = kExitBadInput)
-        : std::runtime_error(message), status(exit_status) {}
-};
+using Failure = io::Error;
 
 } // namespace orvalis::cli
 

@@ -1,11 +1,14 @@
 #include "cli/file_options.h"
 
 #include "cli/failure.h"
-#include "cli/text_io.h"
+#include "io/text_io.h"
 
 #include <CLI/CLI.hpp>
 
 namespace orvalis::cli {
+
+using io::NamedFile;
+using io::refuse_overwriting;
 
 namespace {
 

@@ -2,13 +2,13 @@
 // monthly steps.
 #include "cli/commands.h"
 #include "cli/file_options.h"
-#include "cli/model_codes.h"
+#include "cli/help_texts.h"
 #include "cli/model_run.h"
-#include "cli/model_stream.h"
-#include "cli/pe_source.h"
-#include "cli/series_io.h"
-#include "cli/state_file.h"
-#include "cli/state_run.h"
+#include "cli/run_options.h"
+#include "io/model_stream.h"
+#include "io/pe_source.h"
+#include "io/state_file.h"
+#include "io/state_run.h"
 
 #include <CLI/CLI.hpp>
 
@@ -52,7 +52,8 @@ void run_command(const Gr2mOptions& o)
 {
     const std::vector<double> params = parse_number_list(o.params, 2, "--params", "X1,X2");
     const std::vector<double> fill = parse_number_list(o.fill, 2, "--fill", "S,R");
-    simulate_to_output(model_info("gr2m"), o.input, o.pe, o.step, o.fill_gaps, params, fill, o.fill_option, o.state, o.output);
+    const bool fill_given = o.fill_option && o.fill_option->count() > 0;
+    simulate_to_output(model_info("gr2m"), o.input, o.pe, o.step, o.fill_gaps, params, fill, fill_given, o.state, o.output);
 }
 
 } // namespace

@@ -3,14 +3,14 @@
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "cli/file_options.h"
-#include "cli/function_call.h"
-#include "cli/model_codes.h"
+#include "cli/help_texts.h"
 #include "cli/model_run.h"
-#include "cli/model_stream.h"
-#include "cli/pe_source.h"
-#include "cli/series_io.h"
-#include "cli/state_file.h"
-#include "cli/state_run.h"
+#include "cli/run_options.h"
+#include "io/function_call.h"
+#include "io/model_stream.h"
+#include "io/pe_source.h"
+#include "io/state_file.h"
+#include "io/state_run.h"
 #include "orvalis.h"
 
 #include <CLI/CLI.hpp>
@@ -53,29 +53,11 @@ void run_command(const Gr4jOptions& o)
 {
     const std::vector<double> params = parse_number_list(o.params, 4, "--params", "X1,X2,X3,X4");
     const std::vector<double> fill = parse_number_list(o.fill, 2, "--fill", "S,R");
-    simulate_to_output(model_info("gr4j"), o.input, o.pe, o.step, o.fill_gaps, params, fill, o.fill_option, o.state, o.output);
+    const bool fill_given = o.fill_option && o.fill_option->count() > 0;
+    simulate_to_output(model_info("gr4j"), o.input, o.pe, o.step, o.fill_gaps, params, fill, fill_given, o.state, o.output);
 }
 
 } // namespace
-
-const FunctionDescription& required_function(const char* name)
-{
-    const FunctionDescription* f = function_by_name(name);
-    if (!f)
-        throw Failure(std::string("this build provides no function ") + name, kExitOutputFailed);
-    return *f;
-}
-
-ResultColumns designated_columns(const FunctionDescription& f, const std::vector<std::vector<double>>& results)
-{
-    ResultColumns columns;
-    for (int k = 0; k < f.n_results; ++k) {
-        const int r = f.designations[k];
-        columns.names.emplace_back(f.results[r].name);
-        columns.series.push_back(&results[r]);
-    }
-    return columns;
-}
 
 ModelRun run_model(const char* function, const DatedSeries& series, double step,
                    const std::vector<double>& params, const std::vector<double>& fill)

@@ -3,7 +3,7 @@
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "cli/file_options.h"
-#include "cli/text_io.h"
+#include "io/text_io.h"
 
 #include <CLI/CLI.hpp>
 
@@ -43,13 +43,22 @@ int print_and_exit(CLI::App& app, const CLI::Error& e)
     std::ostringstream out, err;
     const int status = app.exit(e, out, err);
     try {
-        orvalis::cli::write_standard_output(out.str());
-    } catch (const orvalis::cli::Failure& f) {
+        orvalis::io::write_standard_output(out.str());
+    } catch (const orvalis::io::Error& f) {
         std::cerr << "orvalis: " << f.what() << '\n';
         return orvalis::cli::kExitOutputFailed;
     }
     std::cerr << err.str();
     return status;
+}
+
+// The exit status of a refusal: 2 for bad input or options, 1 for an
+// output that cannot be written. The one place where a kind of error
+// becomes a status.
+int exit_status(const orvalis::io::Error& e)
+{
+    return e.kind == orvalis::io::Error::output_failed ? orvalis::cli::kExitOutputFailed
+                                                       : orvalis::cli::kExitBadInput;
 }
 
 bool needs_quoting(std::string_view text)
@@ -75,7 +84,7 @@ std::string tidy_parse_message(std::string message, int argc, char** argv)
         for (std::string_view value : {arg, after}) {
             if (value.empty() || !needs_quoting(value))
                 continue;
-            const std::string shown = orvalis::cli::quote_field(value);
+            const std::string shown = orvalis::io::quote_field(value);
             for (std::size_t at = message.find(value); at != std::string::npos;
                  at = message.find(value, at + shown.size()))
                 message.replace(at, value.size(), shown);
@@ -108,8 +117,8 @@ std::string command_name(const CLI::App& app)
 
 int main(int argc, char** argv)
 {
-    orvalis::cli::guard_standard_descriptors();
-    orvalis::cli::remove_temporaries_on_signals();
+    orvalis::io::guard_standard_descriptors();
+    orvalis::io::remove_temporaries_on_signals();
     // Series go through in blocks of a few MB: freed blocks are kept for the
     // next ones rather than handed back to the system and faulted in again.
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
@@ -123,7 +132,7 @@ int main(int argc, char** argv)
                  "orvalis");
     app.set_version_flag("--version", "orvalis " ORVALIS_VERSION);
     app.add_flag_callback(
-        "--sync", [] { orvalis::cli::set_durable_outputs(true); },
+        "--sync", [] { orvalis::io::set_durable_outputs(true); },
         "sync every output file to disk before it replaces the old one, so that even a power cut leaves the old "
         "file or the whole new one (slower: a wait for the disk per file); give it before the subcommand");
     app.require_subcommand(1);
@@ -155,9 +164,9 @@ int main(int argc, char** argv)
     } catch (const CLI::ParseError& e) {
         std::cerr << command_name(app) << ": " << tidy_parse_message(e.what(), argc, argv) << '\n';
         return orvalis::cli::kExitBadInput;
-    } catch (const orvalis::cli::Failure& e) {
+    } catch (const orvalis::io::Error& e) {
         std::cerr << command_name(app) << ": " << e.what() << '\n';
-        return e.status;
+        return exit_status(e);
     } catch (const std::exception& e) {
         std::cerr << command_name(app) << ": " << e.what() << '\n';
         return 1;

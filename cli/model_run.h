@@ -3,11 +3,14 @@
 #ifndef ORVALIS_CLI_MODEL_RUN_H
 #define ORVALIS_CLI_MODEL_RUN_H
 
-#include "cli/series_io.h"
+#include "io/series_io.h"
+#include "io/state_run.h"
 
 #include <vector>
 
 namespace orvalis::cli {
+
+using namespace orvalis::io;
 
 struct ModelRun {
     double fill[2];                           // fill fractions as clamped by the model
@@ -21,9 +24,6 @@ struct ModelRun {
 // model rejects it.
 ModelRun run_model(const char* function, const DatedSeries& series, double step, const std::vector<double>& params,
                    const std::vector<double>& fill);
-
-// Variable order of both models' results.
-enum ModelResult { kEffectiveRainfall = 0, kExchange, kRoutingStore, kProductionStore, kFlow };
 
 // The input format, units, clamps and missing-value rule, for help texts.
 extern const char* const kGr4jFormatHelp;

@@ -4,10 +4,11 @@
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "cli/file_options.h"
-#include "cli/function_call.h"
-#include "cli/model_stream.h"
-#include "cli/series_io.h"
-#include "cli/text_io.h"
+#include "cli/help_texts.h"
+#include "io/function_call.h"
+#include "io/model_stream.h"
+#include "io/series_io.h"
+#include "io/text_io.h"
 #include "orvalis.h"
 
 #include <CLI/CLI.hpp>
@@ -60,7 +61,7 @@ void run_command(const PropagOptions& o)
     auto flush_block = [&]() {
         if (orvalis_propag_run(static_cast<int>(n), o.mode, params, inflow.data(), state.data(), outflow.data(),
                                level.data()) != ORVALIS_OK)
-            throw Failure("PROPAG: the routing was refused", kExitOutputFailed);
+            throw Failure("PROPAG: the routing was refused", Failure::output_failed);
         for (std::size_t i = 0; i < n; ++i) {
             out.put(std::string_view(&dates[i * 12], lengths[i]));
             for (int k = 0; k < f.n_results && k < 2; ++k) {

@@ -3,14 +3,16 @@
 // from a table.
 #include "catalog/catalog.h"
 #include "cli/commands.h"
-#include "cli/dates.h"
 #include "cli/failure.h"
 #include "cli/file_options.h"
-#include "cli/function_call.h"
-#include "cli/pe_source.h"
-#include "cli/rain_table.h"
-#include "cli/series_io.h"
-#include "cli/text_io.h"
+#include "cli/help_texts.h"
+#include "cli/run_options.h"
+#include "io/dates.h"
+#include "io/function_call.h"
+#include "io/pe_source.h"
+#include "io/rain_table.h"
+#include "io/series_io.h"
+#include "io/text_io.h"
 #include "orvalis.h"
 
 #include <CLI/CLI.hpp>

@@ -4,10 +4,11 @@
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "cli/file_options.h"
-#include "cli/function_call.h"
-#include "cli/ordered_work.h"
-#include "cli/series_io.h"
-#include "cli/text_io.h"
+#include "cli/help_texts.h"
+#include "io/function_call.h"
+#include "io/ordered_work.h"
+#include "io/series_io.h"
+#include "io/text_io.h"
 #include "orvalis.h"
 
 #include <CLI/CLI.hpp>

@@ -5,7 +5,7 @@
 // under a daily cycle 1 - cos(pi h / 12) that peaks at noon. The stamps lie
 // on one grid from the start, so a series computed in parts, each carrying
 // the walk along the stamps to the next, is the whole series to the bit.
-#include "calendar/date_code.h"
+#include "internal/date_code.h"
 #include "evapotranspiration/harmonics.h"
 #include "orvalis.h"
 #include "trace/trace_lines.h"

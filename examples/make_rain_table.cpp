@@ -5,10 +5,10 @@
 // the shortest form that reads back exactly).
 //
 // Usage: make_rain_table SERIES.csv [FILE]   (standard output without FILE)
-#include "cli/dates.h"
-#include "cli/failure.h"
-#include "cli/rain_table.h"
-#include "cli/series_io.h"
+#include "io/dates.h"
+#include "io/error.h"
+#include "io/rain_table.h"
+#include "io/series_io.h"
 #include "orvalis.h"
 
 #include <cstdio>
@@ -17,7 +17,7 @@
 
 int main(int argc, char** argv)
 {
-    using namespace orvalis::cli;
+    using namespace orvalis::io;
     if (argc < 2 || argc > 3) {
         std::fprintf(stderr, "usage: make_rain_table SERIES.csv [FILE]\n");
         return 2;
@@ -29,9 +29,11 @@ int main(int argc, char** argv)
         std::vector<double> table(kTableRows * kTableCols);
         c_GENEPAR(static_cast<int>(series.dates.size()), &start, series.columns[0].data(), table.data());
         write_output(argc == 3 ? argv[2] : "-", rain_table_csv(table));
-    } catch (const Failure& e) {
+    } catch (const Error& e) {
+        // The command line's statuses: 2 for an input refused, 1 for an
+        // output not written.
         std::fprintf(stderr, "make_rain_table: %s\n", e.what());
-        return e.status;
+        return e.kind == Error::output_failed ? 1 : 2;
     }
     return 0;
 }

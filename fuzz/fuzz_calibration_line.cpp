@@ -1,12 +1,12 @@
 // The command line's reading of JSON lines (the output of 'orvalis
 // calibrate' and 'orvalis evaluate' that 'orvalis report --calibration'
-// reads) from any text. A Failure naming the file and a line of the text is
+// reads) from any text. An Error naming the file and a line of the text is
 // the only way to refuse; the values read are on increasing lines, nest at
 // most kJsonDepthLimit deep, hold finite numbers only, and written as one
 // line of JSON read back to equal values.
-#include "cli/failure.h"
-#include "cli/json_input.h"
 #include "fuzz/fuzz_support.h"
+#include "io/error.h"
+#include "io/json_input.h"
 
 #include <cmath>
 #include <cstdint>
@@ -16,9 +16,9 @@
 
 namespace {
 
-using orvalis::cli::Failure;
-using orvalis::cli::InputText;
-using orvalis::cli::Json;
+using orvalis::io::Error;
+using orvalis::io::InputText;
+using orvalis::io::Json;
 
 const std::string kSource = "runs.jsonl";
 const std::string kExpected = "a line of 'orvalis calibrate' or 'orvalis evaluate' output";
@@ -31,10 +31,10 @@ std::uint64_t line_count(const std::string& text)
 }
 
 // "runs.jsonl:LINE: ..." with LINE a line of the text.
-void refusal_names_the_line(const Failure& e, const std::string& text)
+void refusal_names_the_line(const Error& e, const std::string& text)
 {
     const std::string message = e.what();
-    FUZZ_CHECK(e.status == orvalis::cli::kExitBadInput);
+    FUZZ_CHECK(e.kind == orvalis::io::Error::bad_input);
     FUZZ_CHECK(message.rfind(kSource + ":", 0) == 0);
     FUZZ_CHECK(message.find('\n') == std::string::npos);
     const std::size_t after = kSource.size() + 1;
@@ -67,23 +67,23 @@ int depth_of(const Json& value)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const InputText input{kSource, std::string(reinterpret_cast<const char*>(data), size)};
-    std::vector<orvalis::cli::JsonLine> lines;
+    std::vector<orvalis::io::JsonLine> lines;
     try {
-        lines = orvalis::cli::read_json_lines(input, kExpected);
-    } catch (const Failure& e) {
+        lines = orvalis::io::read_json_lines(input, kExpected);
+    } catch (const Error& e) {
         refusal_names_the_line(e, input.text);
         return 0;
     }
     std::uint64_t previous = 0;
-    for (const orvalis::cli::JsonLine& l : lines) {
+    for (const orvalis::io::JsonLine& l : lines) {
         FUZZ_CHECK(l.line > previous && l.line <= line_count(input.text));
         previous = l.line;
-        FUZZ_CHECK(depth_of(l.value) <= orvalis::cli::kJsonDepthLimit);
+        FUZZ_CHECK(depth_of(l.value) <= orvalis::io::kJsonDepthLimit);
         // One line of JSON as the program writes it reads back equal.
         const std::string text = l.value.dump();
         try {
-            FUZZ_CHECK(orvalis::cli::read_json(text, kSource, 1, kExpected) == l.value);
-        } catch (const Failure& e) {
+            FUZZ_CHECK(orvalis::io::read_json(text, kSource, 1, kExpected) == l.value);
+        } catch (const Error& e) {
             fuzz::fail(e.what(), __FILE__, __LINE__);
         }
     }

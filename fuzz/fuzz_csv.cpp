@@ -1,19 +1,19 @@
 // The command line's reading of CSV: dated series and rows of numbers from
-// any text. A Failure is the only way to refuse; a table read has one entry
+// any text. An Error is the only way to refuse; a table read has one entry
 // per row in every column, rows on increasing lines, valid dates, finite
 // values, and reads back to the same bits once written in the program's
 // shortest number form.
-#include "cli/failure.h"
-#include "cli/series_io.h"
 #include "fuzz/fuzz_support.h"
+#include "io/error.h"
+#include "io/series_io.h"
 
 #include <cstdint>
 #include <string>
 
 namespace {
 
-using orvalis::cli::Failure;
-using orvalis::cli::InputText;
+using orvalis::io::Error;
+using orvalis::io::InputText;
 
 const std::string kSource = "input.csv";
 
@@ -26,10 +26,10 @@ int line_count(const std::string& text)
     return lines + (!text.empty() && text.back() != '\n');
 }
 
-void refusal_names_the_source(const Failure& e)
+void refusal_names_the_source(const Error& e)
 {
     FUZZ_CHECK(std::string(e.what()).rfind(kSource + ":", 0) == 0);
-    FUZZ_CHECK(e.status == orvalis::cli::kExitBadInput);
+    FUZZ_CHECK(e.kind == orvalis::io::Error::bad_input);
 }
 
 void check_lines(const std::vector<std::uint64_t>& lines, const std::string& text)
@@ -45,10 +45,10 @@ void dated(const InputText& input, std::size_t columns)
 {
     static const char* const names[] = {"rainfall", "PE", "flow", "temperature"};
     const std::vector<std::string> value_names(names, names + columns);
-    orvalis::cli::DatedSeries s;
+    orvalis::io::DatedSeries s;
     try {
-        s = orvalis::cli::parse_dated_series(input, value_names);
-    } catch (const Failure& e) {
+        s = orvalis::io::parse_dated_series(input, value_names);
+    } catch (const Error& e) {
         refusal_names_the_source(e);
         return;
     }
@@ -60,11 +60,11 @@ void dated(const InputText& input, std::size_t columns)
         FUZZ_CHECK(c.size() == s.dates.size());
         for (double v : c) FUZZ_CHECK(std::isfinite(v));
     }
-    for (const std::string& d : s.dates) FUZZ_CHECK(orvalis::cli::valid_date(d));
+    for (const std::string& d : s.dates) FUZZ_CHECK(orvalis::io::valid_date(d));
     // Each stamp is later than the one before.
     for (std::size_t i = 1; i < s.dates.size(); ++i)
-        FUZZ_CHECK(orvalis::cli::minutes_of(orvalis::cli::instant_of(s.dates[i]))
-                   > orvalis::cli::minutes_of(orvalis::cli::instant_of(s.dates[i - 1])));
+        FUZZ_CHECK(orvalis::io::minutes_of(orvalis::io::instant_of(s.dates[i]))
+                   > orvalis::io::minutes_of(orvalis::io::instant_of(s.dates[i - 1])));
     check_lines(s.lines, input.text);
 
     // Written as the program writes a table, it reads back to the same bits.
@@ -72,8 +72,8 @@ void dated(const InputText& input, std::size_t columns)
     for (const std::vector<double>& c : s.columns) pointers.push_back(&c);
     std::vector<std::string> header = {"date"};
     header.insert(header.end(), value_names.begin(), value_names.end());
-    const InputText again{kSource, orvalis::cli::csv_table(header, s.dates, pointers)};
-    const orvalis::cli::DatedSeries t = orvalis::cli::parse_dated_series(again, value_names);
+    const InputText again{kSource, orvalis::io::csv_table(header, s.dates, pointers)};
+    const orvalis::io::DatedSeries t = orvalis::io::parse_dated_series(again, value_names);
     FUZZ_CHECK(t.dates == s.dates);
     for (std::size_t c = 0; c < columns; ++c)
         FUZZ_CHECK(fuzz::same_bits(t.columns[c].data(), s.columns[c].data(), static_cast<long>(s.columns[c].size())));
@@ -81,10 +81,10 @@ void dated(const InputText& input, std::size_t columns)
 
 void rows(const InputText& input, std::size_t columns)
 {
-    orvalis::cli::NumberRows r;
+    orvalis::io::NumberRows r;
     try {
-        r = orvalis::cli::parse_number_rows(input, columns, "value");
-    } catch (const Failure& e) {
+        r = orvalis::io::parse_number_rows(input, columns, "value");
+    } catch (const Error& e) {
         refusal_names_the_source(e);
         return;
     }
@@ -99,13 +99,13 @@ void rows(const InputText& input, std::size_t columns)
         FUZZ_CHECK(row.size() == width);
         for (std::size_t c = 0; c < row.size(); ++c) {
             FUZZ_CHECK(std::isfinite(row[c]));
-            text += (c ? "," : "") + orvalis::cli::format_number(row[c]);
+            text += (c ? "," : "") + orvalis::io::format_number(row[c]);
         }
         text += '\n';
     }
     check_lines(r.lines, input.text);
 
-    const orvalis::cli::NumberRows again = orvalis::cli::parse_number_rows(InputText{kSource, text}, columns, "value");
+    const orvalis::io::NumberRows again = orvalis::io::parse_number_rows(InputText{kSource, text}, columns, "value");
     FUZZ_CHECK(again.rows.size() == r.rows.size());
     for (std::size_t i = 0; i < r.rows.size(); ++i)
         FUZZ_CHECK(fuzz::same_bits(again.rows[i].data(), r.rows[i].data(), static_cast<long>(width)));
@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         if (choice & 1u) dated(input, 1 + (choice >> 1) % 4);
         else rows(input, (choice >> 1) % 5);
-    } catch (const Failure& e) {
+    } catch (const Error& e) {
         // Only the read-back of a table already read may not fail.
         fuzz::fail(e.what(), __FILE__, __LINE__);
     }

@@ -1,12 +1,12 @@
-// The command line's reading of GR4J and GR2M state files from any text. A
-// Failure naming the file (and the line, for text that is not JSON of
+// The command line's reading of GR4J and GR2M state files from any text. An
+// Error naming the file (and the line, for text that is not JSON of
 // bounded depth with distinct keys and numbers within the doubles) is the
 // only way to refuse; a state read has the model's length, finite entries
 // and a whole missing count from 0 to 5, and written as the program writes
 // a state file it reads back to the same bits.
-#include "cli/failure.h"
-#include "cli/state_file.h"
 #include "fuzz/fuzz_support.h"
+#include "io/error.h"
+#include "io/state_file.h"
 #include "orvalis.h"
 
 #include <cmath>
@@ -15,8 +15,8 @@
 
 namespace {
 
-using orvalis::cli::Failure;
-using orvalis::cli::InputText;
+using orvalis::io::Error;
+using orvalis::io::InputText;
 
 const std::string kSource = "state.json";
 
@@ -28,10 +28,10 @@ std::uint64_t line_count(const std::string& text)
 }
 
 // "state.json: ..." or "state.json:LINE: ..." with LINE a line of the text.
-void refusal_names_the_file(const Failure& e, const std::string& text)
+void refusal_names_the_file(const Error& e, const std::string& text)
 {
     const std::string message = e.what();
-    FUZZ_CHECK(e.status == orvalis::cli::kExitBadInput);
+    FUZZ_CHECK(e.kind == orvalis::io::Error::bad_input);
     FUZZ_CHECK(message.rfind(kSource + ":", 0) == 0);
     FUZZ_CHECK(message.find('\n') == std::string::npos);
     const std::size_t after = kSource.size() + 1;
@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const InputText input{kSource, std::string(reinterpret_cast<const char*>(data) + 1, size - 1)};
     std::vector<double> state;
     try {
-        state = orvalis::cli::read_state(input, model);
-    } catch (const Failure& e) {
+        state = orvalis::io::read_state(input, model);
+    } catch (const Error& e) {
         refusal_names_the_file(e, input.text);
         return 0;
     }
@@ -66,10 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Written as the program writes it, the state reads back to the same bits.
     try {
         const std::vector<double> again =
-            orvalis::cli::read_state(InputText{kSource, orvalis::cli::state_text(model, state)}, model);
+            orvalis::io::read_state(InputText{kSource, orvalis::io::state_text(model, state)}, model);
         FUZZ_CHECK(again.size() == length);
         FUZZ_CHECK(fuzz::same_bits(again.data(), state.data(), static_cast<long>(length)));
-    } catch (const Failure& e) {
+    } catch (const Error& e) {
         fuzz::fail(e.what(), __FILE__, __LINE__);
     }
     return 0;

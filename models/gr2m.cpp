@@ -2,7 +2,7 @@
 // store and a routing store of fixed capacity scale 60 with a groundwater
 // exchange multiplier. The time step length only sets the percolation scale.
 #include "models/gr2m_steps.h"
-#include "models/missing_values.h"
+#include "internal/missing_values.h"
 #include "orvalis.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 // GR4J daily/sub-daily rainfall-runoff model (Perrin, Michel and Andreassian,
 // 2003): a production store, two unit hydrographs and a nonlinear routing
 // store with a groundwater exchange term.
-#include "models/gr4j_steps.h"
-#include "models/missing_values.h"
+#include "internal/gr4j_steps.h"
+#include "internal/missing_values.h"
 #include "orvalis.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // the symmetric GR4J shape), then through a linear or quadratic store;
 // from an empty unit hydrograph and store (c_PROPAG) or from a state that
 // a run before left (orvalis_propag_run).
-#include "models/missing_values.h"
+#include "internal/missing_values.h"
 #include "models/sweep.h"
 #include "orvalis.h"
 

@@ -2,7 +2,7 @@
 // at their end, so that a run split at any step and continued equals the
 // unsplit run to the bit; the state a run from fill fractions starts from.
 #include "models/gr2m_steps.h"
-#include "models/gr4j_steps.h"
+#include "internal/gr4j_steps.h"
 #include "orvalis.h"
 
 #include <cmath>

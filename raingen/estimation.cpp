@@ -3,7 +3,7 @@
 // small rain (0 < x <= S) and large rain (x > S); per two-month group the
 // transition probabilities by class of the current day, the mean excess of
 // large rain over S and the shape of the law of small amounts.
-#include "calendar/date_code.h"
+#include "internal/date_code.h"
 #include "orvalis.h"
 #include "raingen/parameter_table.h"
 

@@ -4,7 +4,7 @@
 // amounts as S plus an exponential excess. The chain's state (the date and
 // the class of the last day) carries a run from one block of days to the
 // next.
-#include "calendar/date_code.h"
+#include "internal/date_code.h"
 #include "orvalis.h"
 #include "raingen/parameter_table.h"
 

@@ -1,6 +1,6 @@
 #include "report/water_balance.h"
 
-#include "models/missing_values.h"
+#include "internal/missing_values.h"
 #include "orvalis.h"
 
 namespace orvalis::report {

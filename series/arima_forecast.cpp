@@ -3,7 +3,7 @@
 // one-step forecast errors rebuilt as the run goes. Only the last two error
 // terms are ever needed, so any length runs in constant memory.
 #include "orvalis.h"
-#include "series/forecast.h"
+#include "internal/forecast.h"
 
 #include <climits>
 

@@ -4,7 +4,7 @@
 // as for the models' depths. A long series is filled in blocks carrying
 // an anchor (the last corrected or last valid value) from block to block,
 // an open gap passed again with the next block.
-#include "models/missing_values.h"
+#include "internal/missing_values.h"
 #include "orvalis.h"
 
 #include <cmath>

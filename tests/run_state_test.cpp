@@ -2,7 +2,7 @@
 // fractions, split runs equal to the unsplit run to the bit, and the states
 // that are refused.
 #include "fitting_data.h"
-#include "models/gr4j_steps.h"
+#include "internal/gr4j_steps.h"
 #include "orvalis.h"
 
 #include <gtest/gtest.h>

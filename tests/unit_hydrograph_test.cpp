@@ -1,6 +1,6 @@
 // Unit hydrograph ordinates: S-curves, the three ordinate routines and the
 // block layout they write.
-#include "models/gr4j_steps.h"
+#include "internal/gr4j_steps.h"
 #include "orvalis.h"
 
 #include <gtest/gtest.h>

@@ -1,35 +1,19 @@
 // The calibration of one file from the steps 'orvalis calibrate' takes
-// (cli/calibration_file.h): the options checked, the series read, the window
+// (io/calibration_file.h): the options checked, the series read, the window
 // chosen, one calibration, the JSON line, under the name given.
 #include "python/src/calibrate_file.h"
 
-#include "catalog/catalog.h"
-#include "cli/calibration_file.h"
-#include "cli/commands.h"
-#include "cli/failure.h"
+#include "io/calibration_file.h"
+#include "io/error.h"
 #include "orvalis.h"
 
 #include <vector>
-
-namespace orvalis::cli {
-
-// The one routine of the command line's simulation subcommands that the
-// PE sources call: the description of a function this build provides.
-const FunctionDescription& required_function(const char* name)
-{
-    const FunctionDescription* f = function_by_name(name);
-    if (!f)
-        throw Failure(std::string("this build provides no function ") + name, kExitOutputFailed);
-    return *f;
-}
-
-} // namespace orvalis::cli
 
 namespace orvalis::python {
 
 namespace {
 
-using cli::Failure;
+using io::Error;
 
 // Messages name the file as read; they name it as given.
 std::string renamed(const std::string& message, const std::string& path, const std::string& name)
@@ -66,11 +50,11 @@ std::string argument_named(const std::string& message)
 
 cli::CalibrationSettings read_settings(const std::string& path, const FileCalibration& o)
 {
-    const cli::CalibrationSettings s = cli::read_calibration_settings(o);
+    const io::CalibrationSettings s = io::read_calibration_settings(o);
     if (o.max_runs < 0)
-        throw Failure("--max-runs: a positive number of model runs expected");
+        throw Error("--max-runs: a positive number of model runs expected");
     if (path.empty() || path == "-")
-        throw Failure("FILE: a file expected, not standard input");
+        throw Error("FILE: a file expected, not standard input");
     return s;
 }
 
@@ -80,22 +64,22 @@ std::string calibrate_read(const std::string& path, const std::string& name, con
     cli::CalibrationSettings s;
     try {
         s = read_settings(path, o);
-    } catch (const Failure& e) {
+    } catch (const Error& e) {
         if (names == OptionNames::command_line)
             throw;
-        throw Failure(argument_named(e.what()), e.status);
+        throw Error(argument_named(e.what()), e.kind);
     }
 
-    const cli::FileProblem f = cli::read_problem(path, cli::PeOptions{}, s);
+    const io::FileProblem f = io::read_problem(path, io::PeOptions{}, s);
     // One problem through the batch routine, as the command line calls it.
-    const orvalis_calibration pb = cli::problem_of(f, s);
+    const orvalis_calibration pb = io::problem_of(f, s);
     orvalis_calibration_result r{};
     const int status = orvalis_calibrate_many(1, &pb, &r, 1);
     if (status != ORVALIS_OK)
-        throw Failure(std::string("calibration: ") + orvalis_status_message(status));
-    cli::Json j = cli::result_json(f, s, r);
+        throw Error(std::string("calibration: ") + orvalis_status_message(status));
+    io::Json j = io::result_json(f, s, r);
     j["file"] = name;
-    return cli::json_line(j);
+    return io::json_line(j);
 }
 
 } // namespace
@@ -105,8 +89,8 @@ std::string calibrate_file(const std::string& path, const std::string& name, con
 {
     try {
         return calibrate_read(path, name, options, names);
-    } catch (const Failure& e) {
-        throw Failure(renamed(e.what(), path, name), e.status);
+    } catch (const Error& e) {
+        throw Error(renamed(e.what(), path, name), e.kind);
     }
 }
 

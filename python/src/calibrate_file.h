@@ -4,14 +4,14 @@
 #ifndef ORVALIS_PYTHON_CALIBRATE_FILE_H
 #define ORVALIS_PYTHON_CALIBRATE_FILE_H
 
-#include "cli/calibration_file.h"
+#include "io/calibration_file.h"
 
 #include <string>
 
 namespace orvalis::python {
 
 // Options of 'orvalis calibrate', as given on its command line.
-using FileCalibration = cli::CalibrationOptions;
+using FileCalibration = io::CalibrationOptions;
 
 // How a refused option is named in messages: as the command line names it
 // ("--fill: ..."), for the batch whose command line takes those options, or
@@ -20,7 +20,7 @@ enum class OptionNames { command_line, python };
 
 // The JSON line (ending in a newline) of the file read from path, named
 // name in the line and in messages (the name given on the command line,
-// when path is that name made absolute). Throws cli::Failure with the
+// when path is that name made absolute). Throws io::Error with the
 // message 'orvalis calibrate' prints for a file or an option it refuses,
 // the option named as names says.
 std::string calibrate_file(const std::string& path, const std::string& name, const FileCalibration& options,

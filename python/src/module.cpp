@@ -1,7 +1,7 @@
 // The extension module orvalis._orvalis. The package's Python files give
 // each function its signature and documentation and call these.
 #include "catalog/model_table.h"
-#include "cli/failure.h"
+#include "io/error.h"
 #include "orvalis.h"
 #include "python/src/calibrate_file.h"
 #include "python/src/fitting_functions.h"
@@ -117,7 +117,7 @@ PYBIND11_MODULE(_orvalis, m)
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);
-        } catch (const orvalis::cli::Failure& e) {
+        } catch (const orvalis::io::Error& e) {
             PyErr_SetString(PyExc_ValueError, e.what());
         }
     });

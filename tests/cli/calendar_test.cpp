@@ -3,7 +3,7 @@
 // the line and both dates, in every subcommand that reads a dated series;
 // --fill-gaps fills a gap with rows of missing values, which run as the
 // file with those rows written as missing values runs.
-#include "cli/rain_table.h"
+#include "io/rain_table.h"
 #include "cli_fixture.h"
 #include "orvalis.h"
 
@@ -16,7 +16,7 @@
 
 using namespace cli_fixture;
 using Json = nlohmann::ordered_json;
-using orvalis::cli::format_number;
+using orvalis::io::format_number;
 
 namespace {
 
@@ -286,7 +286,7 @@ TEST_F(CliTest, FilledGapsRunAsTheFileWithTheMissingRowsGivenAsMissingValues)
     std::vector<double> expected(56);
     const double start = 200101010000.0;
     c_GENEPAR(static_cast<int>(rain.size()), &start, rain.data(), expected.data());
-    EXPECT_EQ(table.out, orvalis::cli::rain_table_csv(expected));
+    EXPECT_EQ(table.out, orvalis::io::rain_table_csv(expected));
 }
 
 TEST_F(CliTest, PeFileGapsAreFilledAsTheRainfallGaps)

@@ -4,7 +4,7 @@
 #ifndef ORVALIS_TESTS_CLI_FIXTURE_H
 #define ORVALIS_TESTS_CLI_FIXTURE_H
 
-#include "cli/series_io.h"
+#include "io/series_io.h"
 
 #include <gtest/gtest.h>
 
@@ -157,16 +157,16 @@ inline std::string join(const std::vector<double>& v)
 {
     std::string s;
     for (std::size_t i = 0; i < v.size(); ++i)
-        s += (i ? "," : "") + orvalis::cli::format_number(v[i]);
+        s += (i ? "," : "") + orvalis::io::format_number(v[i]);
     return s;
 }
 
 // Dates of n rows at a time step of step_hours from first: the first of
 // consecutive months for a monthly step, consecutive days YYYY-MM-DD for a
 // daily one, date codes step_hours apart otherwise.
-inline std::vector<std::string> calendar_dates(const orvalis::cli::Instant& first, double step_hours, int n)
+inline std::vector<std::string> calendar_dates(const orvalis::io::Instant& first, double step_hours, int n)
 {
-    using namespace orvalis::cli;
+    using namespace orvalis::io;
     std::vector<std::string> dates;
     for (int i = 0; i < n; ++i) {
         if (is_monthly_step(step_hours)) {

@@ -66,13 +66,13 @@ TEST_F(CliTest, Gr4jOutputReadsBackAsTheModelResultsBitForBit)
     for (const GoodCase& c : good_cases()) {
         SCOPED_TRACE(c.label);
         write_file(dir / "in.csv", c.csv);
-        const Outcome o = orvalis({"gr4j", "in.csv", "--step", orvalis::cli::format_number(c.step), "--params",
+        const Outcome o = orvalis({"gr4j", "in.csv", "--step", orvalis::io::format_number(c.step), "--params",
                                    join(c.params), "--fill", join(c.fill)});
         ASSERT_EQ(o.status, 0) << o.err;
         EXPECT_EQ(o.err, "");
 
         // The model called directly on the same numbers.
-        const orvalis::cli::DatedSeries in = orvalis::cli::parse_dated_series({"in.csv", c.csv}, {"rainfall", "PE"});
+        const orvalis::io::DatedSeries in = orvalis::io::parse_dated_series({"in.csv", c.csv}, {"rainfall", "PE"});
         const int n = static_cast<int>(in.dates.size());
         std::vector<double> params = c.params, fill = c.fill;
         std::vector<double> R(n), S(n), Q(n), F(n), Pr(n);
@@ -98,11 +98,11 @@ TEST(NumberFormat, ShortestFormReadsBackBitIdentical)
     const double cases[] = {0.0, -0.0, 0.1, 1.0 / 3.0, 2.0 / 3.0 * 1e-7, 123456789.125, 5e-324, 2.2250738585072014e-308,
                             std::numeric_limits<double>::max(), -9.999, 0.30000000000000004};
     for (double x : cases) {
-        const std::string text = orvalis::cli::format_number(x);
+        const std::string text = orvalis::io::format_number(x);
         EXPECT_EQ(bits(std::strtod(text.c_str(), nullptr)), bits(x)) << text;
     }
-    EXPECT_EQ(orvalis::cli::format_number(0.1), "0.1");
-    EXPECT_EQ(orvalis::cli::format_number(350.0), "350");
+    EXPECT_EQ(orvalis::io::format_number(0.1), "0.1");
+    EXPECT_EQ(orvalis::io::format_number(350.0), "350");
 }
 
 // ---- Input forms ------------------------------------------------------------

@@ -60,11 +60,11 @@ struct Inputs {
         std::string forcing = "date,rainfall,pe\n", rain = "date,rainfall\n", pe = "date,pe\n",
                     run = "date,flow,observed\n";
         for (std::size_t i = 0; i < s.dates.size(); ++i) {
-            const std::string p = orvalis::cli::format_number(s.P[i]), e = orvalis::cli::format_number(s.E[i]);
+            const std::string p = orvalis::io::format_number(s.P[i]), e = orvalis::io::format_number(s.E[i]);
             forcing += s.dates[i] + "," + p + "," + e + "\n";
             rain += s.dates[i] + "," + p + "\n";
             pe += s.dates[i] + "," + e + "\n";
-            run += s.dates[i] + "," + p + "," + (std::isnan(s.Q[i]) ? "NA" : orvalis::cli::format_number(s.Q[i])) + "\n";
+            run += s.dates[i] + "," + p + "," + (std::isnan(s.Q[i]) ? "NA" : orvalis::io::format_number(s.Q[i])) + "\n";
         }
         files["forcing.csv"] = forcing;                      // gr4j
         files["observed.csv"] = observed_data::csv(s);       // evaluate, calibrate, report

@@ -1,8 +1,8 @@
 // The command line's calls of toolbox functions hold every result to the
 // cap on result sizes before creating any: bad input, status 2.
 #include "catalog/catalog.h"
-#include "cli/failure.h"
-#include "cli/function_call.h"
+#include "io/error.h"
+#include "io/function_call.h"
 #include "orvalis.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +13,10 @@
 
 namespace {
 
-using orvalis::cli::CallResult;
-using orvalis::cli::Failure;
-using orvalis::cli::column;
-using orvalis::cli::scalar;
+using orvalis::io::CallResult;
+using orvalis::io::Error;
+using orvalis::io::column;
+using orvalis::io::scalar;
 
 // The cap set for the life of the object, then back to the default.
 struct CapSet {
@@ -27,8 +27,8 @@ struct CapSet {
 CallResult areg(double leads, int n)
 {
     const orvalis::FunctionDescription& f = *orvalis::function_by_name("AREG");
-    return orvalis::cli::call_function(f, {column({0.5, 0.1, 0.1}), scalar(leads), column(std::vector<double>(n, 5.0))},
-                                       orvalis::cli::TraceSink::discard);
+    return orvalis::io::call_function(f, {column({0.5, 0.1, 0.1}), scalar(leads), column(std::vector<double>(n, 5.0))},
+                                       orvalis::io::TraceSink::discard);
 }
 
 TEST(FunctionCall, ResultsOverTheCapAreRefusedAsBadInput)
@@ -50,9 +50,9 @@ TEST(FunctionCall, ResultsOverTheCapAreRefusedAsBadInput)
         try {
             areg(c.leads, c.n);
             ADD_FAILURE() << "not refused";
-        } catch (const Failure& e) {
+        } catch (const Error& e) {
             EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
-            EXPECT_EQ(e.status, orvalis::cli::kExitBadInput);
+            EXPECT_EQ(e.kind, orvalis::io::Error::bad_input);
         }
     }
     // At the cap the table is created.

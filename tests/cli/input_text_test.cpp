@@ -2,9 +2,9 @@
 // line beyond the longest allowed. Every reader refuses them as bad input,
 // status 2 and one line naming the file (and the line), whether it reads
 // line by line or the whole text at once.
-#include "cli/failure.h"
-#include "cli/series_io.h"
-#include "cli/text_io.h"
+#include "io/error.h"
+#include "io/series_io.h"
+#include "io/text_io.h"
 #include "cli_fixture.h"
 
 #include <gtest/gtest.h>
@@ -67,14 +67,14 @@ TEST_F(CliTest, TheLongestLineIsReadAndOneByteMoreIsRefused)
     const std::string rows = read_file(EXAMPLE_CSV);
     const std::string header = rows.substr(0, rows.find('\n') + 1);
     const std::string data = rows.substr(header.size());
-    for (std::size_t length : {orvalis::cli::kMaxLineBytes, orvalis::cli::kMaxLineBytes + 1}) {
+    for (std::size_t length : {orvalis::io::kMaxLineBytes, orvalis::io::kMaxLineBytes + 1}) {
         SCOPED_TRACE(length);
         write_file(dir / "in.csv", header + std::string(length, ' ') + "\n" + data);
         write_file(dir / "obs.csv", "date,rainfall,pe,observed\n" + std::string(length, ' ') + "\n"
                                         + "2001-01-01,1,1,1\n2001-01-02,1,1,2\n2001-01-03,0,1,1\n");
         const Outcome by_line = orvalis({"gr4j", "--params", "350,0,90,1.7", "in.csv"});
         const Outcome whole = orvalis({"evaluate", "gr4j", "--params", "350,0,90,1.7", "--warmup", "none", "obs.csv"});
-        if (length == orvalis::cli::kMaxLineBytes) {
+        if (length == orvalis::io::kMaxLineBytes) {
             EXPECT_EQ(by_line.status, 0) << by_line.err;
             EXPECT_EQ(whole.status, 0) << whole.err;
         } else {
@@ -87,11 +87,11 @@ TEST_F(CliTest, TheLongestLineIsReadAndOneByteMoreIsRefused)
     fs::remove(dir / "in.csv");
     fs::remove(dir / "obs.csv");
     // A text held in memory is held to the same length.
-    const std::string text = "2001-01-01,1\n" + std::string(orvalis::cli::kMaxLineBytes + 1, ' ');
+    const std::string text = "2001-01-01,1\n" + std::string(orvalis::io::kMaxLineBytes + 1, ' ');
     try {
-        orvalis::cli::parse_dated_series({"memory", text}, {"value"});
+        orvalis::io::parse_dated_series({"memory", text}, {"value"});
         ADD_FAILURE() << "a line beyond the longest was read";
-    } catch (const orvalis::cli::Failure& e) {
+    } catch (const orvalis::io::Error& e) {
         EXPECT_EQ(std::string(e.what()), "memory:2: " + kLongLine);
     }
 }

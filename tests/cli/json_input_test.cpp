@@ -1,8 +1,8 @@
 // The one reading of JSON inputs: what it refuses, with the file and the
 // line, and the subcommands that read JSON refusing such files with exit
 // status 2 and one line, whatever the nesting.
-#include "cli/failure.h"
-#include "cli/json_input.h"
+#include "io/error.h"
+#include "io/json_input.h"
 #include "cli_fixture.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +23,9 @@ std::string nested_arrays(int depth)
 std::string refusal(const std::string& text, std::uint64_t first_line = 1)
 {
     try {
-        orvalis::cli::read_json(text, "in.json", first_line, "a JSON state file");
-    } catch (const orvalis::cli::Failure& e) {
-        EXPECT_EQ(e.status, orvalis::cli::kExitBadInput);
+        orvalis::io::read_json(text, "in.json", first_line, "a JSON state file");
+    } catch (const orvalis::io::Error& e) {
+        EXPECT_EQ(e.kind, orvalis::io::Error::bad_input);
         return e.what();
     }
     return "";
@@ -39,11 +39,11 @@ TEST(JsonInput, RefusesWhatIsNotOneValueOfBoundedDepthWithDistinctKeys)
         std::uint64_t first_line;
         std::string message;
     } cases[] = {
-        {"nesting at the bound", nested_arrays(orvalis::cli::kJsonDepthLimit), 1, ""},
+        {"nesting at the bound", nested_arrays(orvalis::io::kJsonDepthLimit), 1, ""},
         {"objects and arrays at the bound",
          std::string(50, '[') + "{\"a\":" + std::string(48, '[') + "{}" + std::string(48, ']') + "}" + std::string(50, ']'),
          1, ""},
-        {"one level beyond", nested_arrays(orvalis::cli::kJsonDepthLimit + 1), 1,
+        {"one level beyond", nested_arrays(orvalis::io::kJsonDepthLimit + 1), 1,
          "in.json:1: arrays and objects nested more than 100 deep"},
         {"far beyond, on a later line", "\n\n" + std::string(200000, '['), 1,
          "in.json:3: arrays and objects nested more than 100 deep"},
@@ -73,17 +73,17 @@ TEST(JsonInput, RefusesWhatIsNotOneValueOfBoundedDepthWithDistinctKeys)
 
 TEST(JsonInput, LinesAreReadWithTheirNumbers)
 {
-    const std::vector<orvalis::cli::JsonLine> lines =
-        orvalis::cli::read_json_lines({"runs.jsonl", "{\"a\":1}\n\n  \r\n[2]\r\n"}, "a line");
+    const std::vector<orvalis::io::JsonLine> lines =
+        orvalis::io::read_json_lines({"runs.jsonl", "{\"a\":1}\n\n  \r\n[2]\r\n"}, "a line");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].line, 1u);
     EXPECT_EQ(lines[0].value.at("a"), 1);
     EXPECT_EQ(lines[1].line, 4u);
     EXPECT_EQ(lines[1].value.at(0), 2);
     try {
-        orvalis::cli::read_json_lines({"runs.jsonl", "{\"a\":1}\n\n{\"a\":1,\"a\":2}\n"}, "a line");
+        orvalis::io::read_json_lines({"runs.jsonl", "{\"a\":1}\n\n{\"a\":1,\"a\":2}\n"}, "a line");
         ADD_FAILURE() << "a key given twice was read";
-    } catch (const orvalis::cli::Failure& e) {
+    } catch (const orvalis::io::Error& e) {
         EXPECT_EQ(std::string(e.what()), "runs.jsonl:3: key 'a' given twice in one object");
     }
 }

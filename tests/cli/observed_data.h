@@ -6,7 +6,7 @@
 #ifndef ORVALIS_TESTS_CLI_OBSERVED_DATA_H
 #define ORVALIS_TESTS_CLI_OBSERVED_DATA_H
 
-#include "cli/series_io.h"
+#include "io/series_io.h"
 #include "cli_fixture.h"
 #include "orvalis.h"
 
@@ -22,7 +22,7 @@
 namespace observed_data {
 
 using cli_fixture::bits;
-using orvalis::cli::format_number;
+using orvalis::io::format_number;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 

@@ -1,7 +1,7 @@
 // orvalis gr4j and gr2m with state files: a run split anywhere and continued
 // from the state the first part wrote equals the unsplit run to the bit;
 // the file holds the model's state exactly; bad state files are refused.
-#include "cli/state_file.h"
+#include "io/state_file.h"
 #include "cli_fixture.h"
 #include "orvalis.h"
 
@@ -48,8 +48,8 @@ std::string monthly_input(int months)
         char line[96];
         const double rain = m == 9 || m == 10 ? -1.0 : 60.0 + 40.0 * std::sin(m * 0.52);
         std::snprintf(line, sizeof line, "%04d-%02d-01,%s,%s\n", 2001 + m / 12, m % 12 + 1,
-                      orvalis::cli::format_number(rain).c_str(),
-                      orvalis::cli::format_number(55.0 - 45.0 * std::cos(m * 0.52)).c_str());
+                      orvalis::io::format_number(rain).c_str(),
+                      orvalis::io::format_number(55.0 - 45.0 * std::cos(m * 0.52)).c_str());
         csv += line;
     }
     return csv;
@@ -133,7 +133,7 @@ TEST_F(CliTest, RunsSplitAndContinuedFromTheStateFileEqualTheUnsplitRun)
 TEST_F(CliTest, StateFileHoldsTheModelStateExactly)
 {
     const std::string example = read_file(EXAMPLE_CSV);
-    const orvalis::cli::DatedSeries in = orvalis::cli::parse_dated_series({"in.csv", example}, {"rainfall", "PE"});
+    const orvalis::io::DatedSeries in = orvalis::io::parse_dated_series({"in.csv", example}, {"rainfall", "PE"});
     const std::vector<std::string> input = lines_of(example);
     const std::size_t rows_run = 700;
     write_file(dir / "a.csv", rows(input, 0, rows_run));
@@ -176,7 +176,7 @@ TEST_F(CliTest, StateFileHoldsTheModelStateExactly)
             awkward[i] = values[i % 10] * (1.0 - static_cast<double>(i) * 1e-7);
     awkward[2] = 4;
     const std::vector<double> back =
-        orvalis::cli::read_state({"s.json", orvalis::cli::state_text("gr4j", awkward)}, "gr4j");
+        orvalis::io::read_state({"s.json", orvalis::io::state_text("gr4j", awkward)}, "gr4j");
     ASSERT_EQ(back.size(), awkward.size());
     for (std::size_t i = 0; i < awkward.size(); ++i)
         ASSERT_EQ(bits(back[i]), bits(awkward[i])) << i << ": " << awkward[i];

@@ -3,8 +3,8 @@
 // never over their input; help, version and results fail loudly on a full
 // disk; odd text (a byte-order mark, underflowing numbers, huge fields) is
 // read and reported with care.
-#include "cli/dates.h"
-#include "cli/rain_table.h"
+#include "io/dates.h"
+#include "io/rain_table.h"
 #include "cli_fixture.h"
 #include "orvalis.h"
 #include "../support/synthetic_forcing.h"
@@ -23,7 +23,7 @@
 #include <vector>
 
 using namespace cli_fixture;
-using orvalis::cli::format_number;
+using orvalis::io::format_number;
 
 namespace {
 
@@ -157,7 +157,7 @@ TEST_F(CliTest, Gr4jWithPeFromASiteWritesTheRunOfOneWholePeSeries)
 {
     const struct {
         const char* label;
-        orvalis::cli::Instant start;
+        orvalis::io::Instant start;
         double step;
         int rows;
     } cases[] = {
@@ -174,17 +174,17 @@ TEST_F(CliTest, Gr4jWithPeFromASiteWritesTheRunOfOneWholePeSeries)
         const Forcing f = long_forcing(c.rows);
         std::vector<std::string> dates;
         std::string csv = "date,rainfall\n";
-        const std::int64_t t0 = orvalis::cli::minutes_of(c.start);
+        const std::int64_t t0 = orvalis::io::minutes_of(c.start);
         for (int i = 0; i < c.rows; ++i) {
-            dates.push_back(orvalis::cli::code_text(
-                orvalis::cli::instant_at(t0 + static_cast<std::int64_t>(std::llround(i * c.step * 60.0)))));
+            dates.push_back(orvalis::io::code_text(
+                orvalis::io::instant_at(t0 + static_cast<std::int64_t>(std::llround(i * c.step * 60.0)))));
             csv += dates.back() + "," + format_number(std::max(f.P[i], 0.0)) + "\n";
         }
         write_file(dir / "rain.csv", csv);
         std::vector<double> P(c.rows), E(c.rows), R(c.rows), S(c.rows), Q(c.rows), F(c.rows), Pr(c.rows);
         for (int i = 0; i < c.rows; ++i)
             P[i] = std::max(f.P[i], 0.0);
-        const double code = orvalis::cli::date_code(c.start);
+        const double code = orvalis::io::date_code(c.start);
         orvalis_set_trace(ORVALIS_TRACE_OFF, nullptr, nullptr);
         c_ETP(c.rows, &c.step, &latitude, temps, &code, E.data());
         orvalis_set_trace(ORVALIS_TRACE_PRINT, nullptr, nullptr);
@@ -259,9 +259,9 @@ TEST_F(CliTest, CorrigeConvdateAndGenepluieOverManyBlocksEqualOneCallOfTheRoutin
 
     // Rain generated in blocks: the numbers and day classes of one run.
     const std::string table_text = read_file(RAIN_TABLE_CSV);
-    const std::vector<double> table = orvalis::cli::parse_rain_table({"t", table_text});
+    const std::vector<double> table = orvalis::io::parse_rain_table({"t", table_text});
     const int m = 150000;
-    const std::vector<double> U = orvalis::cli::uniform_numbers(11u, m);
+    const std::vector<double> U = orvalis::io::uniform_numbers(11u, m);
     std::vector<double> rain(m);
     const double start = 200103050000.0, first = 2.5;
     c_GENEPLUIE(m, &start, U.data(), table.data(), &first, rain.data());
@@ -300,18 +300,18 @@ TEST_F(CliTest, EtpOverManyRunsOfTheRoutineWritesTheValuesOfOneWholeRun)
     const std::vector<double> temps = {1, 2, 6, 9, 14, 17, 20, 19, 15, 10, 5, 2};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.start) + " every " + format_number(c.step) + " h");
-        const orvalis::cli::Instant start = orvalis::cli::instant_of(c.start);
-        const double code = orvalis::cli::date_code(start);
+        const orvalis::io::Instant start = orvalis::io::instant_of(c.start);
+        const double code = orvalis::io::date_code(start);
         std::vector<double> pe(c.values);
         const int saved = orvalis_trace_mode();
         orvalis_set_trace(ORVALIS_TRACE_OFF, nullptr, nullptr);
         c_ETP(c.values, &c.step, &latitude, temps.data(), &code, pe.data());
         orvalis_set_trace(saved, nullptr, nullptr);
         std::string expected = "date,pe\n";
-        const std::int64_t first = orvalis::cli::minutes_of(start);
+        const std::int64_t first = orvalis::io::minutes_of(start);
         for (int i = 0; i < c.values; ++i) {
             const double offset = std::nearbyint(i * (c.step * 60.0));
-            expected += orvalis::cli::code_text(orvalis::cli::instant_at(first + static_cast<std::int64_t>(offset)))
+            expected += orvalis::io::code_text(orvalis::io::instant_at(first + static_cast<std::int64_t>(offset)))
                         + "," + format_number(pe[i]) + "\n";
         }
         std::vector<std::string> args = {"etp",   "--values", std::to_string(c.values), "--step", format_number(c.step),

@@ -1,6 +1,6 @@
 // The subcommands beyond gr4j, the trace lines, PE from ETP, pipelines and
 // the demo: each run read back equals the plain routine to the bit.
-#include "cli/rain_table.h"
+#include "io/rain_table.h"
 #include "cli_fixture.h"
 #include "orvalis.h"
 
@@ -12,7 +12,7 @@
 #include <random>
 
 using namespace cli_fixture;
-using orvalis::cli::format_number;
+using orvalis::io::format_number;
 
 namespace {
 
@@ -380,7 +380,7 @@ TEST_F(CliTest, GeneparEqualsTheRoutineAndGivesTheCommittedTable)
         ASSERT_EQ(run.status, 0) << run.err;
         std::vector<double> expected(56);
         c_GENEPAR(static_cast<int>(c.rows), &c.start, rain.data(), expected.data());
-        const std::vector<double> table = orvalis::cli::parse_rain_table({"out", run.out});
+        const std::vector<double> table = orvalis::io::parse_rain_table({"out", run.out});
         expect_bits(table, expected, "table");
     }
 }
@@ -396,7 +396,7 @@ TEST_F(CliTest, GenepluieDrawsClassNumbersThenAmountNumbersFromMt19937)
     } cases[] = {{"2001-01-01", 200101010000.0, 400, 7, 0.0},
                  {"200402281200", 200402280000.0, 60, 0, 25.0},
                  {"2001-02-28", 200102280000.0, 1, 4294967295u, 3.5}};
-    const std::vector<double> table = orvalis::cli::parse_rain_table({"table", read_file(RAIN_TABLE_CSV)});
+    const std::vector<double> table = orvalis::io::parse_rain_table({"table", read_file(RAIN_TABLE_CSV)});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);
         const Outcome o = orvalis({"genepluie", "--table", RAIN_TABLE_CSV, "--start", c.start, "--days",

@@ -34,7 +34,7 @@ std::string ReportTest::csv()
         dates.emplace_back(date);
         const double rain = d % 5 == 0 ? 12.0 + d % 7 : d % 3 == 0 ? 2.5 : 0.0;
         const double pe = 2.0 + 1.5 * std::sin(6.2831853 * (day - 100) / 365.0);
-        forcing += std::string(date) + "," + orvalis::cli::format_number(rain) + "," + orvalis::cli::format_number(std::round(pe * 100) / 100) + "\n";
+        forcing += std::string(date) + "," + orvalis::io::format_number(rain) + "," + orvalis::io::format_number(std::round(pe * 100) / 100) + "\n";
     }
     const Outcome flow = orvalis({"gr4j", "--params", "320,0.3,110,2.2"}, forcing);
     EXPECT_EQ(flow.status, 0) << flow.err;

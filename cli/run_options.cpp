@@ -1,0 +1,43 @@
+#include "cli/run_options.h"
+
+#include "cli/file_options.h"
+
+#include <CLI/CLI.hpp>
+
+namespace orvalis::cli {
+
+void add_site_options(CLI::App* sub, SiteOptions& site, bool required_help)
+{
+    const std::string need = required_help ? " (this or --lat-deg is required)" : "";
+    sub->add_option("--lat", site.lat, "latitude of the site in radians, north positive, south negative" + need);
+    sub->add_option("--lat-deg", site.lat_deg,
+                    "latitude in degrees, north positive, south negative (converted with pi/180)");
+    sub->add_option("--temps", site.temps,
+                    "T1,...,T12: monthly mean air temperatures of the site, January first, in degrees C");
+}
+
+void add_fill_gaps_option(CLI::App* sub, bool& fill_gaps)
+{
+    sub->add_flag("--fill-gaps", fill_gaps,
+                  "fill each stamp missing between two rows with a row of missing values instead of refusing the gap");
+}
+
+void add_pe_options(CLI::App* sub, PeOptions& options)
+{
+    add_input_file(sub, "--pe-from", options.pe_from,
+                    "PEFILE: read PE from this CSV 'date,pe' (e.g. the output of 'orvalis etp'); "
+                    "the input is then 'date,rainfall'");
+    add_site_options(sub, options.site, false);
+    sub->add_flag("--trace", options.trace, "send the trace lines of ETP to standard error");
+}
+
+void add_state_options(CLI::App* sub, StateOptions& options)
+{
+    add_input_file(sub, "--state-in", options.state_in,
+                    "STATEFILE: start from the run state in this JSON file (written by --state-out) instead of "
+                    "--fill");
+    add_output_file(sub, "--state-out", options.state_out,
+                    "STATEFILE: write the run state at the end of the last row to this JSON file", false);
+}
+
+} // namespace orvalis::cli

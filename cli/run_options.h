@@ -1,0 +1,34 @@
+// The options of the runs of series on the command line: PE given as a
+// column, a file or a site (--pe-from, --lat, --lat-deg, --temps, --trace),
+// --fill-gaps, and the run-state files (--state-in, --state-out).
+#ifndef ORVALIS_CLI_RUN_OPTIONS_H
+#define ORVALIS_CLI_RUN_OPTIONS_H
+
+#include "cli/help_texts.h"
+#include "io/pe_source.h"
+#include "io/state_run.h"
+
+namespace CLI {
+class App;
+}
+
+namespace orvalis::cli {
+
+using namespace orvalis::io;
+
+// Registers --lat, --lat-deg and --temps on a subcommand.
+void add_site_options(CLI::App* sub, SiteOptions& site, bool required_help);
+
+// Registers --fill-gaps on a subcommand that reads a dated series with a
+// time step (see kCalendarHelp).
+void add_fill_gaps_option(CLI::App* sub, bool& fill_gaps);
+
+// Registers --pe-from, --lat, --lat-deg, --temps and --trace.
+void add_pe_options(CLI::App* sub, PeOptions& options);
+
+// Registers --state-in and --state-out.
+void add_state_options(CLI::App* sub, StateOptions& options);
+
+} // namespace orvalis::cli
+
+#endif

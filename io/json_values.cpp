@@ -1,0 +1,79 @@
+#include "io/json_values.h"
+
+#include <cmath>
+
+namespace orvalis::io {
+
+Json number_or_null(double value)
+{
+    if (!std::isfinite(value))
+        return nullptr;
+    return value;
+}
+
+Json number_array(const std::vector<double>& values)
+{
+    Json array = Json::array();
+    for (double v : values)
+        array.push_back(number_or_null(v));
+    return array;
+}
+
+Json score_json(int criterion, const orvalis_score& score)
+{
+    Json j = Json::object();
+    j["value"] = number_or_null(score.value);
+    if (criterion == ORVALIS_KGE) {
+        j["r"] = number_or_null(score.r);
+        j["alpha"] = number_or_null(score.alpha);
+        j["beta"] = number_or_null(score.beta);
+    } else if (criterion == ORVALIS_KGE2) {
+        j["r"] = number_or_null(score.r);
+        j["beta"] = number_or_null(score.beta);
+        j["gamma"] = number_or_null(score.gamma);
+    }
+    j["steps"] = score.steps;
+    if (!std::isfinite(score.value))
+        j["reason"] = orvalis_undefined_reason(score.reason);
+    return j;
+}
+
+namespace {
+
+Json range(const DatedSeries& series, std::size_t first, std::size_t last)
+{
+    Json j = Json::object();
+    j["first"] = series.dates[first];
+    j["last"] = series.dates[last];
+    return j;
+}
+
+} // namespace
+
+Json warmup_json(const DatedSeries& series, const RunWindow& window)
+{
+    if (!window.warmup)
+        return nullptr;
+    return range(series, window.warmup_first, window.warmup_last);
+}
+
+Json period_json(const DatedSeries& series, const RunWindow& window)
+{
+    return range(series, window.period_first, window.period_last);
+}
+
+Json filled_json(const DatedSeries& series)
+{
+    Json j = Json::object();
+    j["steps"] = series.filled_steps;
+    j["gaps"] = series.filled_gaps;
+    return j;
+}
+
+std::string json_line(const Json& value)
+{
+    // File names need not be UTF-8: bytes that are not are replaced.
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+} // namespace orvalis::io

@@ -1,0 +1,40 @@
+// Values of the fitting subcommands' JSON output: numbers that read back
+// exactly (NaN as null), criterion scores with their components, and the
+// dates of a run window.
+#ifndef ORVALIS_IO_JSON_VALUES_H
+#define ORVALIS_IO_JSON_VALUES_H
+
+#include "io/json_input.h"
+#include "io/run_window.h"
+#include "io/series_io.h"
+#include "orvalis.h"
+
+#include <vector>
+
+namespace orvalis::io {
+
+// A finite number as itself, anything else as null.
+Json number_or_null(double value);
+
+// An array of numbers.
+Json number_array(const std::vector<double>& values);
+
+// {"value": v, components..., "steps": n} with the components of the
+// criterion (KGE: r, alpha, beta; KGE2: r, beta, gamma; the others none),
+// and "reason" when the value is undefined (null).
+Json score_json(int criterion, const orvalis_score& score);
+
+// {"first": date, "last": date} of the warm-up (null without one) and of
+// the period, dates as written in the file.
+Json warmup_json(const DatedSeries& series, const RunWindow& window);
+Json period_json(const DatedSeries& series, const RunWindow& window);
+
+// {"steps": n, "gaps": k}: the rows filled in gaps of the series' stamps.
+Json filled_json(const DatedSeries& series);
+
+// One line of JSON text (no spaces), followed by a newline.
+std::string json_line(const Json& value);
+
+} // namespace orvalis::io
+
+#endif

@@ -1,0 +1,336 @@
+#include "io/model_stream.h"
+
+#include "catalog/catalog.h"
+#include "io/dates.h"
+#include "io/error.h"
+#include "io/function_lookup.h"
+#include "io/ordered_work.h"
+#include "io/state_file.h"
+#include "io/state_run.h"
+#include "io/text_io.h"
+#include "orvalis.h"
+
+#include <algorithm>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <optional>
+
+namespace orvalis::io {
+
+namespace {
+
+bool is_stdin(const std::string& file) { return file.empty() || file == "-"; }
+
+// Dates of a block as written: at most 12 characters each (both written
+// forms are 10 or 12).
+class DateBlock {
+public:
+    explicit DateBlock(std::size_t rows) : text_(rows * 12), length_(rows) {}
+    void resize(std::size_t rows)
+    {
+        text_.resize(rows * 12);
+        length_.resize(rows);
+    }
+    void set(std::size_t i, std::string_view date)
+    {
+        std::memcpy(&text_[i * 12], date.data(), date.size());
+        length_[i] = static_cast<unsigned char>(date.size());
+    }
+    std::string_view get(std::size_t i) const { return std::string_view(&text_[i * 12], length_[i]); }
+
+private:
+    std::vector<char> text_;
+    std::vector<unsigned char> length_;
+};
+
+// The columns of both models' CSV in the order the function returns them.
+struct ModelColumns {
+    std::vector<std::string> names;
+    std::vector<int> results; // variable order of the description (ModelResult)
+};
+
+ModelColumns model_columns(const ModelInfo& model)
+{
+    const FunctionDescription& f = required_function(model.function);
+    ModelColumns c;
+    c.names.push_back("date");
+    for (int k = 0; k < f.n_results; ++k) {
+        c.names.emplace_back(f.results[f.designations[k]].name);
+        c.results.push_back(f.designations[k]);
+    }
+    return c;
+}
+
+const std::vector<double>& result_of(const StateRunResults& r, int result)
+{
+    switch (result) {
+    case kEffectiveRainfall: return r.effective_rainfall;
+    case kExchange: return r.exchange;
+    case kRoutingStore: return r.routing_store;
+    case kProductionStore: return r.production_store;
+    default: return r.flow;
+    }
+}
+
+// Rows of one block as read: rainfall, PE and the dates as written.
+struct RowBlock {
+    std::vector<double> P = std::vector<double>(kBlockRows), E = std::vector<double>(kBlockRows);
+    DateBlock dates = DateBlock(kBlockRows);
+    std::size_t n = 0;
+    bool last = false; // no rows after these
+};
+
+// Blocks formatted at once: formatting a row takes about as long as running
+// it, so a few threads keep up with the model while holding little.
+constexpr std::size_t kFormatsInFlight = 3;
+
+// Runs the blocks one after the other, carrying the state, while their rows
+// are formatted on other threads and written in order.
+class BlockRunner {
+public:
+    BlockRunner(const ModelInfo& model, double step, const std::vector<double>& params, std::vector<double>& state,
+                std::string state_source, OutputFile& out)
+        : model_(model), step_(step), params_(params), state_(state), state_source_(std::move(state_source)),
+          out_(out), texts_(out, kFormatsInFlight), columns_(model_columns(model))
+    {
+        for (std::size_t c = 0; c < columns_.names.size(); ++c) {
+            out_.put(c ? "," : "");
+            out_.put(columns_.names[c]);
+        }
+        out_.put('\n');
+    }
+
+    // Runs the n rows of P and E; date_of(i) gives the date of row i, called
+    // on another thread after run() has returned (it must stay valid until
+    // finish()).
+    template <class DateOf>
+    void run(std::size_t n, const double* P, const double* E, DateOf date_of)
+    {
+        if (n == 0)
+            return;
+        auto results = std::make_shared<StateRunResults>();
+        run_from_state_into(model_, n, P, E, step_, params_, state_, state_source_, results.get());
+        const std::size_t count = columns_.results.size();
+        const std::vector<double>* columns[5] = {};
+        for (std::size_t k = 0; k < count; ++k)
+            columns[k] = &result_of(*results, columns_.results[k]);
+        // A date of at most 12 characters, then each number after a comma.
+        const std::size_t row_room = 12 + count * (1 + OutputFile::kNumberRoom) + 1;
+        texts_.submit([n, count, row_room, results, columns, date_of = std::move(date_of)] {
+            return format_rows(n, row_room, [&](std::size_t i, char* at) {
+                const std::string_view date = date_of(i);
+                std::memcpy(at, date.data(), date.size());
+                at += date.size();
+                for (std::size_t k = 0; k < count; ++k) {
+                    *at++ = ',';
+                    at = std::to_chars(at, at + OutputFile::kNumberRoom, (*columns[k])[i]).ptr;
+                }
+                *at++ = '\n';
+                return at;
+            });
+        });
+    }
+    // Writes the rows of every block run.
+    void finish() { texts_.finish(); }
+
+private:
+    const ModelInfo& model_;
+    double step_;
+    const std::vector<double>& params_;
+    std::vector<double>& state_;
+    std::string state_source_;
+    OutputFile& out_;
+    OrderedOutput texts_;
+    ModelColumns columns_;
+};
+
+// Runs the blocks read_block gives, the next one read on another thread while
+// the model runs this one.
+template <class ReadBlock>
+void run_blocks(ReadBlock read_block, BlockRunner& runner)
+{
+    std::future<std::shared_ptr<RowBlock>> next = std::async(std::launch::async, read_block);
+    for (;;) {
+        const std::shared_ptr<RowBlock> block = next.get();
+        if (!block->last)
+            next = std::async(std::launch::async, read_block);
+        runner.run(block->n, block->P.data(), block->E.data(),
+                   [block](std::size_t i) { return block->dates.get(i); });
+        if (block->last)
+            return;
+    }
+}
+
+// Gaps filled in the stamps of a series, reported once its output is written.
+struct FilledGaps {
+    std::string source;
+    std::uint64_t steps = 0, gaps = 0;
+};
+
+FilledGaps filled_gaps_of(const DatedReader& reader)
+{
+    return {reader.source(), reader.filled_steps(), reader.filled_gaps()};
+}
+
+// Rainfall and PE columns of one file, or rainfall of one and PE of the
+// other read in step, block by block, the rows run; returns the gaps
+// filled in the input.
+
+FilledGaps stream_rows(const std::string& input, const PeOptions& pe, const CalendarStep& calendar,
+                       BlockRunner& runner)
+{
+    const bool from_file = !pe.pe_from.empty();
+    if (!from_file) {
+        DatedReader reader(input, {"rainfall", "PE"}, calendar);
+        run_blocks(
+            [&reader] {
+                auto b = std::make_shared<RowBlock>();
+                while (b->n < kBlockRows) {
+                    if (!reader.next()) {
+                        b->last = true;
+                        break;
+                    }
+                    b->P[b->n] = reader.value(0);
+                    b->E[b->n] = reader.value(1);
+                    b->dates.set(b->n++, reader.date());
+                }
+                return b;
+            },
+            runner);
+        runner.finish();
+        return filled_gaps_of(reader);
+    }
+
+    DatedReader rain(input, {"rainfall"}, calendar);
+    DatedReader pes(pe.pe_from, {"pe"}, calendar);
+    bool pe_left = true;
+    std::uint64_t rain_rows = 0;
+    const auto read_block = [&] {
+        auto b = std::make_shared<RowBlock>();
+        while (b->n < kBlockRows) {
+            if (!rain.next()) {
+                b->last = true;
+                break;
+            }
+            ++rain_rows;
+            if (pe_left)
+                pe_left = pes.next();
+            if (!pe_left)
+                continue; // counted for the message below
+            if (minutes_of(instant_of(rain.date())) != minutes_of(instant_of(pes.date())))
+                throw Error(pes.source() + ":" + std::to_string(pes.line()) + ": date " + std::string(pes.date())
+                              + " differs from the rainfall date " + std::string(rain.date()) + " of "
+                              + rain.source() + ":" + std::to_string(rain.line()));
+            b->P[b->n] = rain.value(0);
+            b->E[b->n] = pes.value(0);
+            b->dates.set(b->n++, rain.date());
+        }
+        if (!b->last)
+            return b;
+        std::uint64_t pe_rows = pes.rows();
+        if (pe_left)
+            while (pes.next())
+                pe_rows = pes.rows();
+        if (pe_rows == 0)
+            pes.next(); // "PEFILE: no data rows"
+        if (pe_rows != rain_rows)
+            throw Error(pes.source() + ": " + std::to_string(pe_rows) + " PE rows for "
+                          + std::to_string(rain_rows) + " rainfall rows of " + rain.source());
+        return b;
+    };
+    run_blocks(read_block, runner);
+    runner.finish();
+    return filled_gaps_of(rain);
+}
+
+// Rainfall of the input with PE computed by ETP from the first row's date,
+// one value per row at the model's step, block by block as the rows come
+// (the values of one whole run). Returns the gaps filled in the input.
+FilledGaps stream_rows_with_site_pe(const std::string& input, const PeOptions& pe, double step,
+                                    const CalendarStep& calendar, BlockRunner& runner)
+{
+    const double latitude = site_latitude(pe.site);
+    const std::vector<double> temperatures = site_temperatures(pe.site);
+    DatedReader reader(input, {"rainfall"}, calendar);
+    std::unique_ptr<PeRuns> pes;
+    run_blocks(
+        [&] {
+            auto b = std::make_shared<RowBlock>();
+            while (b->n < kBlockRows) {
+                if (!reader.next()) {
+                    b->last = true;
+                    break;
+                }
+                if (!pes)
+                    pes = std::make_unique<PeRuns>(step, latitude, temperatures, instant_of(reader.date()));
+                b->P[b->n] = reader.value(0);
+                b->dates.set(b->n++, reader.date());
+            }
+            if (pes)
+                pes->next(b->n, b->E.data());
+            return b;
+        },
+        runner);
+    runner.finish();
+    return filled_gaps_of(reader);
+}
+
+} // namespace
+
+void simulate_to_output(const ModelInfo& model, const std::string& input, const PeOptions& pe, double step,
+                        bool fill_gaps, const std::vector<double>& params, const std::vector<double>& fill,
+                        bool fill_given, const StateOptions& state, const std::string& output)
+{
+    if (state.given())
+        check_state_options(state, fill_given);
+    const bool from_file = !pe.pe_from.empty();
+    const bool from_site = site_given(pe.site);
+    if (from_file && from_site)
+        throw Error("--pe-from and --lat/--lat-deg/--temps: give PE one way");
+    if (from_file && is_stdin(input) && is_stdin(pe.pe_from))
+        throw Error("--pe-from: the input and the PE file cannot both be standard input");
+    check_model_step(model, step);
+
+    std::vector<double> run_state;
+    std::string state_source = "--fill";
+    if (!state.state_in.empty()) {
+        run_state = read_state_file(state.state_in, model, step, params, &state_source);
+    } else {
+        run_state = initial_state(model, params, fill);
+    }
+
+    // The flows and the final state put in place together, once both are
+    // whole: a failure of either leaves both files as they were.
+    OutputFile out(output);
+    std::optional<OutputFile> state_out;
+    if (!state.state_out.empty())
+        state_out.emplace(state.state_out);
+    BlockRunner runner(model, step, params, run_state, state_source, out);
+    const CalendarStep calendar = calendar_step(step, fill_gaps);
+    FilledGaps filled;
+    if (from_site && !pe.trace && step <= 24.0) {
+        filled = stream_rows_with_site_pe(input, pe, step, calendar, runner);
+    } else if (from_site) {
+        // PE computed by ETP over the whole series (totals by row for steps
+        // beyond a day; with --trace, the trace lines of one run): its
+        // numbers are held.
+        const DatedSeries series = read_rainfall_and_pe(input, pe, step, fill_gaps);
+        const std::size_t n = series.dates.size();
+        for (std::size_t first = 0; first < n; first += kBlockRows) {
+            const std::size_t count = std::min(kBlockRows, n - first);
+            runner.run(count, series.columns[0].data() + first, series.columns[1].data() + first,
+                       [&series, first](std::size_t i) -> std::string_view { return series.dates[first + i]; });
+        }
+        runner.finish();
+        filled = {series.source, series.filled_steps, series.filled_gaps};
+    } else {
+        filled = stream_rows(input, pe, calendar, runner);
+    }
+    if (state_out)
+        state_out->write(state_text(model.name, run_state));
+    OutputFile::commit_together({&out, state_out ? &*state_out : nullptr});
+    report_filled_gaps(filled.source, filled.steps, filled.gaps);
+}
+
+} // namespace orvalis::io

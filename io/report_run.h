@@ -1,0 +1,50 @@
+// The report page of a run against observed flows, written by
+// 'orvalis report', 'orvalis calibrate --report' and 'orvalis demo': the
+// model run from its fill fractions over the rows of the window (or flows
+// given), the water balance, the charts' data and the tables, into one
+// HTML file.
+#ifndef ORVALIS_IO_REPORT_RUN_H
+#define ORVALIS_IO_REPORT_RUN_H
+
+#include "io/model_codes.h"
+#include "io/observed_series.h"
+#include "io/run_window.h"
+#include "report/report_page.h"
+
+#include <string>
+#include <vector>
+
+namespace orvalis::io {
+
+struct RunReport {
+    const ModelInfo* model = nullptr;
+    const ObservedSeries* series = nullptr; // forcing (rainfall, PE) and observed flow of every row
+    RunWindow window;
+    double step = 24.0;
+    std::vector<double> params; // empty when simulated is given
+    std::vector<double> fill;
+    // Simulated flow of every row of series, when the run is not made
+    // here (no water balance then); empty to run the model.
+    std::vector<double> simulated;
+    std::string title;
+    std::string observed_label = "observed";
+    std::string simulated_label = "simulated";
+    std::vector<std::string> inputs;             // files read, named on the page
+    std::vector<report::Fact> calibration;       // empty when not a calibration
+    int calibrated_criterion = -1, calibrated_transform = -1;
+    std::string output;                          // the HTML file; "-" standard output (write_run_report)
+};
+
+// "NSE on raw flows", "KGE on square roots of flows"...: a criterion and
+// the transform of the flows it is computed on, in words.
+std::string criterion_in_words(int criterion, int transform);
+
+// Runs the model and builds the page. Throws Error.
+std::string run_report_page(const RunReport& r);
+
+// The same, the page written to r.output whole or not at all.
+void write_run_report(const RunReport& r);
+
+} // namespace orvalis::io
+
+#endif

@@ -1,0 +1,108 @@
+#include "io/state_run.h"
+
+#include "internal/gr4j_steps.h"
+#include "io/error.h"
+#include "io/state_file.h"
+#include "orvalis.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace orvalis::io {
+
+std::vector<double> initial_state(const ModelInfo& model, const std::vector<double>& params,
+                                  const std::vector<double>& fill)
+{
+    std::vector<double> state(static_cast<std::size_t>(model.state_length));
+    const int status = model.initial_state(params.data(), fill.data(), state.data());
+    if (status == ORVALIS_E_STATE)
+        throw Error("--fill: the fill fractions must be numbers");
+    if (status != ORVALIS_OK)
+        throw Error(std::string("--params: ") + orvalis_status_message(status));
+    return state;
+}
+
+StateRunResults run_from_state(const ModelInfo& model, std::size_t n, const double* P, const double* E, double step,
+                               const std::vector<double>& params, std::vector<double>& state,
+                               const std::string& state_source)
+{
+    StateRunResults r;
+    run_from_state_into(model, n, P, E, step, params, state, state_source, &r);
+    return r;
+}
+
+void run_from_state_into(const ModelInfo& model, std::size_t n, const double* P, const double* E, double step,
+                         const std::vector<double>& params, std::vector<double>& state,
+                         const std::string& state_source, StateRunResults* out)
+{
+    check_model_step(model, step);
+    if (n > static_cast<std::size_t>(INT_MAX))
+        throw Error(std::string(model.name) + ": a run of 2^31 steps or more");
+    StateRunResults& r = *out;
+    for (std::vector<double>* v : {&r.flow, &r.production_store, &r.routing_store, &r.exchange, &r.effective_rainfall})
+        v->resize(n);
+    const auto run = model.run;
+    const int status = run(static_cast<int>(n), step, params.data(), P, E, state.data(), r.flow.data(),
+                           r.production_store.data(), r.routing_store.data(), r.exchange.data(),
+                           r.effective_rainfall.data());
+    if (status == ORVALIS_E_STATE)
+        throw Error(state_source + ": the state does not suit these parameters (" + orvalis_status_message(status)
+                      + ": levels must lie within the store capacities, contents be numbers >= 0)");
+    if (status != ORVALIS_OK)
+        throw Error(std::string(model.name) + ": " + orvalis_status_message(status));
+    // Rainfall or PE beyond what the model's arithmetic holds (such as 1e300
+    // mm) can take a store or a result out of the finite numbers: neither
+    // the results nor the state of such a run could be read back, so the
+    // run is refused. A run of no step checks the state it ended in.
+    const auto finite = [](const std::vector<double>& v) {
+        return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+    };
+    if (!finite(r.flow) || !finite(r.production_store) || !finite(r.routing_store) || !finite(r.exchange)
+        || !finite(r.effective_rainfall)
+        || run(0, step, params.data(), nullptr, nullptr, state.data(), nullptr, nullptr, nullptr, nullptr, nullptr)
+               != ORVALIS_OK)
+        throw Error(std::string("the run left the numbers ") + model.function
+                      + " can hold (a flow or a store level no longer finite): rainfall or PE too large for the model");
+}
+
+std::vector<double> read_state_file(const std::string& file, const ModelInfo& model, double step,
+                                    const std::vector<double>& params, std::string* source)
+{
+    const InputText text = read_input(file);
+    std::vector<double> state = read_state(text, model.name);
+    *source = text.source;
+    if (model.code != ORVALIS_MODEL_GR4J)
+        return state;
+    // A run with this X4 fills only the leading entries of each unit
+    // hydrograph that its ordinates reach; water past them comes from a run
+    // with a longer time base, which this one would route on another
+    // schedule than the run that left it.
+    check_model_step(model, step);
+    if (!std::all_of(params.begin(), params.end(), [](double x) { return std::isfinite(x); }))
+        return state; // the run refuses the parameters
+    Gr4jSetup setup;
+    gr4j_setup(step, params.data(), setup);
+    const struct {
+        const char* name;
+        std::size_t first, length, reach;
+    } blocks[] = {{"uh1", 3, ORVALIS_GR4J_UH1_LENGTH, static_cast<std::size_t>(setup.n1)},
+                  {"uh2", 3 + ORVALIS_GR4J_UH1_LENGTH, ORVALIS_GR4J_UH2_LENGTH, static_cast<std::size_t>(setup.n2)}};
+    for (const auto& b : blocks)
+        for (std::size_t i = b.reach; i < b.length; ++i)
+            if (state[b.first + i] > 0.0) // a negative content is the run's to refuse
+                throw Error(text.source + ": " + b.name + "[" + std::to_string(i) + "] holds water beyond the "
+                              + std::to_string(b.reach) + " entries of " + b.name + " that X4 = "
+                              + format_number(setup.X4()) + " fills: the state of a run with a longer time base X4");
+    return state;
+}
+
+void check_state_options(const StateOptions& options, bool fill_given)
+{
+    if (options.state_in == "-" || options.state_out == "-")
+        throw Error("--state-in and --state-out name files, not standard input or output");
+    if (!options.state_in.empty() && fill_given)
+        throw Error("--state-in and --fill: the run starts from one of them, give one");
+}
+
+} // namespace orvalis::io

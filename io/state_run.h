@@ -1,0 +1,68 @@
+// Runs of GR4J and GR2M through the run-state routines of the core
+// (orvalis_gr4j_run, orvalis_gr2m_run): from the fill fractions or from a
+// state read back from a file, handing on the state at the end. Used by
+// 'orvalis gr4j' and 'orvalis gr2m' with --state-in or --state-out, and by
+// the judging and fitting subcommands.
+#ifndef ORVALIS_IO_STATE_RUN_H
+#define ORVALIS_IO_STATE_RUN_H
+
+#include "io/model_codes.h"
+#include "io/series_io.h"
+
+#include <string>
+#include <vector>
+
+namespace orvalis::io {
+
+// The state a run from the fill fractions starts from. Throws Error when
+// a parameter or fraction is refused.
+std::vector<double> initial_state(const ModelInfo& model, const std::vector<double>& params,
+                                  const std::vector<double>& fill);
+
+// Variable order of both models' results (GR4J's and GR2M's descriptions).
+enum ModelResult { kEffectiveRainfall = 0, kExchange, kRoutingStore, kProductionStore, kFlow };
+
+// Results of a run, one value per step each.
+struct StateRunResults {
+    std::vector<double> flow, production_store, routing_store, exchange, effective_rainfall;
+};
+
+// Runs the model over n steps of P and E from state, leaving in state the
+// state at the end. state_source names the state in messages. Throws
+// Error when the model refuses the step, the parameters or the state,
+// and when a result or the state at the end is not finite (rainfall or PE
+// too large for the model's arithmetic), so that no run writes a result
+// or a state file it could not read back.
+StateRunResults run_from_state(const ModelInfo& model, std::size_t n, const double* P, const double* E, double step,
+                               const std::vector<double>& params, std::vector<double>& state,
+                               const std::string& state_source);
+
+// The same into r, whose vectors are resized to n (their storage kept from
+// one call to the next).
+void run_from_state_into(const ModelInfo& model, std::size_t n, const double* P, const double* E, double step,
+                         const std::vector<double>& params, std::vector<double>& state,
+                         const std::string& state_source, StateRunResults* r);
+
+// The state of a --state-in file for a run of the model with this step
+// and these parameters, source set to the file's name for messages. Throws
+// Error as read_state does, and, for GR4J, when a unit hydrograph holds
+// water in an entry past those the ordinates of X4 fill (past the first
+// floor(X4) + 1 entries of uh1 and floor(2 X4) + 1 of uh2, or past the
+// last ordinate that is not 0 when it comes earlier; X4 clamped).
+std::vector<double> read_state_file(const std::string& file, const ModelInfo& model, double step,
+                                    const std::vector<double>& params, std::string* source);
+
+// --state-in and --state-out of a simulation subcommand.
+struct StateOptions {
+    std::string state_in;
+    std::string state_out;
+    bool given() const { return !state_in.empty() || !state_out.empty(); }
+};
+
+// Throws Error when the options contradict each other: --state-in with
+// --fill given (fill_given), or '-' for either file.
+void check_state_options(const StateOptions& options, bool fill_given);
+
+} // namespace orvalis::io
+
+#endif
