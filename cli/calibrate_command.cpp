@@ -180,10 +180,10 @@ void add_calibrate_command(CLI::App& app)
     add_input_files(sub, "FILE", options->inputs, "input CSV files, one catchment each; '-' reads standard input")
         ->required();
     sub->add_option("--criterion", options->calibration.criterion, "nse, kge, kge2 or rmse (default nse)")
-        ->check(CLI::IsMember(criterion_names(true)));
+        ->check(CLI::IsMember(io::criterion_names(true)));
     sub->add_option("--transform", options->calibration.transform,
                     "flow transform: none, sqrt, log or inv (default none)")
-        ->check(CLI::IsMember(transform_names()));
+        ->check(CLI::IsMember(io::transform_names()));
     sub->add_option("--warmup", options->calibration.warmup,
                     "FIRST:LAST rows whose flows the criterion leaves out, or none (default: one year)");
     sub->add_option("--period", options->calibration.period,

@@ -109,7 +109,7 @@ void add_evaluate_command(CLI::App& app)
     sub->add_option("--fill", options->fill,
                     "S,R: fill fractions of the two stores on the first row run (default " + default_fill_option() + ")");
     sub->add_option("--transform", options->transform, "flow transform: none, sqrt, log or inv (default none)")
-        ->check(CLI::IsMember(transform_names()));
+        ->check(CLI::IsMember(io::transform_names()));
     sub->add_option("--warmup", options->warmup,
                     "FIRST:LAST rows whose flows the criteria leave out, or none (default: one year)");
     sub->add_option("--period", options->period,

@@ -46,22 +46,22 @@ namespace {
 
 // The command line's wording of a refusal of the call plan: the function,
 // then the input by what it is.
-Failure refused(const FunctionDescription& f, const Refusal& refusal)
+Error refused(const FunctionDescription& f, const Refusal& refusal)
 {
     const std::string name = f.name;
     switch (refusal.kind) {
     case Refusal::input_shape:
-        return Failure(name + ": wrong shape of the " + f.inputs[refusal.argument - 1].name);
+        return Error(name + ": wrong shape of the " + f.inputs[refusal.argument - 1].name);
     case Refusal::input_value:
-        return Failure(name + ": " + f.inputs[refusal.argument - 1].name + ": " +
+        return Error(name + ": " + f.inputs[refusal.argument - 1].name + ": " +
                        worded_expectation(refusal.expected, "pi"));
     case Refusal::no_result_size:
-        return Failure(name + ": the inputs give no valid result size");
+        return Error(name + ": the inputs give no valid result size");
     case Refusal::over_cap:
-        return Failure(worded_refusal(
+        return Error(worded_refusal(
             refusal, {"pi", "raise it with the environment variable ORVALIS_MAX_RESULT_ELEMENTS"}));
     default:
-        return Failure(name + ": wrong inputs");
+        return Error(name + ": wrong inputs");
     }
 }
 

@@ -56,7 +56,7 @@ void check_etp_step_accepted(double first_value, double step_hours)
 {
     // PE is never negative.
     if (first_value == -9.999)
-        throw Failure(step_refused(step_hours));
+        throw Error(step_refused(step_hours));
 }
 
 } // namespace

@@ -48,7 +48,7 @@ std::vector<double> run_etp(std::size_t count, double step_hours, double latitud
 class PeRuns {
 public:
     PeRuns(double step_hours, double latitude, const std::vector<double>& temperatures, const Instant& start);
-    // Writes the next n values to E. Throws Failure when the step is refused.
+    // Writes the next n values to E. Throws Error when the step is refused.
     void next(std::size_t n, double* E);
 
 private:

@@ -48,7 +48,7 @@ std::string argument_named(const std::string& message)
     return message;
 }
 
-cli::CalibrationSettings read_settings(const std::string& path, const FileCalibration& o)
+io::CalibrationSettings read_settings(const std::string& path, const FileCalibration& o)
 {
     const io::CalibrationSettings s = io::read_calibration_settings(o);
     if (o.max_runs < 0)
@@ -61,7 +61,7 @@ cli::CalibrationSettings read_settings(const std::string& path, const FileCalibr
 std::string calibrate_read(const std::string& path, const std::string& name, const FileCalibration& o,
                            OptionNames names)
 {
-    cli::CalibrationSettings s;
+    io::CalibrationSettings s;
     try {
         s = read_settings(path, o);
     } catch (const Error& e) {

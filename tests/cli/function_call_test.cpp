@@ -74,10 +74,10 @@ namespace {
 TEST(FunctionCall, ResultsTheRoutineLeavesUnwrittenAreNotANumber)
 {
     const orvalis::FunctionDescription& f = *orvalis::function_by_name("GR4J");
-    const CallResult call = orvalis::cli::call_function(
+    const CallResult call = orvalis::io::call_function(
         f, {scalar(5.0), column({350.0, 0.0, 90.0, 1.7}), column({1.0, 2.0, 3.0}), column({0.5, 0.5, 0.5}),
             column({0.6, 0.7})},
-        orvalis::cli::TraceSink::discard);
+        orvalis::io::TraceSink::discard);
     ASSERT_EQ(call.results.size(), 5u);
     for (int r = 0; r < 5; ++r) {
         SCOPED_TRACE(f.results[r].name);
