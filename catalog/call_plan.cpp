@@ -4,6 +4,8 @@
 #include "catalog/input_values.h"
 #include "catalog/result_cap.h"
 
+#include "orvalis.h"
+
 #include <cstdio>
 #include <limits>
 
@@ -201,6 +203,29 @@ std::string worded_expectation(const std::string& expected, const char* pi)
     return text;
 }
 
+namespace {
+
+// "input argument #3", "input arguments #12 and #13", "input arguments #3 to #5".
+std::string arguments_text(const Refusal& refusal)
+{
+    const int k = refusal.argument, last = refusal.last_argument;
+    if (last <= k) return "input argument #" + std::to_string(k);
+    return "input arguments #" + std::to_string(k) + (last == k + 1 ? " and #" : " to #") + std::to_string(last);
+}
+
+const char* type_expected(ElementType type)
+{
+    switch (type) {
+    case ElementType::real: return "A real matrix expected.";
+    case ElementType::int32: return "An int32 or real matrix expected.";
+    case ElementType::text: return "A string expected.";
+    case ElementType::texts: return "A matrix of strings expected.";
+    }
+    return "";
+}
+
+} // namespace
+
 std::string worded_refusal(const Refusal& refusal, const ToolboxWording& wording)
 {
     const char* name = refusal.function != nullptr ? refusal.function->name : "ORVALIS";
@@ -225,18 +250,16 @@ std::string worded_refusal(const Refusal& refusal, const ToolboxWording& wording
         return text;
     case Refusal::input_type:
         std::snprintf(text, sizeof text, "%s: Wrong type for input argument #%d: %s", name, k,
-                      refusal.type == ElementType::real ? "A real matrix expected."
-                                                        : "An int32 or real matrix expected.");
+                      type_expected(refusal.type));
         return text;
     case Refusal::input_shape:
-        return std::string(name) + ": Wrong size for input argument #" + std::to_string(k) + ": " +
-               refusal.expected;
+        return std::string(name) + ": Wrong size for " + arguments_text(refusal) + ": " + refusal.expected;
     case Refusal::integer_values:
         std::snprintf(text, sizeof text, "%s: Wrong value for input argument #%d: Integer values expected.", name,
                       k);
         return text;
     case Refusal::input_value:
-        return std::string(name) + ": Wrong value for input argument #" + std::to_string(k) + ": " +
+        return std::string(name) + ": Wrong value for " + arguments_text(refusal) + ": " +
                worded_expectation(refusal.expected, wording.pi);
     case Refusal::no_result_size:
         std::snprintf(text, sizeof text, "%s: Wrong value for the input arguments: no valid size for result #%d.",
@@ -245,6 +268,9 @@ std::string worded_refusal(const Refusal& refusal, const ToolboxWording& wording
     case Refusal::over_cap:
         return over_cap_refusal(name, k, refusal.copy ? "a copy of the input" : "a result", refusal.rows,
                                 refusal.cols, wording.raise_cap);
+    case Refusal::internal:
+        std::snprintf(text, sizeof text, "%s: Internal error: %s.", name, orvalis_status_message(refusal.status));
+        return text;
     }
     return "";
 }

@@ -33,10 +33,15 @@ struct Refusal {
         input_value,    // the argument's values are refused: expected says what it should hold
         no_result_size, // the values give no valid size for result number `result`
         over_cap,       // an array of rows by cols is over the cap on result sizes
+        internal,       // a routine's status no input explains: status
     };
     Kind kind = none;
     const FunctionDescription* function = nullptr;
     int argument = 0;      // 1-based input concerned, 0: the inputs as a whole
+    // input_shape, input_value: the last of the inputs argument.. refused
+    // together (0: argument alone).
+    int last_argument = 0;
+    int status = 0;        // internal: the routine's status
     int result = 0;        // no_result_size: the 1-based result
     int fewest = 0;        // input_count, output_count: the counts expected
     int most = 0;

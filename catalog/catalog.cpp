@@ -69,7 +69,7 @@ void result_size(const FunctionDescription& f, int r, const int* rows, const int
 int fewest_inputs(const FunctionDescription& f)
 {
     int fewest = f.min_inputs;
-    while (fewest > 0 && f.inputs[fewest - 1].default_count > 0) --fewest;
+    while (fewest > 0 && (f.inputs[fewest - 1].default_count > 0 || f.inputs[fewest - 1].optional)) --fewest;
     return fewest;
 }
 

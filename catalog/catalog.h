@@ -24,8 +24,10 @@ namespace orvalis {
 
 constexpr int kGatewayEntries = 10;
 
-// Element type of a host matrix: 'd' real (double), 'i' 32-bit integer.
-enum class ElementType : char { real = 'd', int32 = 'i' };
+// Element type of a host matrix: 'd' real (double), 'i' 32-bit integer;
+// the fitting functions also take names: 's' a single string, 'S' a
+// matrix of strings.
+enum class ElementType : char { real = 'd', int32 = 'i', text = 's', texts = 'S' };
 
 // A matrix handed to or produced by a computation: column-major data.
 struct Arg {
@@ -68,6 +70,33 @@ constexpr DimRule any_size() { return {DimRule::any, 0}; }
 // A result sized from input values (size_from_values), not from shapes.
 constexpr SizeRule from_values() { return {SizeRule::fixed, 0}; }
 
+// The shape of an input of the functions for fitting and judging the
+// models, which take vectors either way: a matrix (the rows and columns
+// rules), one value, a vector, a non-empty vector, a vector of as many
+// elements as input `value` (0-based), of `value` elements, of the
+// parameters of model `value` (-1: the model another input names), a run
+// state of model `value` (2 fill fractions or a whole state), one string,
+// a matrix of strings.
+struct VectorRule {
+    enum Kind { matrix, scalar, vector, non_empty, count_of, fixed_count, parameters_of, state_of, single, strings };
+    Kind kind;
+    int value;
+};
+
+// What the values of an input of a fitting function must be: the name of a
+// model; a time step of model `value` (-1: the named model); a whole number
+// of steps from 0 to the count of input `value` (0-based); a warm-up of the
+// series input `value`, at most all its steps but one, one year when left
+// out; criterion names (all when left out); the name of a criterion a
+// calibration uses (NSE when left out); a flow transform's name (none when
+// left out); two fill fractions that are numbers (the model table's when
+// left out); a seed; a number of model runs.
+struct ValueRule {
+    enum Kind { none, model, time_step, steps_within, warmup, criteria, criterion, transform, fill, seed, runs };
+    Kind kind;
+    int value;
+};
+
 struct InputDescription {
     const char* name;      // what the argument is, in the field's words
     ElementType type;      // type the input is fetched as
@@ -78,6 +107,11 @@ struct InputDescription {
     // optional trailing inputs): a column of default_count values; 0: none.
     int default_count;
     double default_values[2];
+    // The fitting functions' own rules (the ten toolbox functions: a
+    // matrix, no value rule, never optional).
+    VectorRule vector;
+    ValueRule value;
+    bool optional;         // may be left out, and takes the value rule's default
 
     // The computation writes into the input (a surface that keeps its
     // inputs intact hands it a copy).
@@ -103,15 +137,53 @@ struct InputDescription {
         d.default_values[1] = second;
         return d;
     }
+    constexpr InputDescription shaped(VectorRule::Kind kind, int of = 0) const
+    {
+        InputDescription d = *this;
+        d.vector = {kind, of};
+        return d;
+    }
+    constexpr InputDescription valued(ValueRule::Kind kind, int of = 0) const
+    {
+        InputDescription d = *this;
+        d.value = {kind, of};
+        return d;
+    }
+    constexpr InputDescription left_out_allowed() const
+    {
+        InputDescription d = *this;
+        d.optional = true;
+        return d;
+    }
 };
 
 constexpr InputDescription real_input(const char* name, DimRule rows, DimRule cols)
 {
-    return {name, ElementType::real, rows, cols, false, 0, {0.0, 0.0}};
+    return {name, ElementType::real, rows, cols, false, 0, {0.0, 0.0}, {VectorRule::matrix, 0},
+            {ValueRule::none, 0}, false};
 }
 constexpr InputDescription int32_input(const char* name, DimRule rows, DimRule cols)
 {
-    return {name, ElementType::int32, rows, cols, false, 0, {0.0, 0.0}};
+    return {name, ElementType::int32, rows, cols, false, 0, {0.0, 0.0}, {VectorRule::matrix, 0},
+            {ValueRule::none, 0}, false};
+}
+// The inputs of the fitting functions: real values, a name, names; their
+// shape and values ruled by shaped() and valued().
+constexpr InputDescription fitting_input(const char* name, VectorRule::Kind shape, int of = 0)
+{
+    return real_input(name, any_size(), any_size()).shaped(shape, of);
+}
+constexpr InputDescription name_input(const char* name)
+{
+    InputDescription d = fitting_input(name, VectorRule::single);
+    d.type = ElementType::text;
+    return d;
+}
+constexpr InputDescription names_input(const char* name)
+{
+    InputDescription d = fitting_input(name, VectorRule::strings);
+    d.type = ElementType::texts;
+    return d;
 }
 
 // Results created before the shape check take their size from these rules;
@@ -192,6 +264,25 @@ struct FunctionDescription {
         d.designations = returned;
         return d;
     }
+    // The first count inputs of a list (a surface that offers fewer of a
+    // function's trailing inputs).
+    template <int N>
+    constexpr FunctionDescription with_leading_inputs(const InputDescription (&list)[N], int count) const
+    {
+        FunctionDescription d = *this;
+        d.n_inputs = d.min_inputs = d.max_inputs = count <= N ? count : N;
+        d.inputs = list;
+        return d;
+    }
+    // The 1-based input whose values set the size of the series results
+    // (the fitting functions, which size their results from values).
+    constexpr FunctionDescription with_series_sized_by(int input) const
+    {
+        FunctionDescription d = *this;
+        d.creation = Creation::after_shape_check;
+        d.size_input = input;
+        return d;
+    }
     constexpr FunctionDescription with_value_checks(ValueCheck check) const
     {
         FunctionDescription d = *this;
@@ -258,7 +349,8 @@ void result_size(const FunctionDescription& f, int r, const int* rows, const int
                  int* out_rows, int* out_cols);
 
 // The fewest inputs a call may give on a surface with optional trailing
-// inputs: the description's count, less the trailing inputs with a default.
+// inputs: the description's count, less the trailing inputs with a default
+// or that may be left out.
 int fewest_inputs(const FunctionDescription& f);
 
 } // namespace orvalis

@@ -1,0 +1,113 @@
+// The functions for fitting and judging the models: CRITERIA scores
+// simulated flows against observed ones, CALIBRATE searches a model's
+// parameters, GR4JSTATE and GR2MSTATE run a model from a state and return
+// the state it ends in. They take vectors either way and names in any case;
+// their results are sized from the values of their inputs.
+#include "catalog/fitting_plan.h"
+
+namespace orvalis {
+
+namespace {
+
+using V = VectorRule;
+using W = ValueRule;
+
+const InputDescription kCriteriaInputs[] = {
+    fitting_input("simulated flows", V::vector),
+    fitting_input("observed flows", V::count_of, 0),
+    names_input("criterion names").valued(W::criteria).left_out_allowed(),
+    name_input("flow transform").valued(W::transform).left_out_allowed(),
+    fitting_input("warm-up steps left out of the scores", V::scalar).valued(W::steps_within, 0).left_out_allowed(),
+};
+
+const ResultDescription kCriteriaResults[] = {
+    result("value", "the value of each criterion", from_values(), from_values()),
+    result("components", "r, alpha, beta, gamma and the steps scored, one row per criterion", from_values(),
+           exactly(5)),
+    result("undefined_reason", "why a criterion is undefined, empty when it is defined", from_values(),
+           exactly(1)),
+};
+
+const int kInOrder3[] = {0, 1, 2};
+
+// The search's own inputs follow the toolbox's nine.
+const InputDescription kCalibrateInputs[] = {
+    name_input("model").valued(W::model),
+    fitting_input("time step in hours", V::scalar).valued(W::time_step, -1),
+    fitting_input("rainfall series", V::non_empty),
+    fitting_input("PE series", V::count_of, 2),
+    fitting_input("observed flows", V::count_of, 2),
+    fitting_input("warm-up steps", V::scalar).valued(W::warmup, 2).left_out_allowed(),
+    name_input("criterion maximised").valued(W::criterion).left_out_allowed(),
+    name_input("flow transform").valued(W::transform).left_out_allowed(),
+    fitting_input("initial fill fractions of the production and routing stores", V::fixed_count, 2)
+        .valued(W::fill)
+        .left_out_allowed(),
+    fitting_input("seed of the search", V::scalar).valued(W::seed).left_out_allowed(),
+    fitting_input("model runs allowed", V::scalar).valued(W::runs).left_out_allowed(),
+    fitting_input("lower bounds of the parameters", V::parameters_of, -1).left_out_allowed(),
+    fitting_input("upper bounds of the parameters", V::parameters_of, -1).left_out_allowed(),
+};
+constexpr int kToolboxCalibrateInputs = 9;
+
+const ResultDescription kCalibrateResults[] = {
+    result("parameters", "the calibrated parameters", from_values(), exactly(1)),
+    result("value", "the criterion's value at the calibrated parameters", exactly(1), exactly(1)),
+    result("runs", "the model runs the search made", exactly(1), exactly(1)),
+    result("flow", "the flows of the calibrated run over the whole series", from_values(), exactly(1)),
+};
+const int kInOrder4[] = {0, 1, 2, 3};
+
+constexpr FunctionDescription calibrate_description(int inputs)
+{
+    return describe(0, "CALIBRATE", "orvalis_calibrate")
+        .with_leading_inputs(kCalibrateInputs, inputs)
+        .with_results(kCalibrateResults, kInOrder4)
+        .with_main_series(2)
+        .with_series_sized_by(3);
+}
+
+template <int model>
+struct StateRun {
+    static constexpr InputDescription inputs[] = {
+        fitting_input("time step in hours", V::scalar).valued(W::time_step, model),
+        fitting_input("parameters", V::parameters_of, model),
+        fitting_input("rainfall series", V::vector),
+        fitting_input("PE series", V::count_of, 2),
+        fitting_input("state the run starts from: 2 fill fractions or a whole state", V::state_of, model)
+            .left_out_allowed(),
+    };
+};
+
+const ResultDescription kStateRunResults[] = {
+    result("flow", "total flow Q", from_values(), exactly(1)),
+    result("production_store", "production store level S at the end of the step", from_values(), exactly(1)),
+    result("routing_store", "routing store level R at the end of the step", from_values(), exactly(1)),
+    result("exchange", "groundwater exchange F of the step", from_values(), exactly(1)),
+    result("effective_rainfall", "effective rainfall Pr", from_values(), exactly(1)),
+    result("state", "the state the run ends in", from_values(), exactly(1)),
+};
+const int kInOrder6[] = {0, 1, 2, 3, 4, 5};
+
+template <int model>
+constexpr FunctionDescription state_run_description(const char* name)
+{
+    return describe(0, name, "orvalis_run_state")
+        .with_inputs(StateRun<model>::inputs)
+        .with_results(kStateRunResults, kInOrder6)
+        .with_main_series(2)
+        .with_series_sized_by(3);
+}
+
+} // namespace
+
+const FunctionDescription CRITERIA_function = describe(0, "CRITERIA", "orvalis_criterion")
+                                                  .with_inputs(kCriteriaInputs)
+                                                  .with_results(kCriteriaResults, kInOrder3)
+                                                  .with_main_series(0);
+const FunctionDescription CALIBRATE_function = calibrate_description(kToolboxCalibrateInputs);
+const FunctionDescription CALIBRATE_search_function = calibrate_description(13);
+const FunctionDescription GR4JSTATE_function = state_run_description<ORVALIS_MODEL_GR4J>("GR4JSTATE");
+const FunctionDescription GR2MSTATE_function = state_run_description<ORVALIS_MODEL_GR2M>("GR2MSTATE");
+
+} // namespace orvalis

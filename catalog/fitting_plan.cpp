@@ -1,0 +1,330 @@
+#include "catalog/fitting_plan.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace orvalis {
+
+namespace {
+
+Refusal refused(const FunctionDescription& f, Refusal::Kind kind, int k, const std::string& expected)
+{
+    Refusal r;
+    r.kind = kind;
+    r.function = &f;
+    r.argument = k + 1;
+    r.expected = expected;
+    return r;
+}
+
+Refusal wrong_size(const FunctionDescription& f, int k, const std::string& expected)
+{
+    return refused(f, Refusal::input_shape, k, expected);
+}
+
+Refusal wrong_value(const FunctionDescription& f, int k, const std::string& expected)
+{
+    return refused(f, Refusal::input_value, k, expected);
+}
+
+std::string vector_of(std::size_t count)
+{
+    return "A vector of " + std::to_string(count) + " elements expected.";
+}
+
+const Model* model_of_code(int code)
+{
+    for (const Model& model : kModels)
+        if (model.code == code) return &model;
+    return nullptr;
+}
+
+// The model a rule names: its code, or -1 for the one another input named.
+const Model* ruled_model(int code, const Model* named)
+{
+    return code < 0 ? named : model_of_code(code);
+}
+
+// The first input (0-based) whose rule satisfies the test, -1: none.
+template <class Test>
+int input_where(const FunctionDescription& f, Test test)
+{
+    for (int k = 0; k < f.n_inputs; ++k)
+        if (test(f.inputs[k])) return k;
+    return -1;
+}
+
+bool read(const FunctionDescription& f, const FittingInput* in, int k)
+{
+    return !f.inputs[k].optional || in[k].given;
+}
+
+// A shape that depends on the model another input names.
+bool sized_by_named_model(const InputDescription& d)
+{
+    return d.vector.kind == VectorRule::parameters_of && d.vector.value < 0;
+}
+
+Refusal check_shape(const FunctionDescription& f, int k, const FittingInput* in, const Model* named)
+{
+    const FittingInput& x = in[k];
+    const VectorRule& rule = f.inputs[k].vector;
+    switch (rule.kind) {
+    case VectorRule::matrix:
+        break;
+    case VectorRule::scalar:
+        if (!x.scalar) return wrong_size(f, k, "A 1-by-1 matrix expected.");
+        break;
+    case VectorRule::vector:
+        if (!x.vector) return wrong_size(f, k, "A vector expected.");
+        break;
+    case VectorRule::non_empty:
+        if (!x.vector) return wrong_size(f, k, "A vector expected.");
+        if (x.count == 0) return wrong_size(f, k, "A non-empty vector expected.");
+        break;
+    case VectorRule::count_of:
+        if (!x.vector || x.count != in[rule.value].count) return wrong_size(f, k, vector_of(in[rule.value].count));
+        break;
+    case VectorRule::fixed_count:
+        if (!x.vector || x.count != static_cast<std::size_t>(rule.value))
+            return wrong_size(f, k, vector_of(static_cast<std::size_t>(rule.value)));
+        break;
+    case VectorRule::parameters_of: {
+        const std::size_t parameters = static_cast<std::size_t>(ruled_model(rule.value, named)->parameters);
+        if (!x.vector || x.count != parameters) return wrong_size(f, k, vector_of(parameters));
+        break;
+    }
+    case VectorRule::state_of: {
+        const int length = model_of_code(rule.value)->state_length;
+        if (!x.vector || (x.count != 2 && x.count != static_cast<std::size_t>(length)))
+            return wrong_size(f, k, "A vector of 2 or " + std::to_string(length) + " elements expected.");
+        break;
+    }
+    case VectorRule::single:
+        if (!x.two_dimensional) return wrong_size(f, k, "A matrix of strings expected.");
+        if (x.texts.size() != 1) return wrong_size(f, k, "A single string expected.");
+        break;
+    case VectorRule::strings:
+        if (!x.two_dimensional) return wrong_size(f, k, "A matrix of strings expected.");
+        break;
+    }
+    // The routines count the steps of the main series in an int.
+    if (k == f.main_series && x.count > 2147483647u)
+        return wrong_size(f, k, "A vector of fewer than 2^31 elements expected.");
+    return {};
+}
+
+// A whole number of steps within [low, high], read from a 1-by-1 input.
+Refusal whole_count(const FunctionDescription& f, int k, const FittingInput& x, int low, int high, int* count)
+{
+    const double v = x.values[0];
+    if (!(v == std::floor(v) && v >= low && v <= high))
+        return wrong_value(f, k, "An integer from " + std::to_string(low) + " to " + std::to_string(high) +
+                                     " expected.");
+    *count = static_cast<int>(v);
+    return {};
+}
+
+Refusal not_in_set(const FunctionDescription& f, int k, const std::string& set)
+{
+    return wrong_value(f, k, "Must be in the set " + set + ".");
+}
+
+// The warm-up of a calibration given none: the first year, when the series
+// (input series and those counted like it) is longer.
+Refusal default_warmup(const FunctionDescription& f, int k, int series, double step, int n, int* warmup)
+{
+    const double steps = first_year_steps(step);
+    if (!(steps < n)) {
+        int last = series;
+        for (int j = series + 1; j < f.n_inputs; ++j)
+            if (f.inputs[j].vector.kind == VectorRule::count_of && f.inputs[j].vector.value == series) last = j;
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "More than %.0f steps expected (the default warm-up of one year), or give the warm-up as "
+                      "input argument #%d.",
+                      steps, k + 1);
+        Refusal r = wrong_size(f, series, text);
+        r.last_argument = last + 1;
+        return r;
+    }
+    *warmup = static_cast<int>(steps);
+    return {};
+}
+
+Refusal check_value(const FunctionDescription& f, int k, const FittingInput* in, FittingCall* call)
+{
+    const InputDescription& d = f.inputs[k];
+    const FittingInput& x = in[k];
+    const bool given = read(f, in, k);
+    switch (d.value.kind) {
+    case ValueRule::none:
+        break;
+    case ValueRule::model:
+        call->model = model_named(x.texts[0]);
+        if (call->model == nullptr) return not_in_set(f, k, model_set());
+        for (int j = 0; j < f.n_inputs; ++j)
+            if (sized_by_named_model(f.inputs[j]) && read(f, in, j))
+                if (Refusal r = check_shape(f, j, in, call->model)) return r;
+        break;
+    case ValueRule::time_step:
+        call->model = ruled_model(d.value.value, call->model);
+        call->step = x.values[0];
+        if (!accepts_step(*call->model, call->step)) return wrong_value(f, k, call->model->expected_step);
+        break;
+    case ValueRule::steps_within:
+        if (given)
+            return whole_count(f, k, x, 0, static_cast<int>(in[d.value.value].count), &call->warmup);
+        break;
+    case ValueRule::warmup: {
+        const int n = static_cast<int>(in[d.value.value].count);
+        if (given) return whole_count(f, k, x, 0, n - 1, &call->warmup);
+        return default_warmup(f, k, d.value.value, call->step, n, &call->warmup);
+    }
+    case ValueRule::criteria: {
+        const std::vector<std::string> names = given ? x.texts : criterion_names(false);
+        for (const std::string& name : names) {
+            const Criterion* found = criterion_named(name, false);
+            if (found == nullptr) return not_in_set(f, k, criterion_set(false));
+            call->criteria.push_back(found->code);
+        }
+        break;
+    }
+    case ValueRule::criterion:
+        if (given) {
+            const Criterion* found = criterion_named(x.texts[0], true);
+            if (found == nullptr) return not_in_set(f, k, criterion_set(true));
+            call->criterion = found->code;
+        }
+        break;
+    case ValueRule::transform:
+        if (given) {
+            const Transform* found = transform_named(x.texts[0]);
+            if (found == nullptr) return not_in_set(f, k, transform_set());
+            call->transform = found->code;
+        }
+        break;
+    case ValueRule::fill:
+        if (given) {
+            call->fill[0] = x.values[0];
+            call->fill[1] = x.values[1];
+        }
+        if (std::isnan(call->fill[0]) || std::isnan(call->fill[1]))
+            return wrong_value(f, k, "Fill fractions that are numbers expected.");
+        break;
+    case ValueRule::seed: {
+        const double seed = given ? x.values[0] : 0.0;
+        if (!(seed >= 0.0 && seed == std::floor(seed) && seed < 18446744073709551616.0))
+            return wrong_value(f, k, "A whole number from 0 below 2^64 expected.");
+        call->seed = static_cast<unsigned long long>(seed);
+        break;
+    }
+    case ValueRule::runs:
+        if (given) return whole_count(f, k, x, 0, 2147483647, &call->max_runs);
+        break;
+    }
+    return {};
+}
+
+// "{"NSE", "KGE"}" for the refusal of a name outside a set.
+std::string set_text(const std::vector<std::string>& names)
+{
+    std::string text = "{";
+    for (std::size_t i = 0; i < names.size(); ++i) text += (i ? ", \"" : "\"") + names[i] + "\"";
+    return text + "}";
+}
+
+int parameters_input(const FunctionDescription& f)
+{
+    return input_where(f, [](const InputDescription& d) { return d.vector.kind == VectorRule::parameters_of; });
+}
+
+int state_input(const FunctionDescription& f)
+{
+    return input_where(f, [](const InputDescription& d) { return d.vector.kind == VectorRule::state_of; });
+}
+
+int step_input(const FunctionDescription& f)
+{
+    return input_where(f, [](const InputDescription& d) { return d.value.kind == ValueRule::time_step; });
+}
+
+} // namespace
+
+Refusal plan_fitting_call(const FunctionDescription& f, const FittingInput* in, FittingCall* call)
+{
+    for (int k = 0; k < f.n_inputs; ++k) {
+        if (!read(f, in, k) || sized_by_named_model(f.inputs[k])) continue;
+        if (Refusal r = check_shape(f, k, in, nullptr)) return r;
+    }
+    if (f.main_series >= 0) call->steps = static_cast<int>(in[f.main_series].count);
+    for (int k = 0; k < f.n_inputs; ++k)
+        if (Refusal r = check_value(f, k, in, call)) return r;
+    return {};
+}
+
+std::string model_set()
+{
+    std::vector<std::string> names;
+    for (const Model& model : kModels) names.emplace_back(model.function);
+    return set_text(names);
+}
+
+std::string criterion_set(bool calibrated_only)
+{
+    return set_text(criterion_names(calibrated_only));
+}
+
+std::string transform_set()
+{
+    return set_text(transform_names());
+}
+
+Refusal internal_error(const FunctionDescription& f, int status)
+{
+    Refusal r;
+    r.kind = Refusal::internal;
+    r.function = &f;
+    r.status = status;
+    return r;
+}
+
+Refusal start_state_refusal(const FunctionDescription& f, int status)
+{
+    if (status == ORVALIS_OK) return {};
+    if (status == ORVALIS_E_PARAMS) return wrong_value(f, parameters_input(f), "Finite values expected.");
+    if (status == ORVALIS_E_STATE) return wrong_value(f, state_input(f), "Fill fractions that are numbers expected.");
+    return internal_error(f, status);
+}
+
+Refusal state_run_refusal(const FunctionDescription& f, const Model& model, int status)
+{
+    switch (status) {
+    case ORVALIS_OK: return {};
+    case ORVALIS_E_STEP: return wrong_value(f, step_input(f), model.expected_step);
+    case ORVALIS_E_PARAMS: return wrong_value(f, parameters_input(f), "Finite values expected.");
+    case ORVALIS_E_STATE:
+        return wrong_value(f, state_input(f), "A state within the domain of its layout expected.");
+    default: return internal_error(f, status);
+    }
+}
+
+Refusal calibration_refusal(const FunctionDescription& f, const Model& model, int status)
+{
+    if (status == ORVALIS_OK) return {};
+    if (status == ORVALIS_E_STEP) return wrong_value(f, step_input(f), model.expected_step);
+    const int lower = parameters_input(f);
+    if (status == ORVALIS_E_BOUNDS && lower >= 0) {
+        Refusal r = wrong_value(f, lower, "Finite bounds expected, each lower bound at most its upper bound.");
+        r.last_argument = lower + 2;
+        return r;
+    }
+    return internal_error(f, status);
+}
+
+Refusal series_within_cap(const FunctionDescription& f, std::size_t n)
+{
+    return result_within_cap(f, 0, static_cast<long long>(n), 1);
+}
+
+} // namespace orvalis

@@ -1,0 +1,90 @@
+// The call plan of the functions for fitting and judging the models
+// (CRITERIA, CALIBRATE, GR4JSTATE, GR2MSTATE): from their descriptions and
+// the inputs a surface has fetched, the checks of the inputs' shapes, then
+// of their values, which give the values a run needs (the model, the time
+// step, the warm-up, the criteria...), and the refusals of the statuses the
+// routines answer. The surfaces (the Scilab 6 gateway, Python) fetch the
+// inputs, allocate the results and word the refusals (worded_refusal).
+//
+// Shapes are checked in input order, then values in input order; a shape
+// that depends on the model another input names (the bounds of a
+// calibration) is checked right after that name.
+#ifndef ORVALIS_CATALOG_FITTING_PLAN_H
+#define ORVALIS_CATALOG_FITTING_PLAN_H
+
+#include "catalog/call_plan.h"
+#include "catalog/catalog.h"
+#include "catalog/model_table.h"
+#include "orvalis.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace orvalis {
+
+// [v, comp, why] = CRITERIA(Qsim, Qobs, names, transform, warmup)
+extern const FunctionDescription CRITERIA_function;
+// [X, value, runs, Q] = CALIBRATE(model, step, P, E, Qobs, warmup, criterion, transform, fill)
+extern const FunctionDescription CALIBRATE_function;
+// CALIBRATE with the search's own inputs after the fill: the seed, the
+// allowance of model runs, the lower and the upper bounds (Python).
+extern const FunctionDescription CALIBRATE_search_function;
+// [Q, S, R, F, Pr, state] = GR4JSTATE(step, X, P, E, start), and GR2MSTATE.
+extern const FunctionDescription GR4JSTATE_function;
+extern const FunctionDescription GR2MSTATE_function;
+
+// One input of a fitting function as a surface fetched it.
+struct FittingInput {
+    // An optional input given (not left out, nor given as the surface's
+    // mark of a default); a required input is always read.
+    bool given = false;
+    std::size_t count = 0;       // elements
+    bool vector = false;         // a row, a column or empty, as the host sees it
+    bool scalar = false;         // a single value, as the host sees it
+    bool two_dimensional = true; // a matrix (strings: false refuses "A matrix of strings expected.")
+    const double* values = nullptr;
+    std::vector<std::string> texts;
+};
+
+// What the checks of the values give a run.
+struct FittingCall {
+    const Model* model = nullptr;
+    double step = 0.0;
+    int steps = 0;                        // elements of the main series
+    int warmup = 0;
+    std::vector<int> criteria;            // CRITERIA: the criteria asked for
+    int criterion = ORVALIS_NSE;          // CALIBRATE: the criterion maximised
+    int transform = ORVALIS_TRANSFORM_NONE;
+    double fill[2] = {kDefaultFill[0], kDefaultFill[1]};
+    unsigned long long seed = 0;
+    int max_runs = 0;                     // 0: the model's default
+};
+
+// The shapes, then the values, of the inputs in[] (indexed like the
+// description's inputs); call receives what the values give.
+Refusal plan_fitting_call(const FunctionDescription& f, const FittingInput* in, FittingCall* call);
+
+// The sets a refused name should be in, as the refusals word them:
+// {"GR4J", "GR2M"}, the criteria ({"NSE", ...}, those a calibration uses
+// when calibrated_only), the flow transforms.
+std::string model_set();
+std::string criterion_set(bool calibrated_only);
+std::string transform_set();
+
+// A status of a routine that no input explains.
+Refusal internal_error(const FunctionDescription& f, int status);
+
+// The status of the state a state run starts from (starting_state), of
+// the state run, of a calibration (and of its calibrated flows).
+Refusal start_state_refusal(const FunctionDescription& f, int status);
+Refusal state_run_refusal(const FunctionDescription& f, const Model& model, int status);
+Refusal calibration_refusal(const FunctionDescription& f, const Model& model, int status);
+
+// A series result of n values (sized by the main series) within the cap
+// on result sizes.
+Refusal series_within_cap(const FunctionDescription& f, std::size_t n);
+
+} // namespace orvalis
+
+#endif
