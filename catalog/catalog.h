@@ -5,6 +5,9 @@
 // converted element by element, inputs with a default). Every surface (the
 // classic gateway, the Scilab 6 gateway, Python, the command line) is driven
 // by these descriptions; catalog/call_plan.h holds the checks they share.
+// The functions for fitting and judging the models are described with the
+// same builders, their inputs ruled by shaped() and valued() (below), and
+// checked by catalog/fitting_plan.h.
 //
 // A description is written with the builders below, so that it reads on its
 // own:

@@ -1,8 +1,9 @@
 // Scilab 6 functions for fitting and judging the models: efficiency
 // criteria, calibration, and GR4J and GR2M runs that start from and return
-// a run state. Written by hand over the routines of include/orvalis.h (they
-// are not part of the function catalog) and registered by the toolbox's
-// gateway entry beside the catalog's functions.
+// a run state. Driven by their descriptions and call plan
+// (catalog/fitting_plan.h) over the routines of include/orvalis.h; they are
+// not in the gateway table of the ten toolbox functions, and the toolbox's
+// gateway entry registers them beside those.
 #ifndef ORVALIS_GATEWAY_SCILAB6_FITTING_GATEWAY_H
 #define ORVALIS_GATEWAY_SCILAB6_FITTING_GATEWAY_H
 
