@@ -1,6 +1,7 @@
 // Fitting and judging the models for Python: the criteria, the calibration
-// of one series and the runs from a state, with the checks and wording of
-// the Scilab 6 functions CRITERIA, CALIBRATE, GR4JSTATE and GR2MSTATE.
+// of one series and the runs from a state, checked by the call plan of
+// their descriptions (catalog/fitting_plan.h) and worded as the Scilab 6
+// functions CRITERIA, CALIBRATE, GR4JSTATE and GR2MSTATE word them.
 // Inputs are given in order, None for one left to its default.
 #ifndef ORVALIS_PYTHON_FITTING_FUNCTIONS_H
 #define ORVALIS_PYTHON_FITTING_FUNCTIONS_H
