@@ -3,7 +3,7 @@
 // batch of catchments calibrated on every core against one core.
 #include "ratios.h"
 #include "orvalis.h"
-#include "../tests/support/synthetic_forcing.h"
+#include "tests/support/synthetic_forcing.h"
 
 #include <benchmark/benchmark.h>
 

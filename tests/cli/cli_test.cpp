@@ -1,6 +1,6 @@
 // The orvalis program run as a user runs it: arguments, standard input and
 // files in, standard output, standard error and exit status out.
-#include "cli_fixture.h"
+#include "tests/support/cli_fixture.h"
 #include "orvalis.h"
 
 #include <gtest/gtest.h>

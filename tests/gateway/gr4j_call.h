@@ -3,7 +3,7 @@
 #ifndef ORVALIS_TESTS_GATEWAY_GR4J_CALL_H
 #define ORVALIS_TESTS_GATEWAY_GR4J_CALL_H
 
-#include "../support/synthetic_forcing.h"
+#include "tests/support/synthetic_forcing.h"
 #include "classichost/stand_in_host.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 // the routine's failure marker instead of making water vanish.
 #include "models/sweep.h"
 #include "orvalis.h"
-#include "support/synthetic_forcing.h"
+#include "tests/support/synthetic_forcing.h"
 
 #include <gtest/gtest.h>
 
