@@ -5,8 +5,8 @@
 // read and reported with care.
 #include "io/dates.h"
 #include "io/rain_table.h"
-#include "tests/support/cli_fixture.h"
 #include "orvalis.h"
+#include "tests/support/cli_fixture.h"
 #include "tests/support/synthetic_forcing.h"
 
 #include <gtest/gtest.h>

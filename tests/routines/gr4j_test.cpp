@@ -1,8 +1,8 @@
 // GR4J: time-step rule, clamps, missing values, routing through the unit
 // hydrographs, and the active-ordinates convolution against the full sweep.
-#include "tests/support/fitting_data.h"
 #include "models/sweep.h"
 #include "orvalis.h"
+#include "tests/support/fitting_data.h"
 #include "tests/support/synthetic_forcing.h"
 
 #include <gtest/gtest.h>
