@@ -6,7 +6,7 @@
 // getrusage of the child; and the cost of a trace line handed to a receiver.
 #include "orvalis.h"
 #include "ratios.h"
-#include "../tests/support/synthetic_forcing.h"
+#include "tests/support/synthetic_forcing.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Fitting costs against one model run of the same 11 years of daily data:
 // one criterion evaluation, one calibration (with its run count), and a
 // batch of catchments calibrated on every core against one core.
-#include "ratios.h"
 #include "orvalis.h"
-#include "../tests/support/synthetic_forcing.h"
+#include "ratios.h"
+#include "tests/support/synthetic_forcing.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 #include "models/sweep.h"
 #include "orvalis.h"
 #include "ratios.h"
-#include "../tests/support/synthetic_forcing.h"
+#include "tests/support/synthetic_forcing.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // the full 330-ordinate sweep, 10 years of daily inflow.
 #include "models/sweep.h"
 #include "ratios.h"
-#include "../tests/support/synthetic_forcing.h"
+#include "tests/support/synthetic_forcing.h"
 
 #include <benchmark/benchmark.h>
 

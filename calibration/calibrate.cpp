@@ -184,6 +184,58 @@ int orvalis_default_bounds(int model, double step, double* lower, double* upper)
     return 0;
 }
 
+} // extern "C"
+
+namespace {
+
+// The caller's bounds in place of the defaults where it gives them; false
+// when a pair is not finite or not in order.
+bool take_bounds(const orvalis_calibration* problem, int parameters, double* lower, double* upper)
+{
+    for (int p = 0; p < parameters; ++p) {
+        if (problem->lower) lower[p] = problem->lower[p];
+        if (problem->upper) upper[p] = problem->upper[p];
+        if (!std::isfinite(lower[p]) || !std::isfinite(upper[p]) || lower[p] > upper[p]) return false;
+    }
+    return true;
+}
+
+// The scale each parameter is searched on, its bounds on that scale, and
+// which parameters are free (their bounds apart) or fixed at their bound.
+void set_search_scales(Objective* o, const double* lower, const double* upper)
+{
+    for (int p = 0; p < o->parameters; ++p) {
+        // Capacities, time base and the GR2M multiplier on a log scale when
+        // their bounds are positive; the GR4J exchange on asinh.
+        const bool exchange = o->problem->model == ORVALIS_MODEL_GR4J && p == 1;
+        o->scale[p] = exchange ? Scale::asinh : (lower[p] > 0.0 ? Scale::log : Scale::linear);
+        o->g_low[p] = forward(o->scale[p], lower[p]);
+        o->g_high[p] = forward(o->scale[p], upper[p]);
+        o->fixed[p] = lower[p];
+        if (lower[p] < upper[p]) o->free_index[o->free_count++] = p;
+    }
+}
+
+// The search's budget and shape for the model, over the free parameters.
+orvalis::calibration::SearchOptions search_options(const orvalis_calibration& pb, int free_count)
+{
+    orvalis::calibration::SearchOptions options;
+    options.dimensions = free_count;
+    options.max_evaluations = pb.max_runs > 0 ? pb.max_runs : orvalis_default_runs(pb.model);
+    // GR4J: 60 screening points, three explorations of at most 60 runs;
+    // GR2M, two parameters: 16 points, two explorations of at most 15.
+    const bool gr4j = pb.model == ORVALIS_MODEL_GR4J;
+    options.screening_points = gr4j ? 60 : 16;
+    options.starts = gr4j ? 3 : 2;
+    options.explore_runs = gr4j ? 60 : 15;
+    options.seed = pb.seed;
+    return options;
+}
+
+} // namespace
+
+extern "C" {
+
 int orvalis_calibrate(const orvalis_calibration* problem, double* work, orvalis_calibration_result* result)
 {
     if (result) {
@@ -202,13 +254,9 @@ int orvalis_calibrate(const orvalis_calibration* problem, double* work, orvalis_
     orvalis_calibration pb = *problem;
     double lower[4], upper[4];
     const int parameters = orvalis_default_bounds(pb.model, pb.step, lower, upper);
-    for (int p = 0; p < parameters; ++p) {
-        if (problem->lower) lower[p] = problem->lower[p];
-        if (problem->upper) upper[p] = problem->upper[p];
-        if (!std::isfinite(lower[p]) || !std::isfinite(upper[p]) || lower[p] > upper[p]) {
-            result->status = ORVALIS_E_BOUNDS;
-            return ORVALIS_E_BOUNDS;
-        }
+    if (!take_bounds(problem, parameters, lower, upper)) {
+        result->status = ORVALIS_E_BOUNDS;
+        return ORVALIS_E_BOUNDS;
     }
     pb.lower = lower;
     pb.upper = upper;
@@ -218,27 +266,8 @@ int orvalis_calibrate(const orvalis_calibration* problem, double* work, orvalis_
     o.best_cost = kInf;
     o.flows = work;
     o.parameters = parameters;
-    for (int p = 0; p < parameters; ++p) {
-        // Capacities, time base and the GR2M multiplier on a log scale when
-        // their bounds are positive; the GR4J exchange on asinh.
-        const bool exchange = pb.model == ORVALIS_MODEL_GR4J && p == 1;
-        o.scale[p] = exchange ? Scale::asinh : (lower[p] > 0.0 ? Scale::log : Scale::linear);
-        o.g_low[p] = forward(o.scale[p], lower[p]);
-        o.g_high[p] = forward(o.scale[p], upper[p]);
-        o.fixed[p] = lower[p];
-        if (lower[p] < upper[p]) o.free_index[o.free_count++] = p;
-    }
-
-    orvalis::calibration::SearchOptions options;
-    options.dimensions = o.free_count;
-    options.max_evaluations = pb.max_runs > 0 ? pb.max_runs : orvalis_default_runs(pb.model);
-    // GR4J: 60 screening points, three explorations of at most 60 runs;
-    // GR2M, two parameters: 16 points, two explorations of at most 15.
-    const bool gr4j = pb.model == ORVALIS_MODEL_GR4J;
-    options.screening_points = gr4j ? 60 : 16;
-    options.starts = gr4j ? 3 : 2;
-    options.explore_runs = gr4j ? 60 : 15;
-    options.seed = pb.seed;
+    set_search_scales(&o, lower, upper);
+    const orvalis::calibration::SearchOptions options = search_options(pb, o.free_count);
 
     double best[kMaxDimensions];
     orvalis_score score;

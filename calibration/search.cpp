@@ -45,6 +45,49 @@ double clamp01(double x)
     return x;
 }
 
+// Orders the vertices of a simplex of d + 1 points, best cost first
+// (stable insertion sort: equal costs keep their order).
+void order_vertices(double (*x)[kMaxDimensions], double* f, int d)
+{
+    for (int v = 1; v <= d; ++v) {
+        for (int w = v; w > 0 && f[w] < f[w - 1]; --w) {
+            for (int i = 0; i < d; ++i) {
+                const double t = x[w][i];
+                x[w][i] = x[w - 1][i];
+                x[w - 1][i] = t;
+            }
+            const double t = f[w];
+            f[w] = f[w - 1];
+            f[w - 1] = t;
+        }
+    }
+}
+
+// Whether an ordered simplex has come together: its costs and vertices
+// within the tolerances, or its vertices collapsed onto a face of the cube.
+bool simplex_converged(const double (*x)[kMaxDimensions], const double* f, int d, double cost_tolerance,
+                       double point_tolerance)
+{
+    double spread = 0.0;
+    for (int v = 1; v <= d; ++v)
+        for (int i = 0; i < d; ++i) spread = std::fmax(spread, std::fabs(x[v][i] - x[0][i]));
+    const double cost_spread = f[d] - f[0];
+    if (std::isfinite(f[d]) && cost_spread <= cost_tolerance * (1.0 + std::fabs(f[0])) &&
+        spread <= point_tolerance)
+        return true;
+    return spread <= point_tolerance * 1e-3; // collapsed onto a face of the cube
+}
+
+// The centroid of the d best vertices of an ordered simplex.
+void centroid(const double (*x)[kMaxDimensions], int d, double* c)
+{
+    for (int i = 0; i < d; ++i) {
+        double s = 0.0;
+        for (int v = 0; v < d; ++v) s += x[v][i];
+        c[i] = s / d;
+    }
+}
+
 // The search state: the budget and the best point seen.
 class Search {
 public:
@@ -113,34 +156,10 @@ double Search::descend(const double* start, double start_cost, double size, doub
 
     double c[kMaxDimensions], xr[kMaxDimensions], xe[kMaxDimensions], xc[kMaxDimensions];
     while (!exhausted()) {
-        // Order the vertices, best first (stable insertion sort).
-        for (int v = 1; v <= d; ++v) {
-            for (int w = v; w > 0 && f[w] < f[w - 1]; --w) {
-                for (int i = 0; i < d; ++i) {
-                    const double t = x[w][i];
-                    x[w][i] = x[w - 1][i];
-                    x[w - 1][i] = t;
-                }
-                const double t = f[w];
-                f[w] = f[w - 1];
-                f[w - 1] = t;
-            }
-        }
+        order_vertices(x, f, d);
         // Stop when costs and vertices have come together.
-        double spread = 0.0;
-        for (int v = 1; v <= d; ++v)
-            for (int i = 0; i < d; ++i) spread = std::fmax(spread, std::fabs(x[v][i] - x[0][i]));
-        const double cost_spread = f[d] - f[0];
-        if (std::isfinite(f[d]) && cost_spread <= cost_tolerance * (1.0 + std::fabs(f[0])) &&
-            spread <= point_tolerance)
-            break;
-        if (spread <= point_tolerance * 1e-3) break; // collapsed onto a face of the cube
-
-        for (int i = 0; i < d; ++i) {
-            double s = 0.0;
-            for (int v = 0; v < d; ++v) s += x[v][i];
-            c[i] = s / d;
-        }
+        if (simplex_converged(x, f, d, cost_tolerance, point_tolerance)) break;
+        centroid(x, d, c);
         for (int i = 0; i < d; ++i) xr[i] = clamp01(c[i] + (c[i] - x[d][i]));
         const double fr = evaluate(xr);
         if (fr < f[0]) {

@@ -85,12 +85,91 @@ bool read_observed(std::string_view field, double* value)
     return true;
 }
 
+// The columns of 'orvalis gr4j' or 'gr2m' output joined with an observed
+// column: their indices in a row, -1 for a column the header line does not
+// name, and how many columns each row has.
+struct JoinedColumns {
+    std::size_t count = 0;
+    int date = -1, flow = -1, observed = -1, rainfall = -1, pe = -1;
+};
+
+// The header line of a joined run: each column found by its name, once.
+JoinedColumns joined_columns(std::string_view line, const std::vector<std::string_view>& fields,
+                             const std::string& where)
+{
+    JoinedColumns c;
+    c.count = fields.size();
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        const std::string_view name = fields[k];
+        int* slot = same_name(name, "date")       ? &c.date
+                    : same_name(name, "flow")     ? &c.flow
+                    : same_name(name, "observed") ? &c.observed
+                    : same_name(name, "rainfall") ? &c.rainfall
+                    : same_name(name, "pe")       ? &c.pe
+                                                  : nullptr;
+        if (slot && *slot >= 0)
+            throw Failure(where + "--from-run: the header line names the column " + quote_field(name)
+                          + " twice (columns " + std::to_string(*slot + 1) + " and " + std::to_string(k + 1)
+                          + "): which to read is not known");
+        if (slot)
+            *slot = static_cast<int>(k);
+    }
+    if (c.date < 0 || c.flow < 0 || c.observed < 0)
+        throw Failure(where + "--from-run: the header line must name the columns date, flow and observed "
+                              "(and rainfall and pe when they are to be shown), got "
+                      + quote_field(line));
+    return c;
+}
+
+// The values of one data row of a joined run; rainfall and PE are -1
+// (missing) when the header line names no such column.
+struct JoinedRow {
+    std::string_view date;
+    double flow = 0.0, observed = 0.0, rainfall = -1.0, pe = -1.0;
+};
+
+template <typename Where>
+JoinedRow joined_row(const std::vector<std::string_view>& fields, const JoinedColumns& c, const Where& where)
+{
+    if (fields.size() != c.count)
+        throw Failure(where() + "expected " + std::to_string(c.count) + " columns as the header line names, found "
+                      + std::to_string(fields.size()));
+    const auto field = [&](int column) { return fields[static_cast<std::size_t>(column)]; };
+    JoinedRow r;
+    r.date = field(c.date);
+    if (!valid_date(r.date))
+        throw Failure(where() + "cannot read date " + quote_field(r.date) + " (expected YYYY-MM-DD or YYYYMMDDhhmm)");
+    if (!read_number(field(c.flow), &r.flow))
+        throw Failure(where() + "cannot read flow " + quote_field(field(c.flow)));
+    if (!read_observed(field(c.observed), &r.observed))
+        throw Failure(where() + "cannot read observed flow " + quote_field(field(c.observed)));
+    if (c.rainfall >= 0 && !read_number(field(c.rainfall), &r.rainfall))
+        throw Failure(where() + "cannot read rainfall " + quote_field(field(c.rainfall)));
+    if (c.pe >= 0 && !read_number(field(c.pe), &r.pe))
+        throw Failure(where() + "cannot read PE " + quote_field(field(c.pe)));
+    return r;
+}
+
+// Appends one row of the series (rainfall, PE, observed and simulated flow)
+// dated date, read on line (0 for a row that fills a gap).
+void append_joined_row(ObservedSeries* s, std::vector<double>* simulated, std::string_view date, std::uint64_t line,
+                       const JoinedRow& values)
+{
+    s->forcing.dates.emplace_back(date);
+    s->forcing.lines.push_back(line);
+    s->forcing.columns[0].push_back(values.rainfall);
+    s->forcing.columns[1].push_back(values.pe);
+    s->observed.push_back(values.observed);
+    simulated->push_back(values.flow);
+}
+
 // The output of 'orvalis gr4j' or 'gr2m' joined with an observed column,
 // columns found by the names of the header line, its dates in the calendar
 // of the dated series (a gap filled has every value missing).
 ObservedSeries read_joined_run(const std::string& file, const CalendarStep& calendar, std::vector<double>* simulated)
 {
     constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
+    const JoinedRow missing_row{{}, kMissing, kMissing, kMissing, kMissing};
     StampCheck stamps(calendar);
     char stamp[12];
     LineReader lines(file);
@@ -99,8 +178,7 @@ ObservedSeries read_joined_run(const std::string& file, const CalendarStep& cale
     std::vector<std::string_view> fields;
     const auto where = [&] { return source + ":" + std::to_string(lines.line_number()) + ": "; };
     bool header_read = false;
-    int date = -1, flow = -1, observed = -1, rainfall = -1, pe = -1;
-    std::size_t columns = 0;
+    JoinedColumns columns;
     ObservedSeries s;
     s.forcing.source = source;
     s.forcing.columns.resize(2);
@@ -110,59 +188,14 @@ ObservedSeries read_joined_run(const std::string& file, const CalendarStep& cale
         split_line(line, &fields);
         if (!header_read) {
             header_read = true;
-            columns = fields.size();
-            for (std::size_t c = 0; c < fields.size(); ++c) {
-                const std::string_view name = fields[c];
-                int* slot = same_name(name, "date")       ? &date
-                            : same_name(name, "flow")     ? &flow
-                            : same_name(name, "observed") ? &observed
-                            : same_name(name, "rainfall") ? &rainfall
-                            : same_name(name, "pe")       ? &pe
-                                                          : nullptr;
-                if (slot && *slot >= 0)
-                    throw Failure(where() + "--from-run: the header line names the column " + quote_field(name)
-                                  + " twice (columns " + std::to_string(*slot + 1) + " and " + std::to_string(c + 1)
-                                  + "): which to read is not known");
-                if (slot)
-                    *slot = static_cast<int>(c);
-            }
-            if (date < 0 || flow < 0 || observed < 0)
-                throw Failure(where() + "--from-run: the header line must name the columns date, flow and observed "
-                                        "(and rainfall and pe when they are to be shown), got "
-                              + quote_field(line));
+            columns = joined_columns(line, fields, where());
             continue;
         }
-        if (fields.size() != columns)
-            throw Failure(where() + "expected " + std::to_string(columns) + " columns as the header line names, found "
-                          + std::to_string(fields.size()));
-        const std::string_view d = fields[static_cast<std::size_t>(date)];
-        if (!valid_date(d))
-            throw Failure(where() + "cannot read date " + quote_field(d) + " (expected YYYY-MM-DD or YYYYMMDDhhmm)");
-        double q = 0.0, o = 0.0, p = -1.0, e = -1.0;
-        if (!read_number(fields[static_cast<std::size_t>(flow)], &q))
-            throw Failure(where() + "cannot read flow " + quote_field(fields[static_cast<std::size_t>(flow)]));
-        if (!read_observed(fields[static_cast<std::size_t>(observed)], &o))
-            throw Failure(where() + "cannot read observed flow "
-                          + quote_field(fields[static_cast<std::size_t>(observed)]));
-        if (rainfall >= 0 && !read_number(fields[static_cast<std::size_t>(rainfall)], &p))
-            throw Failure(where() + "cannot read rainfall " + quote_field(fields[static_cast<std::size_t>(rainfall)]));
-        if (pe >= 0 && !read_number(fields[static_cast<std::size_t>(pe)], &e))
-            throw Failure(where() + "cannot read PE " + quote_field(fields[static_cast<std::size_t>(pe)]));
-        const std::int64_t missing = stamps.check(d, source, lines.line_number());
-        for (std::int64_t k = 1; k <= missing; ++k) {
-            s.forcing.dates.emplace_back(stamps.missing_stamp(k, stamp));
-            s.forcing.lines.push_back(0);
-            s.forcing.columns[0].push_back(kMissing);
-            s.forcing.columns[1].push_back(kMissing);
-            s.observed.push_back(kMissing);
-            simulated->push_back(kMissing);
-        }
-        s.forcing.dates.emplace_back(d);
-        s.forcing.lines.push_back(lines.line_number());
-        s.forcing.columns[0].push_back(p);
-        s.forcing.columns[1].push_back(e);
-        s.observed.push_back(o);
-        simulated->push_back(q);
+        const JoinedRow row = joined_row(fields, columns, where);
+        const std::int64_t missing = stamps.check(row.date, source, lines.line_number());
+        for (std::int64_t k = 1; k <= missing; ++k)
+            append_joined_row(&s, simulated, stamps.missing_stamp(k, stamp), 0, missing_row);
+        append_joined_row(&s, simulated, row.date, lines.line_number(), row);
     }
     if (s.forcing.dates.empty())
         throw Failure(source + ": no data rows");
@@ -204,10 +237,9 @@ JsonLine calibration_of(const std::string& file, const std::string& input, const
     return *chosen;
 }
 
-void run_command(const ReportOptions& o)
+// The options that cannot go together, and those the report needs one of.
+void check_report_options(const ReportOptions& o, const ModelInfo& model, double step)
 {
-    const ModelInfo& model = model_info(o.model);
-    const double step = o.step_option->count() > 0 ? o.step : model.default_step;
     check_window_option(o.warmup, "--warmup", true);
     check_window_option(o.period, "--period", false);
     check_model_step(model, step);
@@ -218,6 +250,52 @@ void run_command(const ReportOptions& o)
                       "apply");
     if (!o.from_run && o.params.empty() && o.calibration.empty())
         throw Failure("give --params, --calibration or --from-run");
+}
+
+// What the report takes from the line of --calibration that belongs to the
+// input: the parameters (unless --params gives them), the warm-up and
+// period (unless given), and the criterion calibrated with its value.
+void take_calibration(const ReportOptions& o, const ModelInfo& model, RunReport* r, std::string* warmup,
+                      std::string* period)
+{
+    r->inputs.push_back(o.calibration);
+    const JsonLine chosen = calibration_of(o.calibration, o.input, model);
+    const Json& j = chosen.value;
+    const std::string where = o.calibration + ":" + std::to_string(chosen.line);
+    try {
+        std::vector<double> params;
+        for (const Json& v : j.at("params"))
+            params.push_back(v.is_number() ? v.get<double>() : std::numeric_limits<double>::quiet_NaN());
+        if (o.params.empty())
+            r->params = params;
+        if (warmup->empty() && j.contains("warmup"))
+            *warmup = range_option(j.at("warmup"));
+        if (period->empty() && j.contains("period"))
+            *period = range_option(j.at("period"));
+        const std::string transform = j.value("transform", "none");
+        if (j.contains("criterion")) {
+            const std::string criterion = j.at("criterion").get<std::string>();
+            r->calibrated_criterion = criterion_code(criterion, where, true);
+            r->calibrated_transform = transform_code(transform, where);
+            r->calibration.push_back({"criterion", criterion_in_words(r->calibrated_criterion,
+                                                                      r->calibrated_transform)});
+            r->calibration.push_back(
+                {"value", j.at("value").is_number() ? format_number(j.at("value").get<double>()) : "undefined"});
+            if (j.contains("runs"))
+                r->calibration.push_back({"model runs", std::to_string(j.at("runs").get<long long>())});
+        }
+        if (!r->calibration.empty())
+            r->calibration.push_back({"from", o.calibration});
+    } catch (const Json::exception& e) {
+        throw Failure(where + ": " + e.what());
+    }
+}
+
+void run_command(const ReportOptions& o)
+{
+    const ModelInfo& model = model_info(o.model);
+    const double step = o.step_option->count() > 0 ? o.step : model.default_step;
+    check_report_options(o, model, step);
 
     RunReport r;
     r.model = &model;
@@ -225,39 +303,8 @@ void run_command(const ReportOptions& o)
     r.output = o.output;
     r.inputs.push_back(o.input);
     std::string warmup = o.warmup, period = o.period;
-    if (!o.calibration.empty()) {
-        r.inputs.push_back(o.calibration);
-        const JsonLine chosen = calibration_of(o.calibration, o.input, model);
-        const Json& j = chosen.value;
-        const std::string where = o.calibration + ":" + std::to_string(chosen.line);
-        try {
-            std::vector<double> params;
-            for (const Json& v : j.at("params"))
-                params.push_back(v.is_number() ? v.get<double>() : std::numeric_limits<double>::quiet_NaN());
-            if (o.params.empty())
-                r.params = params;
-            if (warmup.empty() && j.contains("warmup"))
-                warmup = range_option(j.at("warmup"));
-            if (period.empty() && j.contains("period"))
-                period = range_option(j.at("period"));
-            const std::string transform = j.value("transform", "none");
-            if (j.contains("criterion")) {
-                const std::string criterion = j.at("criterion").get<std::string>();
-                r.calibrated_criterion = criterion_code(criterion, where, true);
-                r.calibrated_transform = transform_code(transform, where);
-                r.calibration.push_back({"criterion", criterion_in_words(r.calibrated_criterion,
-                                                                         r.calibrated_transform)});
-                r.calibration.push_back(
-                    {"value", j.at("value").is_number() ? format_number(j.at("value").get<double>()) : "undefined"});
-                if (j.contains("runs"))
-                    r.calibration.push_back({"model runs", std::to_string(j.at("runs").get<long long>())});
-            }
-            if (!r.calibration.empty())
-                r.calibration.push_back({"from", o.calibration});
-        } catch (const Json::exception& e) {
-            throw Failure(where + ": " + e.what());
-        }
-    }
+    if (!o.calibration.empty())
+        take_calibration(o, model, &r, &warmup, &period);
     if (!o.params.empty())
         r.params = parse_number_list(o.params, static_cast<std::size_t>(model.parameters), "--params",
                                      model.param_names);

@@ -116,86 +116,79 @@ const char* orvalis_transform_name(int transform)
 
 namespace {
 
-int compute(int criterion, int transform, int n, const double* sim, const double* obs, orvalis_score* score)
+// eps of the log and inverse transforms: a hundredth of the mean of the
+// observed flows used (0 for the other transforms). False, with the score
+// set, when the observed flows leave that mean undefined.
+bool transform_offset(int transform, int n, const double* sim, const double* obs, double* eps, orvalis_score* score)
 {
-    if (!score || criterion < 0 || criterion >= ORVALIS_CRITERIA || transform < 0 ||
-        transform >= ORVALIS_TRANSFORMS || n < 0 || (n > 0 && (!sim || !obs)))
-        return ORVALIS_E_ARGUMENT;
-
-    // eps of the log and inverse transforms: a hundredth of the mean of the
-    // observed flows used.
-    double eps = 0.0;
-    if (transform == ORVALIS_TRANSFORM_LOG || transform == ORVALIS_TRANSFORM_INV) {
-        int count = 0;
-        double sum = 0.0;
-        for (int i = 0; i < n; ++i) {
-            if (!usable(sim[i], obs[i])) continue;
-            ++count;
-            sum += obs[i];
-        }
-        if (count < 2) {
-            *score = undefined(ORVALIS_UNDEFINED_FEW_STEPS, count);
-            return ORVALIS_OK;
-        }
-        if (!(sum > 0.0)) {
-            *score = undefined(ORVALIS_UNDEFINED_OBS_ZERO_MEAN, count);
-            return ORVALIS_OK;
-        }
-        eps = sum / count / 100.0;
+    *eps = 0.0;
+    if (transform != ORVALIS_TRANSFORM_LOG && transform != ORVALIS_TRANSFORM_INV) return true;
+    int count = 0;
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) {
+        if (!usable(sim[i], obs[i])) continue;
+        ++count;
+        sum += obs[i];
     }
+    if (count < 2) {
+        *score = undefined(ORVALIS_UNDEFINED_FEW_STEPS, count);
+        return false;
+    }
+    if (!(sum > 0.0)) {
+        *score = undefined(ORVALIS_UNDEFINED_OBS_ZERO_MEAN, count);
+        return false;
+    }
+    *eps = sum / count / 100.0;
+    return true;
+}
 
-    const Moments m = moments(transform, n, sim, obs, eps);
+// False, with the score set, when the transformed series leave every
+// criterion undefined: a value outside the transform's domain, or fewer
+// than two usable steps.
+bool moments_defined(const Moments& m, orvalis_score* score)
+{
     if (!m.obs_domain) {
         *score = undefined(ORVALIS_UNDEFINED_OBS_ZERO_MEAN, 0);
-        return ORVALIS_OK;
+        return false;
     }
     if (!m.sim_domain) {
         *score = undefined(ORVALIS_UNDEFINED_SIM_DOMAIN, 0);
-        return ORVALIS_OK;
+        return false;
     }
     if (m.steps < 2) {
         *score = undefined(ORVALIS_UNDEFINED_FEW_STEPS, m.steps);
-        return ORVALIS_OK;
+        return false;
     }
-    const double steps = m.steps;
+    return true;
+}
 
+// RMSE, relative bias and NSE from the sums of errors and flows.
+orvalis_score error_score(int criterion, const Moments& m)
+{
+    const double steps = m.steps;
+    orvalis_score score = undefined(0, m.steps);
     switch (criterion) {
     case ORVALIS_RMSE:
-        *score = undefined(0, m.steps);
-        score->value = std::sqrt(m.sq_error / steps);
-        return ORVALIS_OK;
+        score.value = std::sqrt(m.sq_error / steps);
+        return score;
     case ORVALIS_BIAS:
-        if (m.sum_obs == 0.0) {
-            *score = undefined(ORVALIS_UNDEFINED_OBS_ZERO_MEAN, m.steps);
-            return ORVALIS_OK;
-        }
-        *score = undefined(0, m.steps);
-        score->value = m.sum_sim / m.sum_obs - 1.0;
-        return ORVALIS_OK;
-    case ORVALIS_NSE:
-        if (!(m.var_obs > 0.0)) {
-            *score = undefined(ORVALIS_UNDEFINED_OBS_CONSTANT, m.steps);
-            return ORVALIS_OK;
-        }
-        *score = undefined(0, m.steps);
-        score->value = 1.0 - m.sq_error / m.var_obs;
-        return ORVALIS_OK;
-    default: break;
+        if (m.sum_obs == 0.0) return undefined(ORVALIS_UNDEFINED_OBS_ZERO_MEAN, m.steps);
+        score.value = m.sum_sim / m.sum_obs - 1.0;
+        return score;
+    default: // ORVALIS_NSE
+        if (!(m.var_obs > 0.0)) return undefined(ORVALIS_UNDEFINED_OBS_CONSTANT, m.steps);
+        score.value = 1.0 - m.sq_error / m.var_obs;
+        return score;
     }
+}
 
-    // KGE and KGE': correlation, spread and bias ratios.
-    if (!(m.var_obs > 0.0)) {
-        *score = undefined(ORVALIS_UNDEFINED_OBS_CONSTANT, m.steps);
-        return ORVALIS_OK;
-    }
-    if (!(m.var_sim > 0.0)) {
-        *score = undefined(ORVALIS_UNDEFINED_SIM_CONSTANT, m.steps);
-        return ORVALIS_OK;
-    }
-    if (m.mean_obs == 0.0) {
-        *score = undefined(ORVALIS_UNDEFINED_OBS_ZERO_MEAN, m.steps);
-        return ORVALIS_OK;
-    }
+// KGE and KGE': correlation, spread and bias ratios.
+orvalis_score kling_gupta_score(int criterion, const Moments& m)
+{
+    if (!(m.var_obs > 0.0)) return undefined(ORVALIS_UNDEFINED_OBS_CONSTANT, m.steps);
+    if (!(m.var_sim > 0.0)) return undefined(ORVALIS_UNDEFINED_SIM_CONSTANT, m.steps);
+    if (m.mean_obs == 0.0) return undefined(ORVALIS_UNDEFINED_OBS_ZERO_MEAN, m.steps);
+    const double steps = m.steps;
     const double sd_sim = std::sqrt(m.var_sim / steps);
     const double sd_obs = std::sqrt(m.var_obs / steps);
     const double r = m.cov / std::sqrt(m.var_sim * m.var_obs);
@@ -208,15 +201,25 @@ int compute(int criterion, int transform, int n, const double* sim, const double
         s.alpha = alpha;
         s.value = 1.0 - std::sqrt((r - 1.0) * (r - 1.0) + (alpha - 1.0) * (alpha - 1.0) + (beta - 1.0) * (beta - 1.0));
     } else {
-        if (m.mean_sim == 0.0) {
-            *score = undefined(ORVALIS_UNDEFINED_SIM_ZERO_MEAN, m.steps);
-            return ORVALIS_OK;
-        }
+        if (m.mean_sim == 0.0) return undefined(ORVALIS_UNDEFINED_SIM_ZERO_MEAN, m.steps);
         const double gamma = (sd_sim / m.mean_sim) / (sd_obs / m.mean_obs);
         s.gamma = gamma;
         s.value = 1.0 - std::sqrt((r - 1.0) * (r - 1.0) + (beta - 1.0) * (beta - 1.0) + (gamma - 1.0) * (gamma - 1.0));
     }
-    *score = s;
+    return s;
+}
+
+int compute(int criterion, int transform, int n, const double* sim, const double* obs, orvalis_score* score)
+{
+    if (!score || criterion < 0 || criterion >= ORVALIS_CRITERIA || transform < 0 ||
+        transform >= ORVALIS_TRANSFORMS || n < 0 || (n > 0 && (!sim || !obs)))
+        return ORVALIS_E_ARGUMENT;
+    double eps = 0.0;
+    if (!transform_offset(transform, n, sim, obs, &eps, score)) return ORVALIS_OK;
+    const Moments m = moments(transform, n, sim, obs, eps);
+    if (!moments_defined(m, score)) return ORVALIS_OK;
+    *score = criterion == ORVALIS_KGE || criterion == ORVALIS_KGE2 ? kling_gupta_score(criterion, m)
+                                                                   : error_score(criterion, m);
     return ORVALIS_OK;
 }
 

@@ -97,9 +97,76 @@ std::string criterion_in_words(int criterion, int transform)
            + (transform >= 0 && transform < ORVALIS_TRANSFORMS ? flows[transform] : "flows");
 }
 
-std::string run_report_page(const RunReport& r)
+// The rows of a series the report shows: those of the run window.
+std::vector<double> window_rows(const RunWindow& w, const std::vector<double>& v)
+{
+    const std::size_t first = w.first();
+    const std::size_t n = w.rows();
+    return std::vector<double>(v.begin() + static_cast<std::ptrdiff_t>(first),
+                               v.begin() + static_cast<std::ptrdiff_t>(first + n));
+}
+
+// The simulated flows of the report and, when the model runs here, the
+// water balances of the whole run and of the evaluation period.
+void simulate_and_balance(const RunReport& r, report::ReportContent& c)
 {
     const ModelInfo& model = *r.model;
+    const RunWindow& w = r.window;
+    const std::size_t n = w.rows();
+    if (r.simulated.empty()) {
+        const WindowRun run = run_window(r);
+        c.simulated = run.results.flow;
+        c.balances.push_back({"whole run", balance_of(model, 0, n, c.rainfall.data(), c.pe.data(), run.start, run.end,
+                                                      run.results)});
+        if (w.excluded() > 0)
+            c.balances.push_back({"evaluation period",
+                                  balance_of(model, w.excluded(), n - w.excluded(), c.rainfall.data(), c.pe.data(),
+                                             run.split, run.end, run.results)});
+        c.balance_note = model.code == ORVALIS_MODEL_GR4J
+                             ? "Depths summed over the rows. Actual evaporation is what left the production store "
+                               "other than as effective rainfall (interception included). The exchange acts on the "
+                               "routing store and on the direct flow, so each step counts it twice; where a loss would "
+                               "take either below zero the model takes less, and the residual is minus the loss it "
+                               "did not take (otherwise rounding). Unit hydrographs: the water still travelling in them, "
+                               "end minus start."
+                             : "Depths summed over the rows. Actual evaporation is what left the production store "
+                               "other than as effective rainfall. The exchange acts on the routing store; the "
+                               "residual is rounding.";
+    } else {
+        c.simulated = window_rows(w, r.simulated);
+        c.balance_note = "The simulated flows were read from a file, not run here: the balance needs the model run "
+                         "(give --params with the forcing).";
+    }
+}
+
+// The table describing the run: its input, model, parameters and rows.
+void describe_run(const RunReport& r, report::ReportContent& c)
+{
+    const ModelInfo& model = *r.model;
+    const DatedSeries& forcing = r.series->forcing;
+    const RunWindow& w = r.window;
+    const std::size_t first = w.first();
+    const std::size_t n = w.rows();
+    std::size_t observed = 0;
+    for (std::size_t i = w.excluded(); i < n; ++i)
+        observed += c.observed[i] >= 0.0 ? 1 : 0;
+    // The file's span: its dates increase, so its first and last rows.
+    c.subtitle = std::string(model.function) + ", " + forcing.dates.front() + " to " + forcing.dates.back()
+                 + ", time step " + format_number(r.step) + " h";
+    c.run.push_back({"input", join_names(r.inputs)});
+    c.run.push_back({"model", std::string(model.function) + ", time step " + format_number(r.step) + " h"});
+    if (!r.params.empty()) {
+        c.run.push_back({"parameters", params_text(model, r.params)});
+        c.run.push_back({"start", "fill fractions " + format_number(r.fill[0]) + ", " + format_number(r.fill[1])});
+    }
+    c.run.push_back({"rows run", range_text(forcing, first, w.period_last)});
+    c.run.push_back({"warm-up", w.warmup ? range_text(forcing, w.warmup_first, w.warmup_last) : "none"});
+    c.run.push_back({"evaluation period", range_text(forcing, w.period_first, w.period_last) + ", "
+                                              + std::to_string(observed) + " with an observed flow"});
+}
+
+std::string run_report_page(const RunReport& r)
+{
     const DatedSeries& forcing = r.series->forcing;
     const RunWindow& w = r.window;
     const std::size_t first = w.first();
@@ -122,56 +189,12 @@ std::string run_report_page(const RunReport& r)
         c.times.push_back(static_cast<double>(minutes_of(t) - epoch) * 60.0);
         c.months.push_back(t.month);
     }
-    const auto rows = [&](const std::vector<double>& v) {
-        return std::vector<double>(v.begin() + static_cast<std::ptrdiff_t>(first),
-                                   v.begin() + static_cast<std::ptrdiff_t>(first + n));
-    };
-    c.rainfall = rows(forcing.columns[0]);
-    c.pe = rows(forcing.columns[1]);
-    c.observed = rows(r.series->observed);
+    c.rainfall = window_rows(w, forcing.columns[0]);
+    c.pe = window_rows(w, forcing.columns[1]);
+    c.observed = window_rows(w, r.series->observed);
 
-    if (r.simulated.empty()) {
-        const WindowRun run = run_window(r);
-        c.simulated = run.results.flow;
-        c.balances.push_back({"whole run", balance_of(model, 0, n, c.rainfall.data(), c.pe.data(), run.start, run.end,
-                                                      run.results)});
-        if (w.excluded() > 0)
-            c.balances.push_back({"evaluation period",
-                                  balance_of(model, w.excluded(), n - w.excluded(), c.rainfall.data(), c.pe.data(),
-                                             run.split, run.end, run.results)});
-        c.balance_note = model.code == ORVALIS_MODEL_GR4J
-                             ? "Depths summed over the rows. Actual evaporation is what left the production store "
-                               "other than as effective rainfall (interception included). The exchange acts on the "
-                               "routing store and on the direct flow, so each step counts it twice; where a loss would "
-                               "take either below zero the model takes less, and the residual is minus the loss it "
-                               "did not take (otherwise rounding). Unit hydrographs: the water still travelling in them, "
-                               "end minus start."
-                             : "Depths summed over the rows. Actual evaporation is what left the production store "
-                               "other than as effective rainfall. The exchange acts on the routing store; the "
-                               "residual is rounding.";
-    } else {
-        c.simulated = rows(r.simulated);
-        c.balance_note = "The simulated flows were read from a file, not run here: the balance needs the model run "
-                         "(give --params with the forcing).";
-    }
-
-    std::size_t observed = 0;
-    for (std::size_t i = w.excluded(); i < n; ++i)
-        observed += c.observed[i] >= 0.0 ? 1 : 0;
-    // The file's span: its dates increase, so its first and last rows.
-    c.subtitle = std::string(model.function) + ", " + forcing.dates.front() + " to " + forcing.dates.back()
-                 + ", time step " + format_number(r.step) + " h";
-    c.run.push_back({"input", join_names(r.inputs)});
-    c.run.push_back({"model", std::string(model.function) + ", time step " + format_number(r.step) + " h"});
-    if (!r.params.empty()) {
-        c.run.push_back({"parameters", params_text(model, r.params)});
-        c.run.push_back({"start", "fill fractions " + format_number(r.fill[0]) + ", " + format_number(r.fill[1])});
-    }
-    c.run.push_back({"rows run", range_text(forcing, first, w.period_last)});
-    c.run.push_back({"warm-up", w.warmup ? range_text(forcing, w.warmup_first, w.warmup_last) : "none"});
-    c.run.push_back({"evaluation period", range_text(forcing, w.period_first, w.period_last) + ", "
-                                              + std::to_string(observed) + " with an observed flow"});
-
+    simulate_and_balance(r, c);
+    describe_run(r, c);
     return report::report_page(c);
 }
 

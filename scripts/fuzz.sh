@@ -2,7 +2,7 @@
 # Builds the libFuzzer harnesses of fuzz/ with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs each for a bounded time on a copy of
 # its committed seed corpus (the corpus in the tree does not grow).
-# Usage: scripts/fuzz.sh [build-dir] [seconds per harness]
+# Usage: scripts/fuzz.sh [build-dir] [seconds per harness] [extra cmake options...]
 # ORVALIS_FUZZ_SEED sets libFuzzer's random seed (default 1, so that a run
 # repeats its mutations; 0 lets libFuzzer pick one).
 # A harness that finds a fault stops, prints the report and leaves the input
@@ -12,13 +12,14 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build-fuzz}
 seconds=${2:-10}
+shift 2 || shift $# # what is left are cmake options
 seed=${ORVALIS_FUZZ_SEED:-1}
 mkdir -p "$build"
 build=$(cd "$build" && pwd) # the harnesses run from their work directories
 ORVALIS_FUZZ=1 ORVALIS_NO_SCILAB=1 bash "$here/scripts/install-deps.sh"
 
 cmake -S "$here" -B "$build" -DORVALIS_FUZZ=ON -DORVALIS_TESTS=OFF -DORVALIS_BENCH=OFF -DORVALIS_SCILAB=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "$@" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target orvalis_fuzz_harnesses
 
 work=$(mktemp -d)

@@ -4,8 +4,8 @@
 // --fill-gaps fills a gap with rows of missing values, which run as the
 // file with those rows written as missing values runs.
 #include "io/rain_table.h"
-#include "cli_fixture.h"
 #include "orvalis.h"
+#include "tests/support/cli_fixture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

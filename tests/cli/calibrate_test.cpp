@@ -2,9 +2,9 @@
 // that do not depend on the thread count, values that 'orvalis evaluate'
 // gives again at the parameters found, bounds, and the errors of both
 // fitting subcommands.
-#include "cli_fixture.h"
-#include "observed_data.h"
 #include "orvalis.h"
+#include "tests/support/cli_fixture.h"
+#include "tests/support/observed_data.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 // The orvalis program run as a user runs it: arguments, standard input and
 // files in, standard output, standard error and exit status out.
-#include "cli_fixture.h"
 #include "orvalis.h"
+#include "tests/support/cli_fixture.h"
 
 #include <gtest/gtest.h>
 

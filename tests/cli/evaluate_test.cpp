@@ -1,9 +1,9 @@
 // orvalis evaluate: every criterion equal to orvalis_criterion on the flows
 // of the model over the same rows, for each warm-up and period choice, each
 // transform, each way of writing a missing flow and of giving PE.
-#include "cli_fixture.h"
-#include "observed_data.h"
 #include "orvalis.h"
+#include "tests/support/cli_fixture.h"
+#include "tests/support/observed_data.h"
 
 #include <nlohmann/json.hpp>
 

@@ -4,8 +4,8 @@
 // place together or not at all; a run ended by a signal leaves no
 // temporary behind, and one killed outright leaves one that a later run
 // writing the same output removes, and only that.
-#include "cli_fixture.h"
-#include "observed_data.h"
+#include "tests/support/cli_fixture.h"
+#include "tests/support/observed_data.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // and transform of the tables with the tables' defaults: the run, evaluate,
 // calibrate and report subcommands, their help and the state files.
 #include "catalog/model_table.h"
-#include "cli_fixture.h"
-#include "observed_data.h"
 #include "orvalis.h"
+#include "tests/support/cli_fixture.h"
+#include "tests/support/observed_data.h"
 
 #include <nlohmann/json.hpp>
 

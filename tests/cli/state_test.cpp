@@ -2,8 +2,8 @@
 // from the state the first part wrote equals the unsplit run to the bit;
 // the file holds the model's state exactly; bad state files are refused.
 #include "io/state_file.h"
-#include "cli_fixture.h"
 #include "orvalis.h"
+#include "tests/support/cli_fixture.h"
 
 #include <nlohmann/json.hpp>
 

@@ -5,9 +5,9 @@
 // read and reported with care.
 #include "io/dates.h"
 #include "io/rain_table.h"
-#include "cli_fixture.h"
 #include "orvalis.h"
-#include "../support/synthetic_forcing.h"
+#include "tests/support/cli_fixture.h"
+#include "tests/support/synthetic_forcing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The subcommands beyond gr4j, the trace lines, PE from ETP, pipelines and
 // the demo: each run read back equals the plain routine to the bit.
 #include "io/rain_table.h"
-#include "cli_fixture.h"
 #include "orvalis.h"
+#include "tests/support/cli_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #define ORVALIS_TESTS_GATEWAY_FUNCTION_CALLS_H
 
 #include "classichost/stand_in_host.h"
-#include "../support/synthetic_forcing.h"
 #include "tests/gateway/gr4j_call.h"
 #include "tests/gateway/host_checks.h"
+#include "tests/support/synthetic_forcing.h"
 
 #include <cmath>
 #include <cstdint>

@@ -3,8 +3,8 @@
 #ifndef ORVALIS_TESTS_GATEWAY_GR4J_CALL_H
 #define ORVALIS_TESTS_GATEWAY_GR4J_CALL_H
 
-#include "../support/synthetic_forcing.h"
 #include "classichost/stand_in_host.h"
+#include "tests/support/synthetic_forcing.h"
 
 #include <cmath>
 #include <cstdint>

@@ -6,7 +6,7 @@
 
 #include "classichost/stand_in_host.h"
 #include "include/orvalis.h"
-#include "tests/stdout_capture.h"
+#include "tests/support/stdout_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // orvalis report, calibrate --report and the demo's page, run as a user
 // runs them: the page holds what evaluate and calibrate say, and bad input
 // writes no page.
-#include "cli_fixture.h"
+#include "tests/support/cli_fixture.h"
 
 #include <nlohmann/json.hpp>
 

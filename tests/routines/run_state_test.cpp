@@ -1,9 +1,9 @@
 // Runs from a state: the same results as c_GR4J and c_GR2M from the fill
 // fractions, split runs equal to the unsplit run to the bit, and the states
 // that are refused.
-#include "fitting_data.h"
 #include "internal/gr4j_steps.h"
 #include "orvalis.h"
+#include "tests/support/fitting_data.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #define ORVALIS_TESTS_CLI_OBSERVED_DATA_H
 
 #include "io/series_io.h"
-#include "cli_fixture.h"
 #include "orvalis.h"
+#include "tests/support/cli_fixture.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,7 +2,7 @@
 // series with its step shares, calendar table, stamps and trace lines.
 #include "evapotranspiration/harmonics.h"
 #include "orvalis.h"
-#include "stdout_capture.h"
+#include "tests/support/stdout_capture.h"
 
 #include <gtest/gtest.h>
 

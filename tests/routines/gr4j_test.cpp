@@ -1,9 +1,9 @@
 // GR4J: time-step rule, clamps, missing values, routing through the unit
 // hydrographs, and the active-ordinates convolution against the full sweep.
-#include "fitting_data.h"
 #include "models/sweep.h"
 #include "orvalis.h"
-#include "support/synthetic_forcing.h"
+#include "tests/support/fitting_data.h"
+#include "tests/support/synthetic_forcing.h"
 
 #include <gtest/gtest.h>
 

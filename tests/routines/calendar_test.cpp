@@ -1,6 +1,6 @@
 // Calendar arithmetic and date-code conversion, trace lines included.
 #include "orvalis.h"
-#include "stdout_capture.h"
+#include "tests/support/stdout_capture.h"
 
 #include <gtest/gtest.h>
 

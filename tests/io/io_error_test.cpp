@@ -6,7 +6,7 @@
 #include "io/function_lookup.h"
 #include "io/series_io.h"
 #include "io/text_io.h"
-#include "cli_fixture.h"
+#include "tests/support/cli_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // texts standard output would have shown, whole and never interleaved when
 // routines run on several threads, and the default is standard output.
 #include "orvalis.h"
-#include "stdout_capture.h"
+#include "tests/support/stdout_capture.h"
 #include "trace/trace_lines.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // criterion and transform, the steps that are skipped, the cases where a
 // criterion is undefined, and a long observed series against a
 // direct computation in extended precision.
-#include "fitting_data.h"
 #include "orvalis.h"
+#include "tests/support/fitting_data.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // active-ordinates convolution against the full 330-ordinate sweep.
 #include "models/sweep.h"
 #include "orvalis.h"
-#include "support/synthetic_forcing.h"
+#include "tests/support/synthetic_forcing.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // best criterion of a thorough multi-start search reached on observed
 // flows, results independent of the number of threads, and the problems
 // that are refused before any run.
-#include "fitting_data.h"
 #include "orvalis.h"
+#include "tests/support/fitting_data.h"
 
 #include <gtest/gtest.h>
 

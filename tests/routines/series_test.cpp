@@ -1,6 +1,6 @@
 // Series utilities: gap filling, row statistics and the forecast table.
 #include "orvalis.h"
-#include "support/synthetic_forcing.h"
+#include "tests/support/synthetic_forcing.h"
 
 #include <gtest/gtest.h>
 

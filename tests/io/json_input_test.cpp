@@ -3,7 +3,7 @@
 // status 2 and one line, whatever the nesting.
 #include "io/error.h"
 #include "io/json_input.h"
-#include "cli_fixture.h"
+#include "tests/support/cli_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #ifndef ORVALIS_TESTS_FITTING_DATA_H
 #define ORVALIS_TESTS_FITTING_DATA_H
 
-#include "support/synthetic_forcing.h"
+#include "tests/support/synthetic_forcing.h"
 
 #include <cmath>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // the routine's failure marker instead of making water vanish.
 #include "models/sweep.h"
 #include "orvalis.h"
-#include "support/synthetic_forcing.h"
+#include "tests/support/synthetic_forcing.h"
 
 #include <gtest/gtest.h>
 
@@ -173,8 +173,10 @@ TEST(RefusedParameters, NaNParametersGiveTheFailureMarker)
     for (double step : {0.0, -3.0, -inf}) EXPECT_EQ(run(c_GR2M, step, {400.0, 0.9}, P, E).Q[0], -9.999) << step;
     EXPECT_TRUE(same_run(run(c_GR2M, nan, {400.0, 0.9}, P, E), run(c_GR2M, 720.0, {400.0, 0.9}, P, E)));
 
-    // Routing: a lag or store constant that is not a number.
-    for (const double* mode_params : {(const double[]){nan, 2.0}, (const double[]){1.5, nan}}) {
+    // Routing: a lag or store constant that is not a number (named arrays:
+    // the pointers must stay valid through the loop).
+    const double first_unknown[2] = {nan, 2.0}, second_unknown[2] = {1.5, nan};
+    for (const double* mode_params : {first_unknown, second_unknown}) {
         for (double mode : {11.0, 21.0, 12.0}) {
             Values out(50, kUnwritten), level(50, kUnwritten);
             c_PROPAG(50, &mode, mode_params, P.data(), out.data(), level.data());
