@@ -27,7 +27,7 @@ class Problem(ctypes.Structure):
 
 
 class Result(ctypes.Structure):
-    _fields_ = [("params", ctypes.c_double * 4), ("score", Score), ("runs", ctypes.c_int),
+    _fields_ = [("params", ctypes.c_double * 6), ("score", Score), ("runs", ctypes.c_int),
                 ("status", ctypes.c_int)]
 
 
@@ -123,7 +123,7 @@ def test_calibrate_equals_orvalis_calibrate(routines, catchment, options, codes)
     P, E, Q = catchment
     X, value, runs, Qsim = orvalis.CALIBRATE("GR4J", 24, P, E, Q, **options)
     expected = c_calibrate(routines, P, E, Q, codes.pop("warmup", 365), **codes)
-    assert_bits(X, list(expected.params))
+    assert_bits(X, list(expected.params)[:4])
     assert_bits(value, expected.score.value)
     assert runs == expected.runs
     assert_bits(Qsim, orvalis.GR4J(24, X, P, E, options.get("fill"))[0])
@@ -148,7 +148,7 @@ def test_shared_catchment_calibration_and_criteria(routines, shared_daily):
     P, E, Q = shared_daily
     X, value, runs, Qsim = orvalis.CALIBRATE("GR4J", 24, P, E, Q, criterion="KGE2", transform="sqrt")
     expected = c_calibrate(routines, P, E, Q, 365, criterion=2, transform=1)
-    assert_bits(X, list(expected.params))
+    assert_bits(X, list(expected.params)[:4])
     assert_bits(value, expected.score.value)
     assert value > 0.6
     values, _, _ = orvalis.CRITERIA(Qsim, Q, "KGE2", "sqrt", 365)

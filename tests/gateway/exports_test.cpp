@@ -77,7 +77,9 @@ TEST(ToolboxExports, DynamicSymbolTableDefinesExactlyTheToolboxRoutines)
         "TRONC", "COMP",
         // Run states, criteria and calibration.
         "orvalis_status_message", "orvalis_gr4j_initial_state", "orvalis_gr4j_run",
-        "orvalis_gr2m_initial_state", "orvalis_gr2m_run", "orvalis_propag_run", "orvalis_areg_rows",
+        "orvalis_gr2m_initial_state", "orvalis_gr2m_run", "orvalis_gr5j_initial_state", "orvalis_gr5j_run",
+        "orvalis_gr6j_initial_state", "orvalis_gr6j_run", "orvalis_gr1a_initial_state", "orvalis_gr1a_run",
+        "orvalis_propag_run", "orvalis_areg_rows",
         "orvalis_etp_run", "orvalis_corrige_run", "orvalis_rain_table_unestimated",
         "orvalis_genepluie_initial_state", "orvalis_genepluie_run",
         "orvalis_undefined_reason", "orvalis_criterion",
