@@ -32,13 +32,6 @@ std::string vector_of(std::size_t count)
     return "A vector of " + std::to_string(count) + " elements expected.";
 }
 
-const Model* model_of_code(int code)
-{
-    for (const Model& model : kModels)
-        if (model.code == code) return &model;
-    return nullptr;
-}
-
 // The model a rule names: its code, or -1 for the one another input named.
 const Model* ruled_model(int code, const Model* named)
 {
@@ -95,9 +88,14 @@ Refusal check_shape(const FunctionDescription& f, int k, const FittingInput* in,
         break;
     }
     case VectorRule::state_of: {
-        const int length = model_of_code(rule.value)->state_length;
-        if (!x.vector || (x.count != 2 && x.count != static_cast<std::size_t>(length)))
-            return wrong_size(f, k, "A vector of 2 or " + std::to_string(length) + " elements expected.");
+        // The fill fractions of the model's stores, or a whole state.
+        const Model& model = *model_of_code(rule.value);
+        const std::size_t length = static_cast<std::size_t>(model.state_length);
+        const std::size_t fills = static_cast<std::size_t>(model.fills);
+        if (!x.vector || (x.count != length && (fills == 0 || x.count != fills)))
+            return wrong_size(f, k, fills == 0 ? vector_of(length)
+                                               : "A vector of " + std::to_string(fills) + " or " +
+                                                     std::to_string(length) + " elements expected.");
         break;
     }
     case VectorRule::single:

@@ -84,7 +84,7 @@ void run_command(const EvaluateOptions& o)
     const int evaluated = static_cast<int>(w.rows() - w.excluded());
     for (int c = 0; c < ORVALIS_CRITERIA; ++c) {
         orvalis_score score;
-        orvalis_criterion(c, transform, evaluated, run.flow.data() + w.excluded(), s.observed.data() + w.period_first,
+        orvalis_criterion(c, transform, evaluated, run.flow().data() + w.excluded(), s.observed.data() + w.period_first,
                           &score);
         j[orvalis_criterion_name(c)] = score_json(c, score);
     }

@@ -50,12 +50,9 @@ struct WindowRun {
 
 void append(StateRunResults& to, const StateRunResults& from)
 {
-    const auto add = [](std::vector<double>& a, const std::vector<double>& b) { a.insert(a.end(), b.begin(), b.end()); };
-    add(to.flow, from.flow);
-    add(to.production_store, from.production_store);
-    add(to.routing_store, from.routing_store);
-    add(to.exchange, from.exchange);
-    add(to.effective_rainfall, from.effective_rainfall);
+    to.columns.resize(from.columns.size());
+    for (std::size_t k = 0; k < from.columns.size(); ++k)
+        to.columns[k].insert(to.columns[k].end(), from.columns[k].begin(), from.columns[k].end());
 }
 
 WindowRun run_window(const RunReport& r)
@@ -81,9 +78,17 @@ report::WaterBalance balance_of(const ModelInfo& model, std::size_t from, std::s
                                 const double* E, const std::vector<double>& start, const std::vector<double>& end,
                                 const StateRunResults& results)
 {
-    const auto f = model.code == ORVALIS_MODEL_GR4J ? report::gr4j_water_balance : report::gr2m_water_balance;
-    return f(n, P + from, E + from, start.data(), end.data(), results.flow.data() + from,
-             results.exchange.data() + from, results.effective_rainfall.data() + from);
+    if (model.code == ORVALIS_MODEL_GR1A)
+        return report::gr1a_water_balance(n, P + from, E + from, start.data(), results.flow().data() + from);
+    const auto f = model.code == ORVALIS_MODEL_GR4J   ? report::gr4j_water_balance
+                   : model.code == ORVALIS_MODEL_GR5J ? report::gr5j_water_balance
+                   : model.code == ORVALIS_MODEL_GR6J ? report::gr6j_water_balance
+                                                      : report::gr2m_water_balance;
+    const std::vector<double>* exchange = results.column(model, "exchange");
+    if (exchange == nullptr)
+        exchange = results.column(model, "actual_exchange");
+    return f(n, P + from, E + from, start.data(), end.data(), results.flow().data() + from, exchange->data() + from,
+             results.column(model, "effective_rainfall")->data() + from);
 }
 
 } // namespace
@@ -115,7 +120,7 @@ void simulate_and_balance(const RunReport& r, report::ReportContent& c)
     const std::size_t n = w.rows();
     if (r.simulated.empty()) {
         const WindowRun run = run_window(r);
-        c.simulated = run.results.flow;
+        c.simulated = run.results.flow();
         c.balances.push_back({"whole run", balance_of(model, 0, n, c.rainfall.data(), c.pe.data(), run.start, run.end,
                                                       run.results)});
         if (w.excluded() > 0)
@@ -129,9 +134,17 @@ void simulate_and_balance(const RunReport& r, report::ReportContent& c)
                                "take either below zero the model takes less, and the residual is minus the loss it "
                                "did not take (otherwise rounding). Unit hydrographs: the water still travelling in them, "
                                "end minus start."
-                             : "Depths summed over the rows. Actual evaporation is what left the production store "
+                             : model.code == ORVALIS_MODEL_GR2M
+                             ? "Depths summed over the rows. Actual evaporation is what left the production store "
                                "other than as effective rainfall. The exchange acts on the routing store; the "
-                               "residual is rounding.";
+                               "residual is rounding."
+                             : model.code == ORVALIS_MODEL_GR1A
+                             ? "Depths summed over the rows. GR1A has no store: what did not flow evaporated."
+                             : "Depths summed over the rows. Actual evaporation is what left the production store "
+                               "other than as effective rainfall. The exchange is what the steps actually took "
+                               "or gave (routing store, direct flow and, for GR6J, the exponential store, whose "
+                               "change is counted with the routing store's); the residual is rounding. Unit "
+                               "hydrographs: the water still travelling in them, end minus start.";
     } else {
         c.simulated = window_rows(w, r.simulated);
         c.balance_note = "The simulated flows were read from a file, not run here: the balance needs the model run "

@@ -1,4 +1,4 @@
-// The water balance of a GR4J or GR2M run, from what the run returns and
+// The water balance of a run of a GR model, from what the run returns and
 // the states it started from and ended in: depths summed over the run, in
 // the unit of the rainfall series (mm for mm per step).
 #ifndef ORVALIS_REPORT_WATER_BALANCE_H
@@ -38,6 +38,21 @@ WaterBalance gr4j_water_balance(std::size_t n, const double* P, const double* E,
 // routing store only and is never cut, so the residual is rounding alone.
 WaterBalance gr2m_water_balance(std::size_t n, const double* P, const double* E, const double* start,
                                 const double* end, const double* Q, const double* F, const double* Pr);
+
+// GR5J and GR6J likewise (states of orvalis_gr5j_run, orvalis_gr6j_run),
+// F the exchange each step actually made (over the routing store, the
+// exponential store and the direct flow), so the residual is rounding
+// alone. GR6J's routing change is that of its routing and exponential
+// stores together.
+WaterBalance gr5j_water_balance(std::size_t n, const double* P, const double* E, const double* start,
+                                const double* end, const double* Q, const double* F, const double* Pr);
+WaterBalance gr6j_water_balance(std::size_t n, const double* P, const double* E, const double* start,
+                                const double* end, const double* Q, const double* F, const double* Pr);
+
+// GR1A (state of orvalis_gr1a_run at the start): no store, what did not
+// flow evaporated.
+WaterBalance gr1a_water_balance(std::size_t n, const double* P, const double* E, const double* start,
+                                const double* Q);
 
 } // namespace orvalis::report
 

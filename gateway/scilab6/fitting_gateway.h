@@ -17,7 +17,10 @@ extern "C" {
     X(CRITERIA)                      \
     X(CALIBRATE)                     \
     X(GR4JSTATE)                     \
-    X(GR2MSTATE)
+    X(GR2MSTATE)                     \
+    X(GR5J)                          \
+    X(GR6J)                          \
+    X(GR1A)
 
 namespace orvalis::scilab6 {
 

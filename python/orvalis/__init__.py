@@ -46,8 +46,11 @@ from orvalis._functions import (  # noqa: F401
     GENEPLUIE,
     GR2M,
     GR2MSTATE,
+    GR1A,
     GR4J,
     GR4JSTATE,
+    GR5J,
+    GR6J,
     MODELS,
     PROPAG,
     TRANSFORM_NAMES,
@@ -55,7 +58,14 @@ from orvalis._functions import (  # noqa: F401
     set_result_cap,
     trace,
 )
-from orvalis._orvalis import DEFAULT_RESULT_CAP, GR2M_STATE_LENGTH, GR4J_STATE_LENGTH  # noqa: F401
+from orvalis._orvalis import (  # noqa: F401
+    DEFAULT_RESULT_CAP,
+    GR1A_STATE_LENGTH,
+    GR2M_STATE_LENGTH,
+    GR4J_STATE_LENGTH,
+    GR5J_STATE_LENGTH,
+    GR6J_STATE_LENGTH,
+)
 
 __version__ = "0.1.0"
 

@@ -29,6 +29,7 @@
 // bounds, seed 0 and the default number of runs, over every step after the
 // warm-up, as CALIBRATE does; a case whose warm-up is not given uses the
 // default of one year, round(8760 / step) steps.
+#include "catalog/fitting_plan.h"
 #include "catalog/model_table.h"
 #include "orvalis.h"
 #include "reference_table.h"
@@ -277,13 +278,16 @@ bool write_names(const std::string& path, const std::vector<const char*>& names)
 // reads, for the Scilab toolbox to check that it offers each entry.
 bool write_tables(const std::string& dir)
 {
-    Table models(dir + "/model_table.txt", "code parameters default_step default_runs state_length fill1 fill2");
-    std::vector<const char*> model_names;
+    Table models(dir + "/model_table.txt",
+                 "code parameters default_step default_runs state_length fill1 fill2 fills columns");
+    std::vector<const char*> model_names, state_functions;
     for (const orvalis::Model& m : orvalis::kModels) {
         models.row({static_cast<double>(m.code), static_cast<double>(m.parameters), m.default_step,
                     static_cast<double>(orvalis::default_runs(m)), static_cast<double>(m.state_length),
-                    orvalis::kDefaultFill[0], orvalis::kDefaultFill[1]});
+                    orvalis::kDefaultFill[0], orvalis::kDefaultFill[1], static_cast<double>(m.fills),
+                    static_cast<double>(m.columns)});
         model_names.push_back(m.function);
+        state_functions.push_back(orvalis::state_function(m).name);
     }
     Table criteria(dir + "/criterion_table.txt", "code calibrated");
     std::vector<const char*> criterion_names;
@@ -296,6 +300,7 @@ bool write_tables(const std::string& dir)
     bool ok = models.close();
     ok = criteria.close() && ok;
     ok = write_names(dir + "/model_names.txt", model_names) && ok;
+    ok = write_names(dir + "/model_state_functions.txt", state_functions) && ok;
     ok = write_names(dir + "/criterion_names.txt", criterion_names) && ok;
     return write_names(dir + "/transform_names.txt", transform_names) && ok;
 }
