@@ -193,7 +193,7 @@ int orvalis_default_runs(int model)
     case ORVALIS_MODEL_GR2M: return 100;
     case ORVALIS_MODEL_GR5J: return 2000;
     case ORVALIS_MODEL_GR6J: return 3000;
-    case ORVALIS_MODEL_GR1A: return 60;
+    case ORVALIS_MODEL_GR1A: return 100;
     }
     return 0;
 }

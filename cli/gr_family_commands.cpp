@@ -110,14 +110,15 @@ std::string state_help(const Model& model)
     std::string fields;
     for (int k = 0; k < model.state_fields; ++k) {
         const StateField& f = model.state_field[k];
-        fields += std::string(k ? ", " : "") + "\"" + f.key + "\": "
-                  + (f.count == 1 ? std::string("x") : "[" + std::to_string(f.count) + " numbers]");
+        fields += std::string(",\n  \"") + f.key + "\": "
+                  + (f.count == 1 ? std::string("a number") : "[" + std::to_string(f.count) + " numbers]");
     }
     return "State files: --state-out FILE writes the state at the end of the last row,\n"
            "--state-in FILE starts the run from it"
-           + std::string(model.fills > 0 ? " instead of --fill" : "") + ": a JSON object {\"model\": \"" + model.name
-           + "\", " + fields + "}, numbers that read back exactly, so that a continued run equals the unsplit run\n"
-             "to the bit.\n";
+           + std::string(model.fills > 0 ? " instead of --fill" : "") + ": a JSON object\n  {\"model\": \""
+           + model.name + "\"" + fields
+           + "}\nin the layout of the state of orvalis_" + model.name
+           + "_run (include/orvalis.h); numbers read back\nexactly, so a continued run equals the unsplit run to the bit.\n";
 }
 
 void add_model_command(CLI::App& app, const Model& model, const ModelHelp& help)
