@@ -3,6 +3,7 @@ the other surfaces read, with the same defaults: the toolbox functions,
 calibrate_file and the batch's command line."""
 
 import json
+import subprocess
 
 import numpy as np
 import pytest
@@ -99,6 +100,49 @@ def test_every_model_runs_and_calibrates_with_the_tables_defaults(forcing, tmp_p
     assert json.loads(line)["model"] == name
     assert line == orvalis.calibrate_file(str(path), model=name, step=step, fill=orvalis.DEFAULT_FILL,
                                           max_runs=model["default_runs"], bounds={})
+
+
+@pytest.mark.parametrize("model", orvalis.MODELS, ids=lambda m: m["name"])
+def test_every_model_gives_the_numbers_of_the_command_line(forcing, tmp_path, cli, model):
+    # The same forcing, parameters and default start: every column of the
+    # state run equals the command line's to the bit, and so does the state
+    # it writes; a calibration equals the command line's.
+    name, step = model["name"], model["default_step"]
+    dates, P, E = forcing[name]
+    X = PARAMS[name]
+    path = tmp_path / "forcing.csv"
+    with open(path, "w") as f:
+        f.write("date,rainfall,pe\n")
+        for row in zip(dates, P, E):
+            f.write("%s,%r,%r\n" % row)
+    state_path = tmp_path / "state.json"
+    run = subprocess.run([cli, name, "--params", ",".join(repr(x) for x in X), str(path), "--state-out",
+                          str(state_path)], capture_output=True, text=True, timeout=60)
+    assert run.returncode == 0, run.stderr
+    lines = run.stdout.splitlines()
+    assert lines[0].split(",") == ["date", *model["columns"]]
+    table = np.array([[float(v) for v in line.split(",")[1:]] for line in lines[1:]])
+    results = getattr(orvalis, model["state_function"])(step, X, P, E)
+    for k, column in enumerate(results[:-1]):
+        assert_bits(column, table[:, k])
+    written = json.loads(state_path.read_text())
+    values = []
+    for key, value in written.items():
+        if key != "model":
+            values.extend(value if isinstance(value, list) else [value])
+    assert_bits(results[-1], np.array(values, dtype=float))
+
+    observed = tmp_path / "observed.csv"
+    Qobs = results[0] * 1.05
+    with open(observed, "w") as f:
+        f.write("date,rainfall,pe,observed\n")
+        for row in zip(dates, P, E, Qobs):
+            f.write("%s,%r,%r,%r\n" % row)
+    line = json.loads(subprocess.run([cli, "calibrate", name, str(observed), "--max-runs", "150"],
+                                     capture_output=True, text=True, timeout=60, check=True).stdout)
+    found = orvalis.CALIBRATE(name, step, P, E, Qobs, max_runs=150)
+    assert_bits(np.array(line["params"]), found[0])
+    assert line["value"] == found[1]
 
 
 def batch_criteria():

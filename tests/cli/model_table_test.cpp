@@ -237,8 +237,43 @@ TEST_F(CliTest, TheCommandLineOffersEveryModelWithTheTablesDefaults)
         }
         const Outcome explicit_run = orvalis(explicit_args);
         EXPECT_EQ(run.out, explicit_run.out);
-        const nlohmann::json state = nlohmann::json::parse(read_file(dir / "state.json"));
+        // Every column of the run, and the state, are the model's routine's
+        // to the bit, under the table's column names.
+        const Table table = parse_output(run.out);
+        std::vector<std::string> header = {"date"};
+        for (int k = 0; k < m.columns; ++k)
+            header.emplace_back(m.column[k].name);
+        EXPECT_EQ(table.header, header);
+        const std::size_t n = s.P.size();
+        std::vector<double> routine_state(static_cast<std::size_t>(m.state_length));
+        ASSERT_EQ(m.initial_state(params_of(m).data(), orvalis::kDefaultFill, routine_state.data()), ORVALIS_OK);
+        std::vector<std::vector<double>> columns(static_cast<std::size_t>(m.columns), std::vector<double>(n));
+        double* series[orvalis::kMaxColumns] = {};
+        for (int k = 0; k < m.columns; ++k)
+            series[k] = columns[static_cast<std::size_t>(k)].data();
+        ASSERT_EQ(m.run(static_cast<int>(n), m.default_step, params_of(m).data(), s.P.data(), s.E.data(),
+                        routine_state.data(), series),
+                  ORVALIS_OK);
+        ASSERT_EQ(table.rows.size(), n);
+        for (std::size_t t = 0; t < n; ++t)
+            for (std::size_t k = 0; k < columns.size(); ++k)
+                ASSERT_EQ(bits(table.rows[t][k]), bits(columns[k][t])) << "row " << t << " " << m.column[k].name;
+
+        const nlohmann::ordered_json state = nlohmann::ordered_json::parse(read_file(dir / "state.json"));
         EXPECT_EQ(state.at("model"), m.name);
+        std::vector<double> written;
+        for (const auto& [key, value] : state.items()) {
+            if (key == "model")
+                continue;
+            if (value.is_array())
+                for (const auto& v : value)
+                    written.push_back(v.get<double>());
+            else
+                written.push_back(value.get<double>());
+        }
+        ASSERT_EQ(written.size(), routine_state.size());
+        for (std::size_t i = 0; i < written.size(); ++i)
+            EXPECT_EQ(bits(written[i]), bits(routine_state[i])) << i;
         std::size_t values = 0;
         for (const auto& [key, value] : state.items())
             values += key == "model" ? 0 : value.is_array() ? value.size() : 1;

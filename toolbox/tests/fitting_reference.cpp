@@ -274,6 +274,54 @@ bool write_names(const std::string& path, const std::vector<const char*>& names)
     return ok;
 }
 
+// One run of each model of the table through its routine from the
+// default fill fractions, for the Scilab state functions to give the same
+// flows to the bit: model_run_params.txt one row per model (code, then the
+// parameters, 0 past the model's), model_runs.txt one row per step (code,
+// rainfall, PE, flow).
+bool write_model_runs(const std::string& dir)
+{
+    Table params(dir + "/model_run_params.txt", "code X1 X2 X3 X4 X5 X6");
+    Table runs(dir + "/model_runs.txt", "code P E Q");
+    const double X[] = {320.0, -0.8, 75.0, 2.1, 0.4, 8.0};
+    reference::Generator g{77};
+    for (const orvalis::Model& m : orvalis::kModels) {
+        std::vector<double> x(X, X + m.parameters);
+        int n = 400;
+        double scale = 1.0;
+        if (m.code == ORVALIS_MODEL_GR2M) {
+            x = {380.0, 0.85};
+            n = 48;
+            scale = 30.0;
+        } else if (m.code == ORVALIS_MODEL_GR1A) {
+            x = {0.7};
+            n = 30;
+            scale = 365.0;
+        }
+        std::vector<double> row = {static_cast<double>(m.code)};
+        row.insert(row.end(), x.begin(), x.end());
+        row.resize(1 + orvalis::kMaxParameters, 0.0);
+        params.row(row);
+        std::vector<double> P(n), E(n), Q(n);
+        for (int t = 0; t < n; ++t) {
+            P[t] = g.rain(9.0) * scale;
+            E[t] = (3.0 + 2.5 * std::sin(2.0 * 3.141592653589793 * (t - 80) / 365.25)) * scale;
+        }
+        if (m.code == ORVALIS_MODEL_GR1A)
+            for (double& p : P) p += 500.0; // every year has rainfall
+        std::vector<double> state(static_cast<std::size_t>(m.state_length));
+        double* series[orvalis::kMaxColumns] = {Q.data()};
+        if (m.initial_state(x.data(), orvalis::kDefaultFill, state.data()) != ORVALIS_OK ||
+            m.run(n, m.default_step, x.data(), P.data(), E.data(), state.data(), series) != ORVALIS_OK) {
+            std::fprintf(stderr, "%s: the reference run failed\n", m.name);
+            return false;
+        }
+        for (int t = 0; t < n; ++t) runs.row({static_cast<double>(m.code), P[t], E[t], Q[t]});
+    }
+    const bool ok = params.close();
+    return runs.close() && ok;
+}
+
 // The catalog's model, criterion and transform tables, which every surface
 // reads, for the Scilab toolbox to check that it offers each entry.
 bool write_tables(const std::string& dir)
@@ -302,6 +350,7 @@ bool write_tables(const std::string& dir)
     ok = write_names(dir + "/model_names.txt", model_names) && ok;
     ok = write_names(dir + "/model_state_functions.txt", state_functions) && ok;
     ok = write_names(dir + "/criterion_names.txt", criterion_names) && ok;
+    ok = write_model_runs(dir) && ok;
     return write_names(dir + "/transform_names.txt", transform_names) && ok;
 }
 

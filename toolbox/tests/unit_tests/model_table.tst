@@ -86,6 +86,18 @@ for i = 1:size(models, 1)
     end
 end
 
+// Each model's state function gives the flows of its routine (written by
+// the build's reference program) to the bit.
+run_params = orvalis_reference("model_run_params.txt");
+runs = orvalis_reference("model_runs.txt");
+for i = 1:size(models, 1)
+    m = models(i, :);
+    rows = runs(runs(:, 1) == m(1), :);
+    X = run_params(run_params(:, 1) == m(1), 2:1 + m(2))';
+    execstr("Q = " + state_functions(i) + "(m(3), X, rows(:, 2), rows(:, 3));");
+    assert_checkequal(Q, rows(:, 4));
+end
+
 // CRITERIA: every criterion by its name in lower case, under every transform.
 s = [1; 2; 3.5; 2.5; 1.5];
 o = [1.2; 1.8; 3; 2.9; 1.4];
