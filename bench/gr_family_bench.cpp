@@ -83,8 +83,8 @@ void BM_Gr6jRunDaily10y(benchmark::State& st)
     std::vector<double> state(ORVALIS_GR6J_STATE_LENGTH), Q(n), S(n), R(n), Exp(n), F(n), Pr(n);
     for (auto _ : st) {
         orvalis_gr6j_initial_state(X, fill, state.data());
-        orvalis_gr6j_run(n, 24.0, X, f.P.data(), f.E.data(), state.data(), Q.data(), S.data(), R.data(),
-                         Exp.data(), F.data(), Pr.data());
+        orvalis_gr6j_run(n, 24.0, X, f.P.data(), f.E.data(), state.data(), Q.data(), S.data(), R.data(), Exp.data(),
+                         F.data(), Pr.data());
         benchmark::DoNotOptimize(Q.data());
         benchmark::ClobberMemory();
     }
@@ -113,7 +113,6 @@ BENCHMARK(BM_Gr1aRunAnnual200y);
 
 ORVALIS_BENCH_RATIO(gr5j, "GR5J 10 years daily, per step: GR5J / GR4J", "BM_Gr5jRunDaily10y", "BM_Gr4jRunDaily10y");
 ORVALIS_BENCH_RATIO(gr6j, "GR6J 10 years daily, per step: GR6J / GR4J", "BM_Gr6jRunDaily10y", "BM_Gr4jRunDaily10y");
-ORVALIS_BENCH_RATIO(gr1a, "GR1A 200 years, per step: GR1A / GR4J daily", "BM_Gr1aRunAnnual200y",
-                    "BM_Gr4jRunDaily10y");
+ORVALIS_BENCH_RATIO(gr1a, "GR1A 200 years, per step: GR1A / GR4J daily", "BM_Gr1aRunAnnual200y", "BM_Gr4jRunDaily10y");
 
 } // namespace

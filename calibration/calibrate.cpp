@@ -50,11 +50,11 @@ struct Objective {
     double* flows;
     int parameters;
     int free_count;
-    int free_index[kMaxParameters];  // parameter of each search dimension
+    int free_index[kMaxParameters]; // parameter of each search dimension
     Scale scale[kMaxParameters];
     double g_low[kMaxParameters], g_high[kMaxParameters];
-    double fixed[kMaxParameters];    // parameters with equal bounds, and the others' storage
-    double best_cost;                // the best run so far, its score and its parameters
+    double fixed[kMaxParameters]; // parameters with equal bounds, and the others' storage
+    double best_cost;             // the best run so far, its score and its parameters
     orvalis_score best_score;
     double best_x[kMaxParameters];
     bool scored;                     // a run has been scored
@@ -106,8 +106,8 @@ int score_run(const orvalis_calibration& pb, const double* x, double* flows, orv
         double state[ORVALIS_GR6J_STATE_LENGTH];
         status = orvalis_gr6j_initial_state(x, pb.fill, state);
         if (status == ORVALIS_OK)
-            status = orvalis_gr6j_run(pb.end, pb.step, x, pb.P, pb.E, state, flows, nullptr, nullptr, nullptr,
-                                      nullptr, nullptr);
+            status = orvalis_gr6j_run(pb.end, pb.step, x, pb.P, pb.E, state, flows, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
     } else {
         double state[ORVALIS_GR1A_STATE_LENGTH];
         status = orvalis_gr1a_initial_state(x, pb.fill, state);
@@ -284,7 +284,6 @@ orvalis::calibration::SearchOptions search_options(const orvalis_calibration& pb
     return options;
 }
 
-
 // The search over more free parameters than it takes at once (GR5J and
 // GR6J beside a search of four dimensions): a block coordinate search.
 // Each pass searches one block of kMaxDimensions free parameters, the
@@ -349,8 +348,10 @@ int search_in_blocks(Objective& o, const orvalis::calibration::SearchOptions& op
         }
         const double gain = before - o.best_cost;
         const bool gained = round == 0 || gain > options.cost_tolerance * (1.0 + std::fabs(o.best_cost));
-        if (width >= 1.0) width = 0.2;
-        else if (!gained) width *= 0.5;
+        if (width >= 1.0)
+            width = 0.2;
+        else if (!gained)
+            width *= 0.5;
         if (width < options.point_tolerance) break;
     }
     return runs;

@@ -124,10 +124,8 @@ const FunctionDescription CRITERIA_function = describe(0, "CRITERIA", "orvalis_c
                                                   .with_main_series(0);
 const FunctionDescription CALIBRATE_function = calibrate_description(kToolboxCalibrateInputs);
 const FunctionDescription CALIBRATE_search_function = calibrate_description(13);
-const FunctionDescription GR4JSTATE_function =
-    state_run_description<ORVALIS_MODEL_GR4J>("GR4JSTATE", kGr4jResults);
-const FunctionDescription GR2MSTATE_function =
-    state_run_description<ORVALIS_MODEL_GR2M>("GR2MSTATE", kGr4jResults);
+const FunctionDescription GR4JSTATE_function = state_run_description<ORVALIS_MODEL_GR4J>("GR4JSTATE", kGr4jResults);
+const FunctionDescription GR2MSTATE_function = state_run_description<ORVALIS_MODEL_GR2M>("GR2MSTATE", kGr4jResults);
 const FunctionDescription GR5J_function = state_run_description<ORVALIS_MODEL_GR5J>("GR5J", kGr5jResults);
 const FunctionDescription GR6J_function = state_run_description<ORVALIS_MODEL_GR6J>("GR6J", kGr6jResults);
 const FunctionDescription GR1A_function = state_run_description<ORVALIS_MODEL_GR1A>("GR1A", kGr1aResults);

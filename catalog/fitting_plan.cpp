@@ -93,9 +93,10 @@ Refusal check_shape(const FunctionDescription& f, int k, const FittingInput* in,
         const std::size_t length = static_cast<std::size_t>(model.state_length);
         const std::size_t fills = static_cast<std::size_t>(model.fills);
         if (!x.vector || (x.count != length && (fills == 0 || x.count != fills)))
-            return wrong_size(f, k, fills == 0 ? vector_of(length)
-                                               : "A vector of " + std::to_string(fills) + " or " +
-                                                     std::to_string(length) + " elements expected.");
+            return wrong_size(f, k,
+                              fills == 0 ? vector_of(length)
+                                         : "A vector of " + std::to_string(fills) + " or " + std::to_string(length)
+                                               + " elements expected.");
         break;
     }
     case VectorRule::single:

@@ -36,8 +36,7 @@ struct ModelParameter {
 // run-state routine writes them (and the state functions return them): the
 // columns of the command line's CSV, the results of the Scilab and Python
 // state functions.
-inline constexpr ResultDescription kFlowColumn =
-    result("flow", "total flow Q", from_values(), exactly(1));
+inline constexpr ResultDescription kFlowColumn = result("flow", "total flow Q", from_values(), exactly(1));
 inline constexpr ResultDescription kProductionColumn =
     result("production_store", "production store level S at the end of the step", from_values(), exactly(1));
 inline constexpr ResultDescription kRoutingColumn =
@@ -53,10 +52,13 @@ inline constexpr ResultDescription kActualExchangeColumn =
 inline constexpr ResultDescription kGr5jColumns[] = {kFlowColumn, kProductionColumn, kRoutingColumn,
                                                      kActualExchangeColumn, kEffectiveRainfallColumn};
 inline constexpr ResultDescription kGr6jColumns[] = {
-    kFlowColumn, kProductionColumn, kRoutingColumn,
-    result("exponential_store", "exponential store level Exp at the end of the step (may be negative)",
-           from_values(), exactly(1)),
-    kActualExchangeColumn, kEffectiveRainfallColumn};
+    kFlowColumn,
+    kProductionColumn,
+    kRoutingColumn,
+    result("exponential_store", "exponential store level Exp at the end of the step (may be negative)", from_values(),
+           exactly(1)),
+    kActualExchangeColumn,
+    kEffectiveRainfallColumn};
 inline constexpr ResultDescription kGr1aColumns[] = {kFlowColumn};
 inline constexpr int kMaxColumns = 6;
 

@@ -98,10 +98,12 @@ std::string output_help(const Model& model)
     std::string columns = "date";
     for (int k = 0; k < model.columns; ++k)
         columns += std::string(",") + model.column[k].name;
-    std::string text = "Output: CSV '" + columns + "',\none row per input row, numbers in the shortest form that reads back\nexactly";
+    std::string text =
+        "Output: CSV '" + columns + "',\none row per input row, numbers in the shortest form that reads back\nexactly";
     if (model.columns > 1)
-        text += "; store levels at the end of the step; actual_exchange is the exchange\n"
-                "the step made (> 0 a gain) over every path it acts on";
+        text +=
+            "; store levels at the end of the step; actual_exchange is the exchange\n"
+            "the step made (> 0 a gain) over every path it acts on";
     return text + ".\n";
 }
 
@@ -110,8 +112,8 @@ std::string state_help(const Model& model)
     std::string fields;
     for (int k = 0; k < model.state_fields; ++k) {
         const StateField& f = model.state_field[k];
-        fields += std::string(",\n  \"") + f.key + "\": "
-                  + (f.count == 1 ? std::string("a number") : "[" + std::to_string(f.count) + " numbers]");
+        fields += std::string(",\n  \"") + f.key
+                  + "\": " + (f.count == 1 ? std::string("a number") : "[" + std::to_string(f.count) + " numbers]");
     }
     return "State files: --state-out FILE writes the state at the end of the last row,\n"
            "--state-in FILE starts the run from it"
@@ -136,7 +138,8 @@ void add_model_command(CLI::App& app, const Model& model, const ModelHelp& help)
     if (model.fills > 0)
         options->fill_option = sub->add_option("--fill", options->fill,
                                                "S,R: initial fill fractions of the production and routing stores "
-                                               "(default " + default_fill_option() + ")");
+                                               "(default "
+                                                   + default_fill_option() + ")");
     add_output_file(sub, "--output", options->output, "output CSV file; '-' or absent writes standard output");
     add_fill_gaps_option(sub, options->fill_gaps);
     add_pe_options(sub, options->pe);

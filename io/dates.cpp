@@ -181,7 +181,10 @@ std::vector<std::string> daily_dates(const Instant& start, std::size_t count)
 
 bool is_monthly_step(double step_hours) { return step_hours >= 28.0 * 24.0 && step_hours <= 31.0 * 24.0; }
 
-bool is_yearly_step(double step_hours) { return step_hours >= 365.0 * 24.0 && step_hours <= 366.0 * 24.0; }
+bool is_yearly_step(double step_hours)
+{
+    return step_hours >= 365.0 * 24.0 && step_hours <= 366.0 * 24.0;
+}
 
 CalendarStep calendar_step(double step_hours, bool fill_gaps)
 {

@@ -127,24 +127,25 @@ void simulate_and_balance(const RunReport& r, report::ReportContent& c)
             c.balances.push_back({"evaluation period",
                                   balance_of(model, w.excluded(), n - w.excluded(), c.rainfall.data(), c.pe.data(),
                                              run.split, run.end, run.results)});
-        c.balance_note = model.code == ORVALIS_MODEL_GR4J
-                             ? "Depths summed over the rows. Actual evaporation is what left the production store "
-                               "other than as effective rainfall (interception included). The exchange acts on the "
-                               "routing store and on the direct flow, so each step counts it twice; where a loss would "
-                               "take either below zero the model takes less, and the residual is minus the loss it "
-                               "did not take (otherwise rounding). Unit hydrographs: the water still travelling in them, "
-                               "end minus start."
-                             : model.code == ORVALIS_MODEL_GR2M
-                             ? "Depths summed over the rows. Actual evaporation is what left the production store "
-                               "other than as effective rainfall. The exchange acts on the routing store; the "
-                               "residual is rounding."
-                             : model.code == ORVALIS_MODEL_GR1A
-                             ? "Depths summed over the rows. GR1A has no store: what did not flow evaporated."
-                             : "Depths summed over the rows. Actual evaporation is what left the production store "
-                               "other than as effective rainfall. The exchange is what the steps actually took "
-                               "or gave (routing store, direct flow and, for GR6J, the exponential store, whose "
-                               "change is counted with the routing store's); the residual is rounding. Unit "
-                               "hydrographs: the water still travelling in them, end minus start.";
+        c.balance_note =
+            model.code == ORVALIS_MODEL_GR4J
+                ? "Depths summed over the rows. Actual evaporation is what left the production store "
+                  "other than as effective rainfall (interception included). The exchange acts on the "
+                  "routing store and on the direct flow, so each step counts it twice; where a loss would "
+                  "take either below zero the model takes less, and the residual is minus the loss it "
+                  "did not take (otherwise rounding). Unit hydrographs: the water still travelling in them, "
+                  "end minus start."
+            : model.code == ORVALIS_MODEL_GR2M
+                ? "Depths summed over the rows. Actual evaporation is what left the production store "
+                  "other than as effective rainfall. The exchange acts on the routing store; the "
+                  "residual is rounding."
+            : model.code == ORVALIS_MODEL_GR1A
+                ? "Depths summed over the rows. GR1A has no store: what did not flow evaporated."
+                : "Depths summed over the rows. Actual evaporation is what left the production store "
+                  "other than as effective rainfall. The exchange is what the steps actually took "
+                  "or gave (routing store, direct flow and, for GR6J, the exponential store, whose "
+                  "change is counted with the routing store's); the residual is rounding. Unit "
+                  "hydrographs: the water still travelling in them, end minus start.";
     } else {
         c.simulated = window_rows(w, r.simulated);
         c.balance_note = "The simulated flows were read from a file, not run here: the balance needs the model run "

@@ -82,7 +82,7 @@ std::vector<double> read_state(const InputText& input, const Model& model)
         // Bytes that are not UTF-8 replaced, a long value cut.
         const std::string shown = named.dump(-1, ' ', false, Json::error_handler_t::replace);
         throw Error(where + "a state of model " + (shown.size() > 60 ? quote_field(shown) : shown) + ", not of "
-                      + model_name);
+                    + model_name);
     }
 
     std::vector<double> state(static_cast<std::size_t>(model.state_length), 0.0);

@@ -13,7 +13,10 @@
 namespace {
 
 // The parameter as the model takes it: raised to 0.01.
-double gr1a_parameter(double x) { return x < 0.01 ? 0.01 : x; }
+double gr1a_parameter(double x)
+{
+    return x < 0.01 ? 0.01 : x;
+}
 
 } // namespace
 
@@ -28,15 +31,15 @@ int orvalis_gr1a_initial_state(const double* params, const double* fill, double*
     return ORVALIS_OK;
 }
 
-int orvalis_gr1a_run(int n, double step, const double* params, const double* P, const double* E,
-                     double* state, double* Q)
+int orvalis_gr1a_run(int n, double step, const double* params, const double* P, const double* E, double* state,
+                     double* Q)
 {
     if (n < 0 || !params || !state || (n > 0 && (!P || !E))) return ORVALIS_E_ARGUMENT;
     if (!(step >= ORVALIS_GR1A_SHORTEST_STEP && step <= ORVALIS_GR1A_LONGEST_STEP)) return ORVALIS_E_STEP;
     if (!all_finite(params, 1)) return ORVALIS_E_PARAMS;
     const bool before_known = state[1] == 1.0;
-    if (!(state[1] == 0.0 || before_known) || !missing_count_ok(state[2]) ||
-        (before_known ? !is_depth(state[0]) : state[0] != 0.0))
+    if (!(state[1] == 0.0 || before_known) || !missing_count_ok(state[2])
+        || (before_known ? !is_depth(state[0]) : state[0] != 0.0))
         return ORVALIS_E_STATE;
 
     const double X = gr1a_parameter(params[0]);

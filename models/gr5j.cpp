@@ -22,8 +22,8 @@ constexpr int kUh = ORVALIS_GR5J_UH_LENGTH;
 
 // Runs n steps from the state (layout of orvalis_gr5j_run), the unit
 // hydrograph contents copied to uh with one entry past them held at 0.
-void gr5j_steps(const Gr4jSetup& setup, double X5, double* state, double* uh, int n, const double* P,
-                const double* E, double* Q_out, double* S_out, double* R_out, double* F_out, double* Pr_out)
+void gr5j_steps(const Gr4jSetup& setup, double X5, double* state, double* uh, int n, const double* P, const double* E,
+                double* Q_out, double* S_out, double* R_out, double* F_out, double* Pr_out)
 {
     const double X1 = setup.X1(), X2 = setup.X2(), X3 = setup.X3();
     const double inv_X1 = 1.0 / X1;
@@ -78,16 +78,16 @@ int orvalis_gr5j_initial_state(const double* params, const double* fill, double*
     return ORVALIS_OK;
 }
 
-int orvalis_gr5j_run(int n, double step, const double* params, const double* P, const double* E,
-                     double* state, double* Q, double* S, double* R, double* F, double* Pr)
+int orvalis_gr5j_run(int n, double step, const double* params, const double* P, const double* E, double* state,
+                     double* Q, double* S, double* R, double* F, double* Pr)
 {
     if (n < 0 || !params || !state || (n > 0 && (!P || !E))) return ORVALIS_E_ARGUMENT;
     if (!gr4j_step_divides_day(step)) return ORVALIS_E_STEP;
     if (!all_finite(params, 5)) return ORVALIS_E_PARAMS;
     Gr4jSetup setup;
     gr4j_setup(step, params, setup);
-    if (!level_ok(state[0], setup.X1()) || !level_ok(state[1], setup.X3()) || !missing_count_ok(state[2]) ||
-        !contents_ok(state + 3, kUh))
+    if (!level_ok(state[0], setup.X1()) || !level_ok(state[1], setup.X3()) || !missing_count_ok(state[2])
+        || !contents_ok(state + 3, kUh))
         return ORVALIS_E_STATE;
 
     double uh[kUh + 1];

@@ -26,7 +26,10 @@ constexpr int kUh1 = ORVALIS_GR6J_UH1_LENGTH;
 constexpr int kUh2 = ORVALIS_GR6J_UH2_LENGTH;
 
 // The exponential store's parameter as the model takes it: raised to 0.01 mm.
-double exponential_scale(double x6) { return x6 < 0.01 ? 0.01 : x6; }
+double exponential_scale(double x6)
+{
+    return x6 < 0.01 ? 0.01 : x6;
+}
 
 // Outflow of the exponential store at level L (after its inflow):
 // X6 log(1 + exp(L / X6)), written so that neither a high nor a low level
@@ -111,16 +114,16 @@ int orvalis_gr6j_initial_state(const double* params, const double* fill, double*
     return ORVALIS_OK;
 }
 
-int orvalis_gr6j_run(int n, double step, const double* params, const double* P, const double* E,
-                     double* state, double* Q, double* S, double* R, double* Exp, double* F, double* Pr)
+int orvalis_gr6j_run(int n, double step, const double* params, const double* P, const double* E, double* state,
+                     double* Q, double* S, double* R, double* Exp, double* F, double* Pr)
 {
     if (n < 0 || !params || !state || (n > 0 && (!P || !E))) return ORVALIS_E_ARGUMENT;
     if (!gr4j_step_divides_day(step)) return ORVALIS_E_STEP;
     if (!all_finite(params, 6)) return ORVALIS_E_PARAMS;
     Gr4jSetup setup;
     gr4j_setup(step, params, setup);
-    if (!level_ok(state[0], setup.X1()) || !level_ok(state[1], setup.X3()) || !std::isfinite(state[2]) ||
-        !missing_count_ok(state[3]) || !contents_ok(state + 4, kUh1 + kUh2))
+    if (!level_ok(state[0], setup.X1()) || !level_ok(state[1], setup.X3()) || !std::isfinite(state[2])
+        || !missing_count_ok(state[3]) || !contents_ok(state + 4, kUh1 + kUh2))
         return ORVALIS_E_STATE;
 
     Contents c;

@@ -1,8 +1,8 @@
 // Runs of GR4J and GR2M that start from a full state and return the state
 // at their end, so that a run split at any step and continued equals the
 // unsplit run to the bit; the state a run from fill fractions starts from.
-#include "models/gr2m_steps.h"
 #include "internal/gr4j_steps.h"
+#include "models/gr2m_steps.h"
 #include "models/state_checks.h"
 #include "orvalis.h"
 

@@ -9,9 +9,18 @@
 
 namespace orvalis::models {
 
-inline double model_tanh(double x) { return std::tanh(x); }
-inline double model_exp(double x) { return std::exp(x); }
-inline double model_log1p(double x) { return std::log1p(x); }
+inline double model_tanh(double x)
+{
+    return std::tanh(x);
+}
+inline double model_exp(double x)
+{
+    return std::exp(x);
+}
+inline double model_log1p(double x)
+{
+    return std::log1p(x);
+}
 
 } // namespace orvalis::models
 

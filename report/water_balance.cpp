@@ -105,8 +105,8 @@ WaterBalance gr2m_water_balance(std::size_t n, const double* P, const double* E,
     return b;
 }
 
-WaterBalance gr5j_water_balance(std::size_t n, const double* P, const double* E, const double* start,
-                                const double* end, const double* Q, const double* F, const double* Pr)
+WaterBalance gr5j_water_balance(std::size_t n, const double* P, const double* E, const double* start, const double* end,
+                                const double* Q, const double* F, const double* Pr)
 {
     WaterBalance b{};
     inputs_taken(n, P, E, start[2], b);
@@ -120,8 +120,8 @@ WaterBalance gr5j_water_balance(std::size_t n, const double* P, const double* E,
     return b;
 }
 
-WaterBalance gr6j_water_balance(std::size_t n, const double* P, const double* E, const double* start,
-                                const double* end, const double* Q, const double* F, const double* Pr)
+WaterBalance gr6j_water_balance(std::size_t n, const double* P, const double* E, const double* start, const double* end,
+                                const double* Q, const double* F, const double* Pr)
 {
     WaterBalance b{};
     inputs_taken(n, P, E, start[3], b);
@@ -135,8 +135,7 @@ WaterBalance gr6j_water_balance(std::size_t n, const double* P, const double* E,
     return b;
 }
 
-WaterBalance gr1a_water_balance(std::size_t n, const double* P, const double* E, const double* start,
-                                const double* Q)
+WaterBalance gr1a_water_balance(std::size_t n, const double* P, const double* E, const double* start, const double* Q)
 {
     WaterBalance b{};
     inputs_taken(n, P, E, start[2], b);

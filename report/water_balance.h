@@ -44,15 +44,14 @@ WaterBalance gr2m_water_balance(std::size_t n, const double* P, const double* E,
 // exponential store and the direct flow), so the residual is rounding
 // alone. GR6J's routing change is that of its routing and exponential
 // stores together.
-WaterBalance gr5j_water_balance(std::size_t n, const double* P, const double* E, const double* start,
-                                const double* end, const double* Q, const double* F, const double* Pr);
-WaterBalance gr6j_water_balance(std::size_t n, const double* P, const double* E, const double* start,
-                                const double* end, const double* Q, const double* F, const double* Pr);
+WaterBalance gr5j_water_balance(std::size_t n, const double* P, const double* E, const double* start, const double* end,
+                                const double* Q, const double* F, const double* Pr);
+WaterBalance gr6j_water_balance(std::size_t n, const double* P, const double* E, const double* start, const double* end,
+                                const double* Q, const double* F, const double* Pr);
 
 // GR1A (state of orvalis_gr1a_run at the start): no store, what did not
 // flow evaporated.
-WaterBalance gr1a_water_balance(std::size_t n, const double* P, const double* E, const double* start,
-                                const double* Q);
+WaterBalance gr1a_water_balance(std::size_t n, const double* P, const double* E, const double* start, const double* Q);
 
 } // namespace orvalis::report
 

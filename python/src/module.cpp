@@ -1,10 +1,10 @@
 // The extension module orvalis._orvalis. The package's Python files give
 // each function its signature and documentation and call these.
+#include "catalog/fitting_plan.h"
 #include "catalog/model_table.h"
 #include "io/error.h"
 #include "orvalis.h"
 #include "python/src/calibrate_file.h"
-#include "catalog/fitting_plan.h"
 #include "python/src/fitting_functions.h"
 #include "python/src/toolbox_functions.h"
 

@@ -37,9 +37,8 @@ std::string lower(std::string s)
 
 const std::vector<double>& params_of(const orvalis::Model& m)
 {
-    static const std::vector<double> gr4j = {320, -0.8, 75, 2.1}, gr2m = {380, 0.85},
-                                     gr5j = {320, -0.8, 75, 2.1, 0.4}, gr6j = {320, -0.8, 75, 2.1, 0.4, 8.0},
-                                     gr1a = {0.7};
+    static const std::vector<double> gr4j = {320, -0.8, 75, 2.1}, gr2m = {380, 0.85}, gr5j = {320, -0.8, 75, 2.1, 0.4},
+                                     gr6j = {320, -0.8, 75, 2.1, 0.4, 8.0}, gr1a = {0.7};
     switch (m.code) {
     case ORVALIS_MODEL_GR2M: return gr2m;
     case ORVALIS_MODEL_GR5J: return gr5j;
@@ -52,8 +51,10 @@ const std::vector<double>& params_of(const orvalis::Model& m)
 // A series the model runs on at its default step, with observed flows.
 Series series_of(const orvalis::Model& m)
 {
-    if (m.code == ORVALIS_MODEL_GR2M) return monthly_series();
-    if (m.code == ORVALIS_MODEL_GR1A) return annual_series();
+    if (m.code == ORVALIS_MODEL_GR2M)
+        return monthly_series();
+    if (m.code == ORVALIS_MODEL_GR1A)
+        return annual_series();
     return example_series(730);
 }
 
@@ -113,16 +114,18 @@ TEST(ModelTable, TheStepRuleIsTheRunsRule)
         double step;
         bool gr4j, gr2m, gr1a;
     } cases[] = {
-        {nan, false, true, false},        {-24.0, false, false, false}, {0.0, false, false, false},
-        {1.0 / 60.0, true, true, false},  {0.25, true, true, false},    {5.0, false, true, false},
-        {6.0, true, true, false},         {7.0, false, true, false},    {24.0, true, true, false},
-        {36.5, true, true, false},        {720.0, true, true, false},   {8759.0, true, true, false},
-        {8760.0, true, true, true},       {8784.0, true, true, true},   {8785.0, true, true, false},
+        {nan, false, true, false},       {-24.0, false, false, false}, {0.0, false, false, false},
+        {1.0 / 60.0, true, true, false}, {0.25, true, true, false},    {5.0, false, true, false},
+        {6.0, true, true, false},        {7.0, false, true, false},    {24.0, true, true, false},
+        {36.5, true, true, false},       {720.0, true, true, false},   {8759.0, true, true, false},
+        {8760.0, true, true, true},      {8784.0, true, true, true},   {8785.0, true, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
         for (const orvalis::Model& m : orvalis::kModels) {
-            const bool expected = m.code == ORVALIS_MODEL_GR2M ? c.gr2m : m.code == ORVALIS_MODEL_GR1A ? c.gr1a : c.gr4j;
+            const bool expected = m.code == ORVALIS_MODEL_GR2M   ? c.gr2m
+                                  : m.code == ORVALIS_MODEL_GR1A ? c.gr1a
+                                                                 : c.gr4j;
             EXPECT_EQ(orvalis::accepts_step(m, c.step), expected) << m.name;
             // One step of the model's run refuses exactly the steps the
             // table refuses.

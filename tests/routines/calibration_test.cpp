@@ -34,13 +34,13 @@ std::vector<double> simulate(int model, double step, const double* params, const
     } else if (model == ORVALIS_MODEL_GR5J) {
         std::vector<double> state(ORVALIS_GR5J_STATE_LENGTH);
         orvalis_gr5j_initial_state(params, fill, state.data());
-        orvalis_gr5j_run(n, step, params, c.P.data(), c.E.data(), state.data(), Q.data(), nullptr, nullptr,
-                         nullptr, nullptr);
+        orvalis_gr5j_run(n, step, params, c.P.data(), c.E.data(), state.data(), Q.data(), nullptr, nullptr, nullptr,
+                         nullptr);
     } else if (model == ORVALIS_MODEL_GR6J) {
         std::vector<double> state(ORVALIS_GR6J_STATE_LENGTH);
         orvalis_gr6j_initial_state(params, fill, state.data());
-        orvalis_gr6j_run(n, step, params, c.P.data(), c.E.data(), state.data(), Q.data(), nullptr, nullptr,
-                         nullptr, nullptr, nullptr);
+        orvalis_gr6j_run(n, step, params, c.P.data(), c.E.data(), state.data(), Q.data(), nullptr, nullptr, nullptr,
+                         nullptr, nullptr);
     } else {
         double state[ORVALIS_GR1A_STATE_LENGTH];
         orvalis_gr1a_initial_state(params, fill, state);
@@ -100,8 +100,7 @@ TEST(Calibration, RecoversTheParametersThatMadeTheFlows)
         {ORVALIS_MODEL_GR2M, 720.0, {400.0, 0.8}, 240, 12, ORVALIS_NSE, ORVALIS_TRANSFORM_NONE},
         {ORVALIS_MODEL_GR2M, 720.0, {1500.0, 1.3}, 240, 12, ORVALIS_NSE, ORVALIS_TRANSFORM_SQRT},
         {ORVALIS_MODEL_GR5J, 24.0, {350.0, -0.8, 90.0, 1.7, 0.3}, 2200, 365, ORVALIS_NSE, ORVALIS_TRANSFORM_NONE},
-        {ORVALIS_MODEL_GR6J, 24.0, {350.0, 0.6, 90.0, 2.3, 0.5, 12.0}, 2200, 365, ORVALIS_NSE,
-         ORVALIS_TRANSFORM_NONE},
+        {ORVALIS_MODEL_GR6J, 24.0, {350.0, 0.6, 90.0, 2.3, 0.5, 12.0}, 2200, 365, ORVALIS_NSE, ORVALIS_TRANSFORM_NONE},
     };
     for (const Case& k : cases) {
         Catchment c = fitting_data::synthetic(k.n, 24.0, 99u);

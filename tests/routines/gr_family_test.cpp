@@ -18,11 +18,14 @@ using fitting_data::Catchment;
 
 enum class Model { gr5j, gr6j, gr1a };
 
-const char* name_of(Model m) { return m == Model::gr5j ? "GR5J" : m == Model::gr6j ? "GR6J" : "GR1A"; }
+const char* name_of(Model m)
+{
+    return m == Model::gr5j ? "GR5J" : m == Model::gr6j ? "GR6J" : "GR1A";
+}
 
 int state_length(Model m)
 {
-    return m == Model::gr5j ? ORVALIS_GR5J_STATE_LENGTH
+    return m == Model::gr5j   ? ORVALIS_GR5J_STATE_LENGTH
            : m == Model::gr6j ? ORVALIS_GR6J_STATE_LENGTH
                               : ORVALIS_GR1A_STATE_LENGTH;
 }
@@ -47,8 +50,8 @@ int initial_state(Model m, const std::vector<double>& X, std::vector<double>& st
 }
 
 // Runs steps [first, last) of P and E from state into r.
-int run(Model m, double step, const std::vector<double>& X, const std::vector<double>& P,
-        const std::vector<double>& E, int first, int last, std::vector<double>& state, Results& r)
+int run(Model m, double step, const std::vector<double>& X, const std::vector<double>& P, const std::vector<double>& E,
+        int first, int last, std::vector<double>& state, Results& r)
 {
     const int n = last - first;
     const double *p = P.data() + first, *e = E.data() + first;
@@ -71,8 +74,8 @@ bool same_bits(const std::vector<double>& a, const std::vector<double>& b)
 
 bool same_run(const Results& a, const Results& b)
 {
-    return same_bits(a.Q, b.Q) && same_bits(a.S, b.S) && same_bits(a.R, b.R) && same_bits(a.Exp, b.Exp) &&
-           same_bits(a.F, b.F) && same_bits(a.Pr, b.Pr);
+    return same_bits(a.Q, b.Q) && same_bits(a.S, b.S) && same_bits(a.R, b.R) && same_bits(a.Exp, b.Exp)
+           && same_bits(a.F, b.F) && same_bits(a.Pr, b.Pr);
 }
 
 double sum(const std::vector<double>& v, std::size_t from = 0, std::size_t to = std::string::npos)
@@ -175,12 +178,9 @@ TEST(GrFamily, WaterBalanceClosesOverTheCatchmentRecord)
     // Gains and losses, thresholds inside and outside the store's range,
     // slow and fast unit hydrographs, a narrow and a wide exponential store.
     const BalanceCase cases[] = {
-        {Model::gr5j, {300.0, 0.8, 80.0, 1.8, 0.4}},
-        {Model::gr5j, {150.0, -3.0, 30.0, 6.5, 0.9}},
-        {Model::gr5j, {900.0, 2.0, 300.0, 0.7, 0.0}},
-        {Model::gr6j, {300.0, 0.8, 80.0, 1.8, 0.4, 10.0}},
-        {Model::gr6j, {150.0, -3.0, 30.0, 6.5, 0.9, 0.3}},
-        {Model::gr6j, {900.0, 2.0, 300.0, 12.0, 0.1, 150.0}},
+        {Model::gr5j, {300.0, 0.8, 80.0, 1.8, 0.4}},       {Model::gr5j, {150.0, -3.0, 30.0, 6.5, 0.9}},
+        {Model::gr5j, {900.0, 2.0, 300.0, 0.7, 0.0}},      {Model::gr6j, {300.0, 0.8, 80.0, 1.8, 0.4, 10.0}},
+        {Model::gr6j, {150.0, -3.0, 30.0, 6.5, 0.9, 0.3}}, {Model::gr6j, {900.0, 2.0, 300.0, 12.0, 0.1, 150.0}},
     };
     double rainfall = 0.0;
     for (double p : c.P) rainfall += p; // the record has no gap
@@ -195,8 +195,8 @@ TEST(GrFamily, WaterBalanceClosesOverTheCatchmentRecord)
         // Actual evaporation: what left the production store other than as
         // effective rainfall.
         const double evaporation = rainfall - sum(r.Pr) - dS;
-        const double residual = rainfall - evaporation + sum(r.F) - sum(r.Q) -
-                                (dS + dR + dExp + travelling(b.model, state) - travelling(b.model, start));
+        const double residual = rainfall - evaporation + sum(r.F) - sum(r.Q)
+                                - (dS + dR + dExp + travelling(b.model, state) - travelling(b.model, start));
         EXPECT_LE(std::fabs(residual), 1e-9 * rainfall) << name_of(b.model) << " X2 " << b.X[1];
         EXPECT_GE(evaporation, 0.0);
         for (int t = 0; t < n; ++t) ASSERT_GE(r.Q[t], 0.0) << name_of(b.model) << " step " << t;
@@ -226,8 +226,10 @@ Catchment with_gaps(Catchment c, const std::vector<int>& around)
     for (int s : around)
         for (int t = s - 3; t < s + 4 && t < static_cast<int>(c.P.size()); ++t) {
             if (t < 0) continue;
-            if (t % 2 == 0) c.P[t] = -1.0;
-            else c.E[t] = std::numeric_limits<double>::quiet_NaN();
+            if (t % 2 == 0)
+                c.P[t] = -1.0;
+            else
+                c.E[t] = std::numeric_limits<double>::quiet_NaN();
         }
     return c;
 }
@@ -273,7 +275,8 @@ TEST(GrFamily, SplitRunsEqualTheWholeRunToTheBit)
         // Cut at every step.
         ASSERT_EQ(initial_state(sc.model, sc.X, state), ORVALIS_OK);
         Results steps(sc.n);
-        for (int t = 0; t < sc.n; ++t) ASSERT_EQ(run(sc.model, sc.step, sc.X, c.P, c.E, t, t + 1, state, steps), ORVALIS_OK);
+        for (int t = 0; t < sc.n; ++t)
+            ASSERT_EQ(run(sc.model, sc.step, sc.X, c.P, c.E, t, t + 1, state, steps), ORVALIS_OK);
         EXPECT_TRUE(same_run(steps, whole)) << name_of(sc.model) << " step by step";
     }
 }
@@ -317,7 +320,7 @@ TEST(GrFamily, RefusedArgumentsAndStatesWriteNothing)
     };
     const std::vector<double> X5 = {300.0, 0.5, 80.0, 1.7, 0.4}, X6 = {300.0, 0.5, 80.0, 1.7, 0.4, 8.0};
     const Refusal cases[] = {
-        {Model::gr5j, 5.0, X5, -1, 0.0, ORVALIS_E_STEP},  // does not divide the day
+        {Model::gr5j, 5.0, X5, -1, 0.0, ORVALIS_E_STEP}, // does not divide the day
         {Model::gr6j, 0.0, X6, -1, 0.0, ORVALIS_E_STEP},
         {Model::gr1a, 720.0, {0.7}, -1, 0.0, ORVALIS_E_STEP}, // a month
         {Model::gr1a, nan, {0.7}, -1, 0.0, ORVALIS_E_STEP},
@@ -329,7 +332,7 @@ TEST(GrFamily, RefusedArgumentsAndStatesWriteNothing)
         {Model::gr5j, 24.0, X5, 500, -1.0, ORVALIS_E_STATE}, // negative content
         {Model::gr6j, 24.0, X6, 2, nan, ORVALIS_E_STATE},    // exponential store
         {Model::gr6j, 24.0, X6, 1400, INFINITY, ORVALIS_E_STATE},
-        {Model::gr1a, 8760.0, {0.7}, 1, 0.5, ORVALIS_E_STATE},  // neither start nor continued
+        {Model::gr1a, 8760.0, {0.7}, 1, 0.5, ORVALIS_E_STATE},   // neither start nor continued
         {Model::gr1a, 8760.0, {0.7}, 0, 400.0, ORVALIS_E_STATE}, // a year before at the start
     };
     for (const Refusal& c : cases) {

@@ -98,8 +98,7 @@ inline Series annual_series(int years = 30)
     orvalis_gr1a_initial_state(&X, nullptr, state.data());
     s.Q.resize(s.P.size());
     orvalis_gr1a_run(years, 8760.0, &X, s.P.data(), s.E.data(), state.data(), s.Q.data());
-    for (int y = 0; y < years; ++y)
-        s.Q[y] *= 1.0 + 0.1 * std::sin(2.1 * y);
+    for (int y = 0; y < years; ++y) s.Q[y] *= 1.0 + 0.1 * std::sin(2.1 * y);
     s.Q[7] = kNaN;
     return s;
 }

@@ -311,8 +311,8 @@ bool write_model_runs(const std::string& dir)
             for (double& p : P) p += 500.0; // every year has rainfall
         std::vector<double> state(static_cast<std::size_t>(m.state_length));
         double* series[orvalis::kMaxColumns] = {Q.data()};
-        if (m.initial_state(x.data(), orvalis::kDefaultFill, state.data()) != ORVALIS_OK ||
-            m.run(n, m.default_step, x.data(), P.data(), E.data(), state.data(), series) != ORVALIS_OK) {
+        if (m.initial_state(x.data(), orvalis::kDefaultFill, state.data()) != ORVALIS_OK
+            || m.run(n, m.default_step, x.data(), P.data(), E.data(), state.data(), series) != ORVALIS_OK) {
             std::fprintf(stderr, "%s: the reference run failed\n", m.name);
             return false;
         }
