@@ -168,49 +168,65 @@ Catchment annual_totals(const Catchment& daily, int first_year)
     return years;
 }
 
-TEST(Calibration, FiveAndSixParametersAndAnnualFlowsReachTheBestOfAThoroughSearch)
+// 1989 (from day 1827 of the record, which starts on 1 January 1984) the
+// warm-up, 1990 to 1999 evaluated; empty when the record is not there.
+Catchment nineties()
 {
     Catchment c = fitting_data::observed_daily();
-    if (c.P.empty()) GTEST_SKIP() << "observed series not available";
-    // 1989 (from day 1827 of the record, which starts on 1 January 1984)
-    // the warm-up, 1990 to 1999 evaluated.
+    if (c.P.empty()) return c;
     const std::size_t first = 1827, n = 4017;
     for (auto* v : {&c.P, &c.E, &c.Q}) v->assign(v->begin() + first, v->begin() + first + n);
+    return c;
+}
 
-    // The best values of a thorough search of each problem: the best of six
-    // seeds of the search given ten times the table's allowance (GR5J 20000
-    // runs, GR6J 30000), whose seeds agree to 1e-5 and better.
-    struct Best {
-        int model, criterion, transform;
-        double value;
-    };
-    const Best best[] = {
-        {ORVALIS_MODEL_GR5J, ORVALIS_NSE, ORVALIS_TRANSFORM_NONE, 0.8008592714},
-        {ORVALIS_MODEL_GR5J, ORVALIS_KGE, ORVALIS_TRANSFORM_NONE, 0.8863310654},
-        {ORVALIS_MODEL_GR5J, ORVALIS_KGE2, ORVALIS_TRANSFORM_NONE, 0.8864593827},
-        {ORVALIS_MODEL_GR5J, ORVALIS_RMSE, ORVALIS_TRANSFORM_NONE, 0.7824327002},
-        {ORVALIS_MODEL_GR5J, ORVALIS_NSE, ORVALIS_TRANSFORM_LOG, 0.8886263830},
-        {ORVALIS_MODEL_GR6J, ORVALIS_NSE, ORVALIS_TRANSFORM_NONE, 0.7989039660},
-        {ORVALIS_MODEL_GR6J, ORVALIS_KGE, ORVALIS_TRANSFORM_NONE, 0.8871761637},
-        {ORVALIS_MODEL_GR6J, ORVALIS_KGE2, ORVALIS_TRANSFORM_NONE, 0.8872793064},
-        {ORVALIS_MODEL_GR6J, ORVALIS_RMSE, ORVALIS_TRANSFORM_NONE, 0.7862645578},
-        {ORVALIS_MODEL_GR6J, ORVALIS_NSE, ORVALIS_TRANSFORM_LOG, 0.8847169047},
-    };
+// The best values of a thorough search of each problem: the best of six
+// seeds of the search given ten times the table's allowance (GR5J 20000
+// runs, GR6J 30000), whose seeds agree to 1e-5 and better.
+struct Best {
+    int criterion, transform;
+    double value;
+};
+
+void reaches_the_best(int model, const Best (&best)[5])
+{
+    const Catchment c = nineties();
+    if (c.P.empty()) GTEST_SKIP() << "observed series not available";
     for (const Best& b : best) {
-        const orvalis_calibration_result r = calibrate(problem(b.model, 24.0, c, 365, b.criterion, b.transform));
-        EXPECT_LE(r.runs, orvalis_default_runs(b.model));
+        const orvalis_calibration_result r = calibrate(problem(model, 24.0, c, 365, b.criterion, b.transform));
+        EXPECT_LE(r.runs, orvalis_default_runs(model));
         // RMSE is minimised: its best is the least.
         const double gap = b.criterion == ORVALIS_RMSE ? b.value - r.score.value : r.score.value - b.value;
-        EXPECT_GE(gap, -1e-4) << "model " << b.model << " " << orvalis_criterion_name(b.criterion) << " transform "
-                              << b.transform << ": " << r.score.value;
-        EXPECT_LE(gap, 1e-4) << "model " << b.model << " " << orvalis_criterion_name(b.criterion);
+        EXPECT_GE(gap, -1e-4) << orvalis_criterion_name(b.criterion) << " transform " << b.transform << ": "
+                              << r.score.value;
+        EXPECT_LE(gap, 1e-4) << orvalis_criterion_name(b.criterion) << " transform " << b.transform;
     }
+}
 
-    // GR1A on the annual totals of the same years: the thorough search is a
-    // scan of its one parameter over its bounds on a log scale.
+TEST(Calibration, GR5JReachesTheBestOfAThoroughSearchOnObservedFlows)
+{
+    reaches_the_best(ORVALIS_MODEL_GR5J, {{ORVALIS_NSE, ORVALIS_TRANSFORM_NONE, 0.8008592714},
+                                          {ORVALIS_KGE, ORVALIS_TRANSFORM_NONE, 0.8863310654},
+                                          {ORVALIS_KGE2, ORVALIS_TRANSFORM_NONE, 0.8864593827},
+                                          {ORVALIS_RMSE, ORVALIS_TRANSFORM_NONE, 0.7824327002},
+                                          {ORVALIS_NSE, ORVALIS_TRANSFORM_LOG, 0.8886263830}});
+}
+
+TEST(Calibration, GR6JReachesTheBestOfAThoroughSearchOnObservedFlows)
+{
+    reaches_the_best(ORVALIS_MODEL_GR6J, {{ORVALIS_NSE, ORVALIS_TRANSFORM_NONE, 0.7989039660},
+                                          {ORVALIS_KGE, ORVALIS_TRANSFORM_NONE, 0.8871761637},
+                                          {ORVALIS_KGE2, ORVALIS_TRANSFORM_NONE, 0.8872793064},
+                                          {ORVALIS_RMSE, ORVALIS_TRANSFORM_NONE, 0.7862645578},
+                                          {ORVALIS_NSE, ORVALIS_TRANSFORM_LOG, 0.8847169047}});
+}
+
+TEST(Calibration, GR1AReachesTheBestOfAScanOfItsParameterOnAnnualFlows)
+{
+    if (fitting_data::observed_daily().P.empty()) GTEST_SKIP() << "observed series not available";
+    // The annual totals of 1989 (warm-up) to 1999.
     const Catchment years = annual_totals(fitting_data::observed_daily(), 1984);
     Catchment span;
-    for (std::size_t y = 5; y < 16; ++y) { // 1989 to 1999
+    for (std::size_t y = 5; y < 16; ++y) {
         span.P.push_back(years.P[y]);
         span.E.push_back(years.E[y]);
         span.Q.push_back(years.Q[y]);
@@ -218,7 +234,7 @@ TEST(Calibration, FiveAndSixParametersAndAnnualFlowsReachTheBestOfAThoroughSearc
     double lower, upper;
     ASSERT_EQ(orvalis_default_bounds(ORVALIS_MODEL_GR1A, 8760.0, &lower, &upper), 1);
     for (int criterion : {ORVALIS_NSE, ORVALIS_KGE, ORVALIS_KGE2, ORVALIS_RMSE}) {
-        const orvalis_calibration pb = problem(ORVALIS_MODEL_GR1A, 8760.0, span, 1, criterion);
+        // The thorough search: a scan of the bounds on a log scale.
         double scanned = criterion == ORVALIS_RMSE ? std::numeric_limits<double>::infinity()
                                                    : -std::numeric_limits<double>::infinity();
         for (int k = 0; k <= 20000; ++k) {
@@ -229,7 +245,7 @@ TEST(Calibration, FiveAndSixParametersAndAnnualFlowsReachTheBestOfAThoroughSearc
                       ORVALIS_OK);
             scanned = criterion == ORVALIS_RMSE ? std::fmin(scanned, s.value) : std::fmax(scanned, s.value);
         }
-        const orvalis_calibration_result r = calibrate(pb);
+        const orvalis_calibration_result r = calibrate(problem(ORVALIS_MODEL_GR1A, 8760.0, span, 1, criterion));
         EXPECT_LE(r.runs, orvalis_default_runs(ORVALIS_MODEL_GR1A));
         EXPECT_NEAR(r.score.value, scanned, 1e-4) << orvalis_criterion_name(criterion);
     }
