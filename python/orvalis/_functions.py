@@ -13,8 +13,11 @@ def _append_doc(function, text):
         function.__doc__ += text
 
 
-def _call(name, *inputs):
-    return _orvalis.call_function(name, inputs)
+# The ten toolbox functions of the extension, each bound to its description
+# once, here: a call passes its inputs straight on, all of them in order.
+_AREG, _AVRG, _CONVDATE, _GR4J, _GR2M, _ETP, _PROPAG, _GENEPAR, _GENEPLUIE, _CORRIGE = (
+    _orvalis.toolbox_function(name)
+    for name in ("AREG", "AVRG", "CONVDATE", "GR4J", "GR2M", "ETP", "PROPAG", "GENEPAR", "GENEPLUIE", "CORRIGE"))
 
 
 def AREG(coefficients, leads, x):
@@ -32,7 +35,7 @@ def AREG(coefficients, leads, x):
     value gives -9.99 then zeros. A table over the cap on result sizes
     (see set_result_cap) raises ValueError before anything is allocated.
     """
-    return _call("AREG", coefficients, leads, x)
+    return _AREG(coefficients, leads, x)
 
 
 def AVRG(code, matrix):
@@ -45,7 +48,7 @@ def AVRG(code, matrix):
     Returns (mean, rms), one value per row; a row with no other entry gives
     the code in both.
     """
-    return _call("AVRG", code, matrix)
+    return _AVRG(code, matrix)
 
 
 def CONVDATE(mode, values):
@@ -60,7 +63,7 @@ def CONVDATE(mode, values):
     1900..9999999). Every year divisible by 4 counts 366 days (1900 and
     2100 included). Trace lines: see trace().
     """
-    return _call("CONVDATE", mode, values)
+    return _CONVDATE(mode, values)
 
 
 _RAINFALL_RUNOFF_RESULTS = """
@@ -86,7 +89,7 @@ def GR4J(step, X, P, E, fill=None):
     fill: initial fill fractions of the production and routing stores
         (default 0.6, 0.7), clamped into (0, 1]; the input is not written.
     """
-    return _call("GR4J", step, X, P, E, fill)
+    return _GR4J(step, X, P, E, fill)
 
 
 _append_doc(GR4J, _RAINFALL_RUNOFF_RESULTS)
@@ -105,7 +108,7 @@ def GR2M(step, X, P, E, fill=None):
     fill: initial fill fractions of the production store (of X1) and of the
         routing store (of 60), default 0.6, 0.7; clamped to 0..1.
     """
-    return _call("GR2M", step, X, P, E, fill)
+    return _GR2M(step, X, P, E, fill)
 
 
 _append_doc(GR2M, _RAINFALL_RUNOFF_RESULTS)
@@ -126,7 +129,7 @@ def ETP(nval, step, lat, temps, start=None):
     Returns nval values (mm per step). A step the routine refuses gives
     -9.999 then NaN. Trace lines: see trace().
     """
-    return _call("ETP", nval, step, lat, temps, start)
+    return _ETP(nval, step, lat, temps, start)
 
 
 def PROPAG(mode, params, inflow):
@@ -141,7 +144,7 @@ def PROPAG(mode, params, inflow):
 
     Returns (outflow, level) shaped like inflow. At most 330 ordinates.
     """
-    return _call("PROPAG", mode, params, inflow)
+    return _PROPAG(mode, params, inflow)
 
 
 def GENEPAR(start, values):
@@ -154,7 +157,7 @@ def GENEPAR(start, values):
     Returns the 7-by-8 table: rows 1-6 the two-month groups, row 7 the
     threshold and the mean; -9.999 marks a cell left unestimated.
     """
-    return _call("GENEPAR", start, values)
+    return _GENEPAR(start, values)
 
 
 def GENEPLUIE(start, U, table, first):
@@ -172,7 +175,7 @@ def GENEPLUIE(start, U, table, first):
     Returns m daily amounts; -9.999 for days 1.. when the table holds a
     marker.
     """
-    return _call("GENEPLUIE", start, U, table, first)
+    return _GENEPLUIE(start, U, table, first)
 
 
 def CORRIGE(x, mode):
@@ -185,7 +188,7 @@ def CORRIGE(x, mode):
 
     Returns the filled series, shaped like x.
     """
-    return _call("CORRIGE", x, mode)
+    return _CORRIGE(x, mode)
 
 
 def CRITERIA(Qsim, Qobs, names=None, transform=None, warmup=None):

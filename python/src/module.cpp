@@ -3,6 +3,7 @@
 #include "catalog/model_table.h"
 #include "io/error.h"
 #include "orvalis.h"
+#include "python/src/arrays.h"
 #include "python/src/calibrate_file.h"
 #include "python/src/fitting_functions.h"
 #include "python/src/toolbox_functions.h"
@@ -122,7 +123,8 @@ PYBIND11_MODULE(_orvalis, m)
         }
     });
 
-    m.def("call_function", &orvalis::python::call_toolbox_function, "name"_a, "inputs"_a);
+    orvalis::python::cache_numpy_objects();
+    m.def("toolbox_function", &orvalis::python::toolbox_function, "name"_a);
     m.def("criteria", &orvalis::python::criteria);
     m.def("calibrate", &orvalis::python::calibrate);
     m.def("state_run", &orvalis::python::state_run);
