@@ -4,6 +4,10 @@
 // timed on the wall clock against the routine alone on the same numbers in
 // this process; the peak resident memory of gr4j on 1e7 rows, read with
 // getrusage of the child; and the cost of a trace line handed to a receiver.
+// The judging and fitting subcommands on 1e6 hourly rows with observed
+// flows: evaluate against GR4J and the criteria alone, calibrate against
+// the calibration routine alone, the report page against evaluate; and
+// their peak resident memory on 1e7 rows.
 #include "orvalis.h"
 #include "ratios.h"
 #include "tests/support/synthetic_forcing.h"
@@ -18,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -127,6 +132,146 @@ void BM_CliGr4jPeakMemory1e7(benchmark::State& state)
     state.counters["peak_MiB"] = static_cast<double>(kib) / 1024.0;
 }
 
+struct Observed {
+    std::vector<double> P, E, Q;
+    std::string file;
+};
+
+// n hourly rows 'date,rainfall,PE,observed', one observation in fifty
+// missing (NaN in Q).
+Observed write_observed(std::size_t n, const char* name)
+{
+    const Hourly h = write_hourly(n, name);
+    Observed o;
+    o.P = h.P;
+    o.E = h.E;
+    o.file = h.file;
+    std::FILE* in = std::fopen(h.file.c_str(), "r");
+    const std::string with = h.file + ".observed";
+    std::FILE* out = std::fopen(with.c_str(), "w");
+    char line[128];
+    double q = 0.5;
+    for (std::size_t t = 0; t < n && std::fgets(line, sizeof line, in); ++t) {
+        line[std::strcspn(line, "\n")] = '\0';
+        q = 0.98 * q + 0.3 * o.P[t];
+        char text[32];
+        std::snprintf(text, sizeof text, "%.4f", q);
+        o.Q.push_back(t % 50 == 7 ? std::nan("") : std::strtod(text, nullptr));
+        std::fprintf(out, "%s,%s\n", line, t % 50 == 7 ? "" : text);
+    }
+    std::fclose(in);
+    std::fclose(out);
+    std::rename(with.c_str(), h.file.c_str());
+    return o;
+}
+
+const Observed& observed_million() { static const Observed o = write_observed(1000000, "observed.csv"); return o; }
+
+void BM_CliEvaluate(benchmark::State& state)
+{
+    const Observed& o = observed_million();
+    for (auto _ : state)
+        run_program({ORVALIS_CLI_PROGRAM, "evaluate", "gr4j", "--step", "1", "--params", "350,0,90,30", "--output",
+                     "/dev/null", o.file});
+    per_row(state, static_cast<double>(o.P.size()));
+}
+
+// What evaluate computes, in this process: GR4J over the rows, then every
+// criterion of the period after the year of warm-up.
+void BM_EvaluateRoutinesAlone(benchmark::State& state)
+{
+    const Observed& o = observed_million();
+    const int n = static_cast<int>(o.P.size()), warmup = 8760;
+    const double params[4] = {350.0, 0.0, 90.0, 30.0}, fill[2] = {0.6, 0.7};
+    std::vector<double> s(ORVALIS_GR4J_STATE_LENGTH), Q(n), S(n), R(n), F(n), Pr(n);
+    for (auto _ : state) {
+        orvalis_gr4j_initial_state(params, fill, s.data());
+        orvalis_gr4j_run(n, 1.0, params, o.P.data(), o.E.data(), s.data(), Q.data(), S.data(), R.data(), F.data(),
+                         Pr.data());
+        for (int c = 0; c < ORVALIS_CRITERIA; ++c) {
+            orvalis_score score;
+            orvalis_criterion(c, ORVALIS_TRANSFORM_NONE, n - warmup, Q.data() + warmup, o.Q.data() + warmup, &score);
+            benchmark::DoNotOptimize(score.value);
+        }
+    }
+    per_row(state, n);
+}
+
+void BM_CliReport(benchmark::State& state)
+{
+    const Observed& o = observed_million();
+    const std::string page = scratch("page.html");
+    for (auto _ : state)
+        run_program({ORVALIS_CLI_PROGRAM, "report", "gr4j", "--step", "1", "--params", "350,0,90,30", "-o", page,
+                     o.file});
+    std::remove(page.c_str());
+    per_row(state, static_cast<double>(o.P.size()));
+}
+
+constexpr int kCalibrationRuns = 10;
+
+void BM_CliCalibrate(benchmark::State& state)
+{
+    const Observed& o = observed_million();
+    for (auto _ : state)
+        run_program({ORVALIS_CLI_PROGRAM, "calibrate", "gr4j", "--step", "1", "--threads", "1", "--max-runs",
+                     std::to_string(kCalibrationRuns), "--output", "/dev/null", o.file});
+    per_row(state, static_cast<double>(o.P.size()));
+}
+
+void BM_CalibrateRoutineAlone(benchmark::State& state)
+{
+    const Observed& o = observed_million();
+    orvalis_calibration pb{};
+    pb.model = ORVALIS_MODEL_GR4J;
+    pb.step = 1.0;
+    pb.n = static_cast<int>(o.P.size());
+    pb.P = o.P.data();
+    pb.E = o.E.data();
+    pb.Qobs = o.Q.data();
+    pb.fill[0] = 0.6;
+    pb.fill[1] = 0.7;
+    pb.warmup = 8760;
+    pb.end = pb.n;
+    pb.max_runs = kCalibrationRuns;
+    std::vector<double> work(o.P.size());
+    for (auto _ : state) {
+        orvalis_calibration_result r;
+        orvalis_calibrate(&pb, work.data(), &r);
+        benchmark::DoNotOptimize(r.score.value);
+    }
+    per_row(state, pb.n);
+}
+
+// Peak resident memory of each on 1e7 hourly rows (about 280 MB of text).
+void judging_peak(benchmark::State& state, const std::vector<std::string>& args)
+{
+    static const std::string in = write_observed(10000000, "observed-1e7.csv").file;
+    std::vector<std::string> full = {ORVALIS_CLI_PROGRAM};
+    for (const std::string& a : args)
+        full.push_back(a == "FILE" ? in : a);
+    long kib = 0;
+    for (auto _ : state)
+        kib = run_program(full);
+    state.counters["peak_MiB"] = static_cast<double>(kib) / 1024.0;
+    state.counters["bytes_a_row"] = static_cast<double>(kib) * 1024.0 / 1e7;
+}
+
+void BM_CliEvaluatePeakMemory1e7(benchmark::State& state)
+{
+    judging_peak(state, {"evaluate", "gr4j", "--step", "1", "--params", "350,0,90,30", "--output", "/dev/null", "FILE"});
+}
+
+void BM_CliCalibratePeakMemory1e7(benchmark::State& state)
+{
+    judging_peak(state, {"calibrate", "gr4j", "--step", "1", "--max-runs", "3", "--output", "/dev/null", "FILE"});
+}
+
+void BM_CliReportPeakMemory1e7(benchmark::State& state)
+{
+    judging_peak(state, {"report", "gr4j", "--step", "1", "--params", "350,0,90,30", "-o", "/dev/null", "FILE"});
+}
+
 constexpr int kEtpValues = 1000000;
 const char* const kTemps = "1,2,6,9,14,17,20,19,15,10,5,2";
 
@@ -211,6 +356,14 @@ void BM_ConvdateRoutineTraceLines(benchmark::State& state) { convdate_routine(st
 BENCHMARK(BM_CliGr4jFileToFile)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Gr4jRoutineAlone)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CliGr4jPeakMemory1e7)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CliEvaluate)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EvaluateRoutinesAlone)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliReport)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CliCalibrate)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CalibrateRoutineAlone)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliEvaluatePeakMemory1e7)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CliCalibratePeakMemory1e7)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CliReportPeakMemory1e7)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CliEtp)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CliEtpInRuns)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CliEtpInRunsToDevNull)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -221,6 +374,12 @@ BENCHMARK(BM_ConvdateRoutineTraceLines)->UseRealTime()->Unit(benchmark::kMillise
 
 ORVALIS_BENCH_RATIO(cli_gr4j, "orvalis gr4j 1e6 hourly rows file to file / GR4J alone", "BM_CliGr4jFileToFile",
                     "BM_Gr4jRoutineAlone");
+ORVALIS_BENCH_RATIO(cli_evaluate, "orvalis evaluate 1e6 hourly rows / GR4J and the criteria alone", "BM_CliEvaluate",
+                    "BM_EvaluateRoutinesAlone");
+ORVALIS_BENCH_RATIO(cli_report, "orvalis report 1e6 hourly rows / orvalis evaluate on the same file", "BM_CliReport",
+                    "BM_CliEvaluate");
+ORVALIS_BENCH_RATIO(cli_calibrate, "orvalis calibrate 1e6 hourly rows, 10 runs / the calibration routine alone",
+                    "BM_CliCalibrate", "BM_CalibrateRoutineAlone");
 ORVALIS_BENCH_RATIO(cli_etp, "orvalis etp 1e6 values across 2100-02-29 / ETP alone, trace off", "BM_CliEtp",
                     "BM_EtpRoutineTraceOff");
 ORVALIS_BENCH_RATIO(cli_etp_runs, "orvalis etp 1e6 values from 1950 / ETP alone, trace off", "BM_CliEtpInRuns",

@@ -106,7 +106,7 @@ std::string report_page(const CalibrateOptions& o, const CalibrationSettings& s,
     page.step = s.step;
     page.params.assign(r.params, r.params + model.parameters);
     page.fill = s.fill;
-    page.title = std::string(model.function) + " calibration on " + f.series.forcing.source;
+    page.title = std::string(model.function) + " calibration on " + f.series.source;
     page.inputs = {o.inputs[0]};
     page.calibrated_criterion = s.criterion;
     page.calibrated_transform = s.transform;
@@ -164,7 +164,7 @@ void run_command(CalibrateOptions o)
         page->put(report_page(o, s, files[0], results[0]));
     OutputFile::commit_together({page ? &*page : nullptr, &out});
     for (const FileProblem& f : files)
-        report_filled_gaps(f.series.forcing.source, f.series.forcing.filled_steps, f.series.forcing.filled_gaps);
+        report_filled_gaps(f.series.source, f.series.filled_steps, f.series.filled_gaps);
 }
 
 } // namespace

@@ -570,6 +570,40 @@ ORVALIS_API const char* orvalis_undefined_reason(int reason);
 ORVALIS_API int orvalis_criterion(int criterion, int transform, int n, const double* sim,
                                   const double* obs, orvalis_score* score);
 
+/* The sums every criterion of one transform is computed from, gathered
+ * over a series given in blocks, in passes over the same steps in the same
+ * order: the offset eps (log and inverse transforms), the sums of the
+ * transformed flows, then their sums centred on the means. Every criterion
+ * of the transform is then scored from them, as orvalis_criterion scores it
+ * over the whole series, to the bit:
+ *     orvalis_criteria_start(transform, &sums);
+ *     do { for each block: orvalis_criteria_add(&sums, n, sim, obs); }
+ *     while (orvalis_criteria_next_pass(&sums));
+ *     orvalis_criteria_score(&sums, criterion, &score);
+ * The fields are the routine's own. */
+typedef struct orvalis_criteria_sums {
+    int transform, pass;
+    int offset_steps;
+    double offset_sum, eps;
+    int steps;
+    double sum_sim, sum_obs, mean_sim, mean_obs;
+    double var_sim, var_obs, cov, sq_error;
+    int sim_domain, obs_domain;
+    int reason, reason_steps;
+} orvalis_criteria_sums;
+
+/* Starts the sums of transform; ORVALIS_E_ARGUMENT for an unknown one. */
+ORVALIS_API int orvalis_criteria_start(int transform, orvalis_criteria_sums* sums);
+/* Adds n steps to the pass under way. */
+ORVALIS_API int orvalis_criteria_add(orvalis_criteria_sums* sums, int n, const double* sim,
+                                     const double* obs);
+/* Ends the pass: 1 when another pass over the same steps is needed, 0 when
+ * the sums are complete. */
+ORVALIS_API int orvalis_criteria_next_pass(orvalis_criteria_sums* sums);
+/* Scores criterion from complete sums (ORVALIS_E_ARGUMENT before). */
+ORVALIS_API int orvalis_criteria_score(const orvalis_criteria_sums* sums, int criterion,
+                                       orvalis_score* score);
+
 /* Name of a criterion ("NSE", "KGE", "KGE2", "RMSE", "BIAS") or of a
  * transform ("none", "sqrt", "log", "inv"); NULL for an unknown code. */
 ORVALIS_API const char* orvalis_criterion_name(int criterion);

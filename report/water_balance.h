@@ -34,6 +34,19 @@ struct WaterBalance {
 WaterBalance gr4j_water_balance(std::size_t n, const double* P, const double* E, const double* start,
                                 const double* end, const double* Q, const double* F, const double* Pr);
 
+// Sums over the steps of a run of its flow, exchange and effective
+// rainfall, added in the order of the steps (for a run made in blocks).
+struct RunSums {
+    double flow = 0.0, exchange = 0.0, effective_rainfall = 0.0;
+    void add(std::size_t n, const double* Q, const double* F, const double* Pr);
+};
+
+// The same balances from those sums.
+WaterBalance gr4j_water_balance(std::size_t n, const double* P, const double* E, const double* start,
+                                const double* end, const RunSums& sums);
+WaterBalance gr2m_water_balance(std::size_t n, const double* P, const double* E, const double* start,
+                                const double* end, const RunSums& sums);
+
 // GR2M likewise (states of orvalis_gr2m_run): its exchange acts on the
 // routing store only and is never cut, so the residual is rounding alone.
 WaterBalance gr2m_water_balance(std::size_t n, const double* P, const double* E, const double* start,
