@@ -59,8 +59,11 @@ void run_command(const ConvdateOptions& o)
         while (reader.next())
             values.push_back(reader.value(0));
         const int n = static_cast<int>(values.size());
-        const CallResult call =
-            call_function(f, {scalar(o.mode), Matrix{std::move(values), n, 1}}, TraceSink::standard_error);
+        // The inputs moved in, not copied from an initializer list.
+        std::vector<Matrix> inputs;
+        inputs.push_back(scalar(o.mode));
+        inputs.push_back(Matrix{std::move(values), n, 1});
+        const CallResult call = call_function(f, std::move(inputs), TraceSink::standard_error);
         const std::vector<double>& input = call.inputs[1].values;
         const std::vector<double>& converted = call.results[0].values;
         BlockOutput out(o.output, BlockOutput::Refusals::input_first);

@@ -18,6 +18,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -53,30 +55,46 @@ void run_genepar(const GeneparOptions& o)
     // a day, in pieces put together once the series is read.
     DatedReader reader(o.input, {"rainfall"}, o.start.empty() ? calendar_step(24.0, o.fill_gaps) : CalendarStep{});
     DatedBlocks blocks(reader, 1, kPipelineRows, false);
+    std::vector<double> amounts;
+    // A file's rows are at most one per 13 bytes (a date of 10 characters,
+    // a comma, a digit and the end of the line): room for as many is only
+    // reserved, the memory taken as the amounts fill it, and never copied.
+    // From a pipe the amounts are kept in blocks and put together at the end.
+    struct stat st;
+    const bool sized = o.input != "-" && !o.input.empty() && ::stat(o.input.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (sized)
+        amounts.reserve(static_cast<std::size_t>(st.st_size) / 13 + 1);
     std::vector<std::shared_ptr<DatedBlock>> pieces;
     std::size_t total = 0;
     read_ahead([&blocks] { return blocks.next(); }, [&](std::shared_ptr<DatedBlock> block) {
         total += block->n;
-        pieces.push_back(std::move(block));
+        if (sized)
+            amounts.insert(amounts.end(), block->values.begin(), block->values.end());
+        else
+            pieces.push_back(std::move(block));
     });
     if (o.start.empty()) {
         char first[12];
-        start = instant_of(std::string_view(first, static_cast<std::size_t>(write_date(blocks.first_date(), first) - first)));
+        start = instant_of(
+            std::string_view(first, static_cast<std::size_t>(write_date(blocks.first_date(), first) - first)));
     }
-    std::vector<double> amounts;
-    amounts.reserve(total);
-    for (std::shared_ptr<DatedBlock>& piece : pieces) {
-        amounts.insert(amounts.end(), piece->values.begin(), piece->values.end());
-        piece.reset();
+    if (!sized) {
+        amounts.reserve(total);
+        for (std::shared_ptr<DatedBlock>& piece : pieces) {
+            amounts.insert(amounts.end(), piece->values.begin(), piece->values.end());
+            piece.reset();
+        }
+        pieces = {};
     }
-    pieces = {};
     if (amounts.size() > static_cast<std::size_t>(INT_MAX))
         throw Failure(reader.source() + ": 2^31 days or more");
     const int days = static_cast<int>(amounts.size());
     const FunctionDescription& f = required_function("GENEPAR");
-    const CallResult call =
-        call_function(f, {scalar(date_code({start.year, start.month, start.day, 0, 0})), Matrix{std::move(amounts), days, 1}},
-                      TraceSink::discard);
+    // The inputs moved in, not copied from an initializer list.
+    std::vector<Matrix> inputs;
+    inputs.push_back(scalar(date_code({start.year, start.month, start.day, 0, 0})));
+    inputs.push_back(Matrix{std::move(amounts), days, 1});
+    const CallResult call = call_function(f, std::move(inputs), TraceSink::discard);
     write_output(o.output, rain_table_csv(call.results[0].values));
     report_filled_gaps(reader.source(), reader.filled_steps(), reader.filled_gaps());
 }

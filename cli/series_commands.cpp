@@ -101,7 +101,7 @@ struct AvrgOptions {
 };
 
 // Rows of the matrix a block holds about this many numbers of.
-constexpr std::size_t kAvrgBlockValues = std::size_t{1} << 18;
+constexpr std::size_t kAvrgBlockValues = std::size_t{1} << 16;
 
 // AVRG row by row: each row's mean and root mean square depend on that row
 // alone, so blocks of rows are read, run and formatted on the worker
@@ -177,8 +177,8 @@ public:
     // dates; ends when they are the last.
     void run(std::uint64_t first, std::size_t count, const double* x, const PackedDate* dates, bool ends)
     {
-        // About 256 Ki numbers a table (at least one row).
-        const std::size_t rows = std::max<std::size_t>(1, (std::size_t{1} << 18) / width_);
+        // About 64 Ki numbers a table (at least one row).
+        const std::size_t rows = std::max<std::size_t>(1, (std::size_t{1} << 16) / width_);
         for (std::size_t done = 0; done < count; done += rows)
             run_part(first + done, std::min(rows, count - done), x + done, dates + done, ends && done + rows >= count);
     }
@@ -239,7 +239,7 @@ void run_areg(const AregOptions& o)
     const std::uint64_t most_rows = static_cast<std::uint64_t>(INT_MAX) / width; // a table of at most INT_MAX values
     BlockOutput out(o.output, BlockOutput::Refusals::input_first,
                     std::clamp<std::size_t>((std::size_t{64} << 20)
-                                                / (std::max<std::size_t>(1, (std::size_t{1} << 18) / width)
+                                                / (std::max<std::size_t>(1, (std::size_t{1} << 16) / width)
                                                    * row_room(width)),
                                             1, format_threads()));
     std::string header = "date,observed";
@@ -251,7 +251,7 @@ void run_areg(const AregOptions& o)
     std::vector<double> held_values;
     std::vector<PackedDate> held_dates;
     std::uint64_t rows = 0;
-    DatedBlocks blocks(reader, 1, std::max<std::size_t>(1, (std::size_t{1} << 18) / width));
+    DatedBlocks blocks(reader, 1, std::max<std::size_t>(1, (std::size_t{1} << 16) / width));
     read_ahead([&blocks] { return blocks.next(); }, [&](std::shared_ptr<DatedBlock> block) {
         const std::uint64_t first = rows;
         rows += block->n;

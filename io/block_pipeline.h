@@ -26,7 +26,7 @@
 namespace orvalis::io {
 
 // Rows a block of the series subcommands holds.
-constexpr std::size_t kPipelineRows = 65536;
+constexpr std::size_t kPipelineRows = 16384;
 
 // A date as written (YYYY-MM-DD or YYYYMMDDhhmm, a valid date) in one
 // number: its digits as the date code YYYYMMDDhhmm, times two, plus one for
