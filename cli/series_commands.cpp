@@ -251,7 +251,7 @@ void run_areg(const AregOptions& o)
     std::vector<double> held_values;
     std::vector<PackedDate> held_dates;
     std::uint64_t rows = 0;
-    DatedBlocks blocks(reader, 1, std::max<std::size_t>(1, (std::size_t{1} << 16) / width));
+    DatedBlocks blocks(reader, 1);
     read_ahead([&blocks] { return blocks.next(); }, [&](std::shared_ptr<DatedBlock> block) {
         const std::uint64_t first = rows;
         rows += block->n;
