@@ -3,6 +3,7 @@
 // store with a groundwater exchange term.
 #include "internal/gr4j_steps.h"
 #include "internal/missing_values.h"
+#include "numerics/deterministic_math.h"
 #include "orvalis.h"
 
 #include <cmath>
@@ -105,7 +106,7 @@ void gr4j_steps(const Gr4jSetup& setup, UnitHydrographSweep sweep, Gr4jStores& s
             const double Pn = p - e;
             double W = Pn / X1;
             if (W >= 13.0) W = 13.0;
-            const double T = std::tanh(W);
+            const double T = orvalis::math::tanh(W);
             const double fS = S * inv_X1;
             // fS^2 as a product: what an optimising build makes of the
             // square, so that every build gives the same bits.
@@ -116,7 +117,7 @@ void gr4j_steps(const Gr4jSetup& setup, UnitHydrographSweep sweep, Gr4jStores& s
             const double En = e - p;
             double W = En / X1;
             if (W >= 13.0) W = 13.0;
-            const double T = std::tanh(W);
+            const double T = orvalis::math::tanh(W);
             const double fS = S * inv_X1;
             Es = S * (2.0 - fS) * T / (1.0 + (1.0 - fS) * T);
             Ps = 0.0;
@@ -125,7 +126,7 @@ void gr4j_steps(const Gr4jSetup& setup, UnitHydrographSweep sweep, Gr4jStores& s
         S = S - Es + Ps;
 
         // Percolation.
-        const double D = std::pow(1.0 + std::pow(S * inv_cX1, 4.0), 0.25);
+        const double D = orvalis::math::fourth_root(1.0 + orvalis::math::fourth_power(S * inv_cX1));
         const double Perc = S - S / D;
         S = S / D;
 
@@ -143,12 +144,12 @@ void gr4j_steps(const Gr4jSetup& setup, UnitHydrographSweep sweep, Gr4jStores& s
         }
 
         // Groundwater exchange, from the routing store before its inflow.
-        const double F = X2 * std::pow(R * inv_X3, 3.5);
+        const double F = X2 * orvalis::math::power_3_5(R * inv_X3);
 
         // Routing store.
         R = R + 0.9 * s1[0] + F;
         if (R < 0.0) R = 0.0;
-        const double D2 = std::pow(1.0 + std::pow(R * inv_X3, 4.0), 0.25);
+        const double D2 = orvalis::math::fourth_root(1.0 + orvalis::math::fourth_power(R * inv_X3));
         const double Qr = R - R / D2;
         R = R / D2;
 

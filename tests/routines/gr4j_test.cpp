@@ -340,7 +340,7 @@ TEST(Gr4jBits, ResultsHashAsRecorded)
                     }
                 }
             }
-    EXPECT_EQ(h, 0x047c34ad312e4cc9ull);
+    EXPECT_EQ(h, 0xc974ebc4106339a3ull);
 }
 
 } // namespace
