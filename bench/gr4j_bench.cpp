@@ -1,8 +1,12 @@
 // GR4J cost per time step, active-ordinates convolution (what c_GR4J runs)
 // against the full 495/990-ordinate sweep, on 10 years of daily data and 2
-// years of hourly data.
+// years of hourly data; against the same steps computed with the C
+// library's tanh and pow; and against its floor, the elementary functions
+// of its steps alone.
+#include "gr4j_libm_steps.h"
 #include "internal/gr4j_steps.h"
 #include "models/sweep.h"
+#include "numerics/deterministic_math.h"
 #include "orvalis.h"
 #include "ratios.h"
 #include "tests/support/synthetic_forcing.h"
@@ -61,6 +65,134 @@ ORVALIS_BENCH_RATIO(daily, "GR4J 10 years daily, per step: active / full sweep",
                     "BM_Daily10y_Full");
 ORVALIS_BENCH_RATIO(hourly, "GR4J 2 years hourly, per step: active / full sweep", "BM_Hourly2y_Active",
                     "BM_Hourly2y_Full");
+
+} // namespace
+
+// The cost of the deterministic elementary functions, and how far GR4J
+// stands above the functions its steps call.
+//
+// The baseline is the former time stepping (bench/gr4j_libm_steps.cpp):
+// the C library's tanh and pow, the unit hydrographs shifted by one
+// position a step. The floor of a series is the elementary functions of
+// each step alone, on the arguments of the run: tanh of the step's net
+// rainfall or PE over X1, which no store feeds, and the percolation root,
+// the exchange power and the routing root, each taking (through a product
+// by 0) the result of the step before, as the stores chain them from step
+// to step. What no GR4J step can cost less than; the C library's floor is
+// the same with its tanh and pow.
+namespace {
+
+void run_libm(benchmark::State& state, const Series& s)
+{
+    const int n = static_cast<int>(s.P.size());
+    const double params[4] = {350.0, 0.5, 90.0, s.x4};
+    std::vector<double> Q(n), S(n), R(n), F(n), Pr(n);
+    for (auto _ : state) {
+        Gr4jSetup setup;
+        gr4j_setup(s.step, params, setup);
+        Gr4jStores stores;
+        gr4j_empty_stores(setup, UnitHydrographSweep::active_ordinates, setup.X1() * 0.6, setup.X3() * 0.7,
+                          stores);
+        gr4j_libm_steps(setup, stores, n, s.P.data(), s.E.data(), R.data(), S.data(), Q.data(), F.data(),
+                        Pr.data());
+        benchmark::DoNotOptimize(Q.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["per_step"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The arguments of the elementary functions of each step of a run: W (net
+// rainfall or PE over X1, at most 13), S / (c X1) and R / X3 at the start
+// of the step.
+struct FloorArguments {
+    std::vector<double> W, s, r;
+};
+
+FloorArguments floor_arguments(const Series& s)
+{
+    const int n = static_cast<int>(s.P.size());
+    const double params[4] = {350.0, 0.5, 90.0, s.x4};
+    std::vector<double> Q(n), S(n), R(n), F(n), Pr(n);
+    double fill[2] = {0.6, 0.7};
+    gr4j_simulate(n, &s.step, params, s.P.data(), s.E.data(), R.data(), S.data(), Q.data(), fill, F.data(),
+                  Pr.data(), UnitHydrographSweep::active_ordinates);
+    const double c = s.step >= 12.0 ? 2.25 : 4.0;
+    FloorArguments a;
+    for (int t = 0; t < n; ++t) {
+        const double w = std::fabs(s.P[t] - s.E[t]) / params[0];
+        a.W.push_back(w < 13.0 ? w : 13.0);
+        a.s.push_back((t > 0 ? S[t - 1] : 0.6 * params[0]) / (c * params[0]));
+        a.r.push_back((t > 0 ? R[t - 1] : 0.7 * params[2]) / params[2]);
+    }
+    return a;
+}
+
+const FloorArguments& daily_arguments() { static const FloorArguments a = floor_arguments(daily()); return a; }
+const FloorArguments& hourly_arguments() { static const FloorArguments a = floor_arguments(hourly()); return a; }
+
+void run_floor(benchmark::State& state, const FloorArguments& a, bool libm)
+{
+    const int n = static_cast<int>(a.W.size());
+    for (auto _ : state) {
+        double sum = 0.0, ds = 0.0, dr = 0.0;
+        if (libm) {
+            for (int t = 0; t < n; ++t) {
+                const double T = std::tanh(a.W[t]);
+                const double x = a.s[t] + 0.0 * ds;
+                ds = std::pow(1.0 + std::pow(x, 4.0), 0.25);
+                const double y = a.r[t] + 0.0 * dr;
+                const double F = std::pow(y, 3.5);
+                dr = std::pow(1.0 + std::pow(y + 0.0 * F, 4.0), 0.25);
+                sum += T;
+            }
+        } else {
+            namespace m = orvalis::math;
+            for (int t = 0; t < n; ++t) {
+                const double T = m::tanh(a.W[t]);
+                const double x = a.s[t] + 0.0 * ds;
+                ds = m::fourth_root(1.0 + m::fourth_power(x));
+                const double y = a.r[t] + 0.0 * dr;
+                const double F = m::power_3_5(y);
+                dr = m::fourth_root(1.0 + m::fourth_power(y + 0.0 * F));
+                sum += T;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(ds);
+        benchmark::DoNotOptimize(dr);
+    }
+    state.counters["per_step"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_Daily10y_LibmSteps(benchmark::State& st) { run_libm(st, daily()); }
+void BM_Hourly2y_LibmSteps(benchmark::State& st) { run_libm(st, hourly()); }
+void BM_Daily10y_Floor(benchmark::State& st) { run_floor(st, daily_arguments(), false); }
+void BM_Hourly2y_Floor(benchmark::State& st) { run_floor(st, hourly_arguments(), false); }
+void BM_Daily10y_LibmFloor(benchmark::State& st) { run_floor(st, daily_arguments(), true); }
+void BM_Hourly2y_LibmFloor(benchmark::State& st) { run_floor(st, hourly_arguments(), true); }
+BENCHMARK(BM_Daily10y_LibmSteps);
+BENCHMARK(BM_Hourly2y_LibmSteps);
+BENCHMARK(BM_Daily10y_Floor);
+BENCHMARK(BM_Hourly2y_Floor);
+BENCHMARK(BM_Daily10y_LibmFloor);
+BENCHMARK(BM_Hourly2y_LibmFloor);
+
+ORVALIS_BENCH_RATIO(daily_libm, "GR4J daily, per step: deterministic functions / C library's", "BM_Daily10y_Active",
+                    "BM_Daily10y_LibmSteps");
+ORVALIS_BENCH_RATIO(hourly_libm, "GR4J hourly, per step: deterministic functions / C library's",
+                    "BM_Hourly2y_Active", "BM_Hourly2y_LibmSteps");
+ORVALIS_BENCH_RATIO(daily_floor, "GR4J daily, per step: model / floor of its functions", "BM_Daily10y_Active",
+                    "BM_Daily10y_Floor");
+ORVALIS_BENCH_RATIO(hourly_floor, "GR4J hourly, per step: model / floor of its functions", "BM_Hourly2y_Active",
+                    "BM_Hourly2y_Floor");
+ORVALIS_BENCH_RATIO(hourly_daily, "GR4J per step: hourly (X4 40) / daily (X4 1.7)", "BM_Hourly2y_Active",
+                    "BM_Daily10y_Active");
+ORVALIS_BENCH_RATIO(daily_libm_floor, "GR4J daily, C library's: steps / floor of its functions",
+                    "BM_Daily10y_LibmSteps", "BM_Daily10y_LibmFloor");
+ORVALIS_BENCH_RATIO(hourly_libm_floor, "GR4J hourly, C library's: steps / floor of its functions",
+                    "BM_Hourly2y_LibmSteps", "BM_Hourly2y_LibmFloor");
 
 } // namespace
 
