@@ -74,12 +74,11 @@ ORVALIS_BENCH_RATIO(hourly, "GR4J 2 years hourly, per step: active / full sweep"
 // The baseline is the former time stepping (bench/gr4j_libm_steps.cpp):
 // the C library's tanh and pow, the unit hydrographs shifted by one
 // position a step. The floor of a series is the elementary functions of
-// each step alone, on the arguments of the run: tanh of the step's net
-// rainfall or PE over X1, which no store feeds, and the percolation root,
-// the exchange power and the routing root, each taking (through a product
-// by 0) the result of the step before, as the stores chain them from step
-// to step. What no GR4J step can cost less than; the C library's floor is
-// the same with its tanh and pow.
+// each step alone, on the arguments of the run (tanh of the net rainfall
+// or PE over X1, the percolation root, the exchange power, the routing
+// root), called one after the other, each waiting for the one before: the
+// cost of the functions with nothing else to do beside them. The C
+// library's floor is the same with its tanh and pow.
 namespace {
 
 void run_libm(benchmark::State& state, const Series& s)
@@ -135,32 +134,26 @@ void run_floor(benchmark::State& state, const FloorArguments& a, bool libm)
 {
     const int n = static_cast<int>(a.W.size());
     for (auto _ : state) {
-        double sum = 0.0, ds = 0.0, dr = 0.0;
+        // Each argument takes the result before it through a product by 0,
+        // which no compiler may drop (0 x inf is not 0).
+        double last = 0.0;
         if (libm) {
             for (int t = 0; t < n; ++t) {
-                const double T = std::tanh(a.W[t]);
-                const double x = a.s[t] + 0.0 * ds;
-                ds = std::pow(1.0 + std::pow(x, 4.0), 0.25);
-                const double y = a.r[t] + 0.0 * dr;
-                const double F = std::pow(y, 3.5);
-                dr = std::pow(1.0 + std::pow(y + 0.0 * F, 4.0), 0.25);
-                sum += T;
+                const double T = std::tanh(a.W[t] + 0.0 * last);
+                const double D = std::pow(1.0 + std::pow(a.s[t] + 0.0 * T, 4.0), 0.25);
+                const double F = std::pow(a.r[t] + 0.0 * D, 3.5);
+                last = std::pow(1.0 + std::pow(a.r[t] + 0.0 * F, 4.0), 0.25);
             }
         } else {
             namespace m = orvalis::math;
             for (int t = 0; t < n; ++t) {
-                const double T = m::tanh(a.W[t]);
-                const double x = a.s[t] + 0.0 * ds;
-                ds = m::fourth_root(1.0 + m::fourth_power(x));
-                const double y = a.r[t] + 0.0 * dr;
-                const double F = m::power_3_5(y);
-                dr = m::fourth_root(1.0 + m::fourth_power(y + 0.0 * F));
-                sum += T;
+                const double T = m::tanh(a.W[t] + 0.0 * last);
+                const double D = m::fourth_root(1.0 + m::fourth_power(a.s[t] + 0.0 * T));
+                const double F = m::power_3_5(a.r[t] + 0.0 * D);
+                last = m::fourth_root(1.0 + m::fourth_power(a.r[t] + 0.0 * F));
             }
         }
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(ds);
-        benchmark::DoNotOptimize(dr);
+        benchmark::DoNotOptimize(last);
     }
     state.counters["per_step"] = benchmark::Counter(
         static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -72,6 +72,61 @@ void gr4j_empty_stores(const Gr4jSetup& setup, UnitHydrographSweep sweep, double
     for (int i = 0; i <= e2; ++i) stores.s2[i] = 0.0;
 }
 
+namespace {
+
+// Steps between two slides of a content window (below).
+constexpr int kWindowSlide = 512;
+
+// The contents of one unit hydrograph during a run, in a window sliding
+// along a buffer: content j (what leaves the unit hydrograph j steps after
+// the last one) is at head + j. A step moves the head on by one and adds
+// each ordinate's share of the effective rainfall in place,
+//     content j <- content j + 1 + ordinate j x Pr,
+// the same operands in the same order as shifting every content down by
+// one position, without moving them: one contiguous sweep. Past the
+// contents swept the buffer holds 0 (what the contents beyond the last
+// ordinate are). Every kWindowSlide steps the window is moved back to the
+// start of the buffer, the space after it set to 0 again.
+template <int Contents>
+struct ContentWindow {
+    double buffer[Contents + 1 + kWindowSlide];
+    int head, count, slide;
+
+    // Takes the first count contents of a store array, for a run of steps
+    // steps (the window slides no further than the run goes).
+    void load(const double* contents, int count_, int steps)
+    {
+        count = count_;
+        slide = steps < kWindowSlide ? steps : kWindowSlide;
+        head = 0;
+        for (int i = 0; i < count; ++i) buffer[i] = contents[i];
+        for (int i = count; i <= count + slide; ++i) buffer[i] = 0.0;
+    }
+
+    // One step with effective rainfall Pr; returns what leaves on it.
+    double step(const double* ordinates, double Pr)
+    {
+        if (head == slide) {
+            for (int i = 0; i < count; ++i) buffer[i] = buffer[head + i];
+            for (int i = count; i <= count + slide; ++i) buffer[i] = 0.0;
+            head = 0;
+        }
+        ++head;
+        double* c = buffer + head;
+        for (int j = 0; j < count; ++j) c[j] = c[j] + ordinates[j] * Pr;
+        return c[0];
+    }
+
+    // Writes the contents back in store order (the entries after them are
+    // 0 in the store and stay so).
+    void save(double* contents) const
+    {
+        for (int i = 0; i < count; ++i) contents[i] = buffer[head + i];
+    }
+};
+
+} // namespace
+
 void gr4j_steps(const Gr4jSetup& setup, UnitHydrographSweep sweep, Gr4jStores& stores, int contents1,
                 int contents2, int n, const double* P, const double* E, double* R_out, double* S_out,
                 double* Q_out, double* F_out, double* Pr_out)
@@ -91,6 +146,15 @@ void gr4j_steps(const Gr4jSetup& setup, UnitHydrographSweep sweep, Gr4jStores& s
     const double inv_X1 = 1.0 / X1;
     const double inv_cX1 = (1.0 / X1) / setup.c;
     const double inv_X3 = 1.0 / X3;
+
+    // The active-ordinates sweep in place (the full-length sweep, the
+    // reference, shifts the store arrays themselves).
+    ContentWindow<kOrdinates> w1;
+    ContentWindow<2 * kOrdinates> w2;
+    if (!full) {
+        w1.load(s1, n1, n);
+        w2.load(s2, n2, n);
+    }
 
     double S = stores.S;
     double R = stores.R;
@@ -132,28 +196,31 @@ void gr4j_steps(const Gr4jSetup& setup, UnitHydrographSweep sweep, Gr4jStores& s
 
         const double Pr = net_left + Perc;
 
-        // Unit hydrographs.
+        // Unit hydrographs: what leaves each on this step.
+        double q1, q2;
         if (full) {
             for (int j = 0; j < kOrdinates - 1; ++j) s1[j] = s1[j + 1] + o1[j] * Pr;
             s1[kOrdinates - 1] = o1[kOrdinates - 1] * Pr;
             for (int k = 0; k < 2 * kOrdinates - 1; ++k) s2[k] = s2[k + 1] + o2[k] * Pr;
             s2[2 * kOrdinates - 1] = o2[2 * kOrdinates - 1] * Pr;
+            q1 = s1[0];
+            q2 = s2[0];
         } else {
-            for (int j = 0; j < n1; ++j) s1[j] = s1[j + 1] + o1[j] * Pr;
-            for (int k = 0; k < n2; ++k) s2[k] = s2[k + 1] + o2[k] * Pr;
+            q1 = w1.step(o1, Pr);
+            q2 = w2.step(o2, Pr);
         }
 
         // Groundwater exchange, from the routing store before its inflow.
         const double F = X2 * orvalis::math::power_3_5(R * inv_X3);
 
         // Routing store.
-        R = R + 0.9 * s1[0] + F;
+        R = R + 0.9 * q1 + F;
         if (R < 0.0) R = 0.0;
         const double D2 = orvalis::math::fourth_root(1.0 + orvalis::math::fourth_power(R * inv_X3));
         const double Qr = R - R / D2;
         R = R / D2;
 
-        double Qd = 0.1 * s2[0] + F;
+        double Qd = 0.1 * q2 + F;
         if (Qd <= 0.0) Qd = 0.0;
 
         if (Q_out) Q_out[t] = Qr + Qd;
@@ -161,6 +228,10 @@ void gr4j_steps(const Gr4jSetup& setup, UnitHydrographSweep sweep, Gr4jStores& s
         if (R_out) R_out[t] = R;
         if (F_out) F_out[t] = F;
         if (Pr_out) Pr_out[t] = Pr;
+    }
+    if (!full) {
+        w1.save(s1);
+        w2.save(s2);
     }
     stores.S = S;
     stores.R = R;
