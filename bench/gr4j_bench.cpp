@@ -1,12 +1,11 @@
 // GR4J cost per time step, active-ordinates convolution (what c_GR4J runs)
 // against the full 495/990-ordinate sweep, on 10 years of daily data and 2
 // years of hourly data; against the same steps computed with the C
-// library's tanh and pow; and against its floor, the elementary functions
-// of its steps alone.
-#include "gr4j_libm_steps.h"
+// library's tanh and pow; and against its floor, its steps without the
+// unit hydrograph sweep.
+#include "gr4j_baseline_steps.h"
 #include "internal/gr4j_steps.h"
 #include "models/sweep.h"
-#include "numerics/deterministic_math.h"
 #include "orvalis.h"
 #include "ratios.h"
 #include "tests/support/synthetic_forcing.h"
@@ -69,19 +68,19 @@ ORVALIS_BENCH_RATIO(hourly, "GR4J 2 years hourly, per step: active / full sweep"
 } // namespace
 
 // The cost of the deterministic elementary functions, and how far GR4J
-// stands above the functions its steps call.
+// stands above its floor.
 //
-// The baseline is the former time stepping (bench/gr4j_libm_steps.cpp):
+// The baseline is the former time stepping (bench/gr4j_baseline_steps.cpp):
 // the C library's tanh and pow, the unit hydrographs shifted by one
-// position a step. The floor of a series is the elementary functions of
-// each step alone, on the arguments of the run (tanh of the net rainfall
-// or PE over X1, the percolation root, the exchange power, the routing
-// root), called one after the other, each waiting for the one before: the
-// cost of the functions with nothing else to do beside them. The C
-// library's floor is the same with its tanh and pow.
+// position a step. The floor of a series is its steps without the unit
+// hydrograph sweep (nothing carried from step to step): the elementary
+// functions and store arithmetic of every step, what no sweep can bring a
+// step below; the C library's floor is the same with its tanh and pow.
 namespace {
 
-void run_libm(benchmark::State& state, const Series& s)
+enum class Steps { libm, floor, libm_floor };
+
+void run_baseline(benchmark::State& state, const Series& s, Steps which)
 {
     const int n = static_cast<int>(s.P.size());
     const double params[4] = {350.0, 0.5, 90.0, s.x4};
@@ -92,8 +91,13 @@ void run_libm(benchmark::State& state, const Series& s)
         Gr4jStores stores;
         gr4j_empty_stores(setup, UnitHydrographSweep::active_ordinates, setup.X1() * 0.6, setup.X3() * 0.7,
                           stores);
-        gr4j_libm_steps(setup, stores, n, s.P.data(), s.E.data(), R.data(), S.data(), Q.data(), F.data(),
-                        Pr.data());
+        if (which == Steps::libm)
+            gr4j_libm_steps(setup, stores, n, s.P.data(), s.E.data(), R.data(), S.data(), Q.data(), F.data(),
+                            Pr.data());
+        else
+            gr4j_floor_steps(which == Steps::floor ? Gr4jFunctions::deterministic : Gr4jFunctions::libm, setup,
+                             stores, n, s.P.data(), s.E.data(), R.data(), S.data(), Q.data(), F.data(),
+                             Pr.data());
         benchmark::DoNotOptimize(Q.data());
         benchmark::ClobberMemory();
     }
@@ -101,70 +105,12 @@ void run_libm(benchmark::State& state, const Series& s)
         static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// The arguments of the elementary functions of each step of a run: W (net
-// rainfall or PE over X1, at most 13), S / (c X1) and R / X3 at the start
-// of the step.
-struct FloorArguments {
-    std::vector<double> W, s, r;
-};
-
-FloorArguments floor_arguments(const Series& s)
-{
-    const int n = static_cast<int>(s.P.size());
-    const double params[4] = {350.0, 0.5, 90.0, s.x4};
-    std::vector<double> Q(n), S(n), R(n), F(n), Pr(n);
-    double fill[2] = {0.6, 0.7};
-    gr4j_simulate(n, &s.step, params, s.P.data(), s.E.data(), R.data(), S.data(), Q.data(), fill, F.data(),
-                  Pr.data(), UnitHydrographSweep::active_ordinates);
-    const double c = s.step >= 12.0 ? 2.25 : 4.0;
-    FloorArguments a;
-    for (int t = 0; t < n; ++t) {
-        const double w = std::fabs(s.P[t] - s.E[t]) / params[0];
-        a.W.push_back(w < 13.0 ? w : 13.0);
-        a.s.push_back((t > 0 ? S[t - 1] : 0.6 * params[0]) / (c * params[0]));
-        a.r.push_back((t > 0 ? R[t - 1] : 0.7 * params[2]) / params[2]);
-    }
-    return a;
-}
-
-const FloorArguments& daily_arguments() { static const FloorArguments a = floor_arguments(daily()); return a; }
-const FloorArguments& hourly_arguments() { static const FloorArguments a = floor_arguments(hourly()); return a; }
-
-void run_floor(benchmark::State& state, const FloorArguments& a, bool libm)
-{
-    const int n = static_cast<int>(a.W.size());
-    for (auto _ : state) {
-        // Each argument takes the result before it through a product by 0,
-        // which no compiler may drop (0 x inf is not 0).
-        double last = 0.0;
-        if (libm) {
-            for (int t = 0; t < n; ++t) {
-                const double T = std::tanh(a.W[t] + 0.0 * last);
-                const double D = std::pow(1.0 + std::pow(a.s[t] + 0.0 * T, 4.0), 0.25);
-                const double F = std::pow(a.r[t] + 0.0 * D, 3.5);
-                last = std::pow(1.0 + std::pow(a.r[t] + 0.0 * F, 4.0), 0.25);
-            }
-        } else {
-            namespace m = orvalis::math;
-            for (int t = 0; t < n; ++t) {
-                const double T = m::tanh(a.W[t] + 0.0 * last);
-                const double D = m::fourth_root(1.0 + m::fourth_power(a.s[t] + 0.0 * T));
-                const double F = m::power_3_5(a.r[t] + 0.0 * D);
-                last = m::fourth_root(1.0 + m::fourth_power(a.r[t] + 0.0 * F));
-            }
-        }
-        benchmark::DoNotOptimize(last);
-    }
-    state.counters["per_step"] = benchmark::Counter(
-        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-void BM_Daily10y_LibmSteps(benchmark::State& st) { run_libm(st, daily()); }
-void BM_Hourly2y_LibmSteps(benchmark::State& st) { run_libm(st, hourly()); }
-void BM_Daily10y_Floor(benchmark::State& st) { run_floor(st, daily_arguments(), false); }
-void BM_Hourly2y_Floor(benchmark::State& st) { run_floor(st, hourly_arguments(), false); }
-void BM_Daily10y_LibmFloor(benchmark::State& st) { run_floor(st, daily_arguments(), true); }
-void BM_Hourly2y_LibmFloor(benchmark::State& st) { run_floor(st, hourly_arguments(), true); }
+void BM_Daily10y_LibmSteps(benchmark::State& st) { run_baseline(st, daily(), Steps::libm); }
+void BM_Hourly2y_LibmSteps(benchmark::State& st) { run_baseline(st, hourly(), Steps::libm); }
+void BM_Daily10y_Floor(benchmark::State& st) { run_baseline(st, daily(), Steps::floor); }
+void BM_Hourly2y_Floor(benchmark::State& st) { run_baseline(st, hourly(), Steps::floor); }
+void BM_Daily10y_LibmFloor(benchmark::State& st) { run_baseline(st, daily(), Steps::libm_floor); }
+void BM_Hourly2y_LibmFloor(benchmark::State& st) { run_baseline(st, hourly(), Steps::libm_floor); }
 BENCHMARK(BM_Daily10y_LibmSteps);
 BENCHMARK(BM_Hourly2y_LibmSteps);
 BENCHMARK(BM_Daily10y_Floor);

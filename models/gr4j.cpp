@@ -74,23 +74,30 @@ void gr4j_empty_stores(const Gr4jSetup& setup, UnitHydrographSweep sweep, double
 
 namespace {
 
-// Steps between two slides of a content window (below).
+// Steps between two slides of a content window (below): even, so that the
+// window moves by whole pairs of steps.
 constexpr int kWindowSlide = 512;
 
 // The contents of one unit hydrograph during a run, in a window sliding
 // along a buffer: content j (what leaves the unit hydrograph j steps after
-// the last one) is at head + j. A step moves the head on by one and adds
-// each ordinate's share of the effective rainfall in place,
+// the last one) is at head + j, and past the contents swept the buffer
+// holds 0 (the contents beyond the last ordinate). A step moves the head on
+// by one and adds each ordinate's share of the effective rainfall in place,
 //     content j <- content j + 1 + ordinate j x Pr,
 // the same operands in the same order as shifting every content down by
-// one position, without moving them: one contiguous sweep. Past the
-// contents swept the buffer holds 0 (what the contents beyond the last
-// ordinate are). Every kWindowSlide steps the window is moved back to the
-// start of the buffer, the space after it set to 0 again.
+// one position, without moving them. Steps go by pairs: the first step of
+// a pair only computes what leaves on it, the second what leaves on it and
+// then sweeps the contents once for both,
+//     content j <- (content j + 2 + ordinate j + 1 x Pr1) + ordinate j x Pr2,
+// the sums the two steps make one after the other, so that each content is
+// read and written once per pair. A run's last step, when the steps are odd
+// in number, goes on its own. Every kWindowSlide steps the window is moved
+// back to the start of the buffer, the space after it set to 0 again.
 template <int Contents>
 struct ContentWindow {
-    double buffer[Contents + 1 + kWindowSlide];
+    alignas(16) double buffer[Contents + 1 + kWindowSlide];
     int head, count, slide;
+    double first_Pr; // effective rainfall of the first step of a pair
 
     // Takes the first count contents of a store array, for a run of steps
     // steps (the window slides no further than the run goes).
@@ -103,17 +110,47 @@ struct ContentWindow {
         for (int i = count; i <= count + slide; ++i) buffer[i] = 0.0;
     }
 
-    // One step with effective rainfall Pr; returns what leaves on it.
+    // Moves the window back to the start of the buffer when the next
+    // advance steps would take it past the space set to 0.
+    void make_room(int advance)
+    {
+        if (head + advance <= slide) return;
+        for (int i = 0; i < count; ++i) buffer[i] = buffer[head + i];
+        for (int i = count; i <= count + slide; ++i) buffer[i] = 0.0;
+        head = 0;
+    }
+
+    // A step on its own, with effective rainfall Pr; returns what leaves on it.
     double step(const double* ordinates, double Pr)
     {
-        if (head == slide) {
-            for (int i = 0; i < count; ++i) buffer[i] = buffer[head + i];
-            for (int i = count; i <= count + slide; ++i) buffer[i] = 0.0;
-            head = 0;
-        }
+        make_room(1);
         ++head;
         double* c = buffer + head;
         for (int j = 0; j < count; ++j) c[j] = c[j] + ordinates[j] * Pr;
+        return c[0];
+    }
+
+    // The first step of a pair; returns what leaves on it (content 1 plus
+    // ordinate 0 x Pr, what its own sweep would leave in content 0).
+    double first_of_pair(const double* ordinates, double Pr)
+    {
+        make_room(2);
+        first_Pr = Pr;
+        const double* c = buffer + head + 1;
+        return count > 0 ? c[0] + ordinates[0] * Pr : c[0];
+    }
+
+    // The second step of a pair: the sweep of both steps; returns what
+    // leaves on it.
+    double second_of_pair(const double* ordinates, double Pr)
+    {
+        head += 2;
+        double* c = buffer + head;
+        const double Pr1 = first_Pr;
+        for (int j = 0; j + 1 < count; ++j) c[j] = (c[j] + ordinates[j + 1] * Pr1) + ordinates[j] * Pr;
+        // The last content takes one sum: after the first step the content
+        // beyond it is still the 0 past the contents.
+        if (count > 0) c[count - 1] = c[count - 1] + ordinates[count - 1] * Pr;
         return c[0];
     }
 
@@ -205,6 +242,12 @@ void gr4j_steps(const Gr4jSetup& setup, UnitHydrographSweep sweep, Gr4jStores& s
             s2[2 * kOrdinates - 1] = o2[2 * kOrdinates - 1] * Pr;
             q1 = s1[0];
             q2 = s2[0];
+        } else if (t % 2 == 1) {
+            q1 = w1.second_of_pair(o1, Pr);
+            q2 = w2.second_of_pair(o2, Pr);
+        } else if (t + 1 < n) {
+            q1 = w1.first_of_pair(o1, Pr);
+            q2 = w2.first_of_pair(o2, Pr);
         } else {
             q1 = w1.step(o1, Pr);
             q2 = w2.step(o2, Pr);
