@@ -7,6 +7,7 @@
 #include "calibration/search.h"
 #include "models/gr2m_steps.h"
 #include "internal/gr4j_steps.h"
+#include "numerics/deterministic_math.h"
 #include "orvalis.h"
 
 #include <cmath>
@@ -24,8 +25,8 @@ enum class Scale { linear, log, asinh };
 double forward(Scale s, double x)
 {
     switch (s) {
-    case Scale::log: return std::log(x);
-    case Scale::asinh: return std::asinh(x);
+    case Scale::log: return orvalis::math::log(x);
+    case Scale::asinh: return orvalis::math::asinh(x);
     case Scale::linear: break;
     }
     return x;
@@ -34,8 +35,8 @@ double forward(Scale s, double x)
 double backward(Scale s, double g)
 {
     switch (s) {
-    case Scale::log: return std::exp(g);
-    case Scale::asinh: return std::sinh(g);
+    case Scale::log: return orvalis::math::exp(g);
+    case Scale::asinh: return orvalis::math::sinh(g);
     case Scale::linear: break;
     }
     return g;

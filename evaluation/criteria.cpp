@@ -2,6 +2,7 @@
 // (NSE), Kling-Gupta (KGE, Gupta et al. 2009), modified Kling-Gupta (KGE',
 // Kling et al. 2012), root mean square error and relative bias, on raw,
 // square-root, log or inverse flows.
+#include "numerics/deterministic_math.h"
 #include "orvalis.h"
 
 #include <cmath>
@@ -22,7 +23,7 @@ inline double transformed(int transform, double q, double eps)
 {
     switch (transform) {
     case ORVALIS_TRANSFORM_SQRT: return std::sqrt(q);
-    case ORVALIS_TRANSFORM_LOG: return std::log(q + eps);
+    case ORVALIS_TRANSFORM_LOG: return orvalis::math::log(q + eps);
     case ORVALIS_TRANSFORM_INV: return 1.0 / (q + eps);
     }
     return q;
