@@ -587,6 +587,10 @@ ORVALIS_API int orvalis_pe_oudin(int n, double lat, double start, const double* 
  * which then apply their rule for missing values). */
 
 #define ORVALIS_SNOW_MAX_LAYERS 100
+/* Elevations the routine takes, in metres: from below the shore of the Dead
+ * Sea to above the highest summits. */
+#define ORVALIS_SNOW_LOWEST_ELEVATION (-1000.0)
+#define ORVALIS_SNOW_HIGHEST_ELEVATION 9000.0
 
 typedef struct orvalis_snow_parameters {
     int layers;                    /* N, 1 .. ORVALIS_SNOW_MAX_LAYERS */

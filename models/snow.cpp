@@ -6,6 +6,7 @@
 // once the pack's thermal state reaches 0 degC, scaled by the snow-covered
 // share of the layer. The layers' liquid water, averaged, is the rainfall
 // of a model run after it.
+#include "internal/gr4j_steps.h"
 #include "orvalis.h"
 
 #include <cmath>
@@ -17,21 +18,13 @@ namespace {
 inline double snow_exp(double x) { return std::exp(x); }
 inline double snow_pow(double x, double y) { return std::pow(x, y); }
 
-constexpr double kLowestElevation = -1000.0;
-constexpr double kHighestElevation = 9000.0;
 constexpr double kHoursPerYear = 24.0 * 365.25;
 
-bool elevation_ok(double z) { return z >= kLowestElevation && z <= kHighestElevation; }
+bool elevation_ok(double z) { return z >= ORVALIS_SNOW_LOWEST_ELEVATION && z <= ORVALIS_SNOW_HIGHEST_ELEVATION; }
 
-// Steps are those GR4J takes: a positive number of hours, a whole number
-// of steps a day below 24.
-bool step_ok(double step)
-{
-    if (!(step > 0.0) || !std::isfinite(step)) return false;
-    if (step >= 24.0) return true;
-    const double per_day = 24.0 / step;
-    return per_day == std::floor(per_day);
-}
+// Steps are those GR4J takes (a positive number of hours, a whole number of
+// steps a day below 24), finite.
+bool step_ok(double step) { return std::isfinite(step) && gr4j_step_divides_day(step); }
 
 int parameters_refusal(const orvalis_snow_parameters* p)
 {
