@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -183,6 +186,61 @@ TEST(Snow, SyntheticMountainSeasonsAndWaterBalance)
     double packs = 0.0;
     for (int k = 0; k < 5; ++k) packs += r.state[k] / 5;
     EXPECT_NEAR(in, out + packs, 1e-9);
+}
+
+// The committed mountain catchment (examples/mountain-daily.csv, the
+// station at 1,200 m): in each of its five years every layer holds snow on
+// 1 March, more the higher it lies, and each pack melts in spring, the lower
+// ones wholly by July; the balance closes over the five years.
+TEST(Snow, CommittedMountainCatchmentAccumulatesMeltsAndBalances)
+{
+    std::ifstream in(MOUNTAIN_CSV);
+    ASSERT_TRUE(in) << MOUNTAIN_CSV;
+    std::string line;
+    std::getline(in, line);
+    ASSERT_EQ(line, "date,rainfall,temperature,pe");
+    std::vector<std::string> dates;
+    std::vector<double> P, T;
+    while (std::getline(in, line)) {
+        std::stringstream row(line);
+        std::string date, p, t;
+        std::getline(row, date, ',');
+        std::getline(row, p, ',');
+        std::getline(row, t, ',');
+        dates.push_back(date);
+        P.push_back(std::stod(p));
+        T.push_back(std::stod(t));
+    }
+    const int n = static_cast<int>(P.size());
+    ASSERT_EQ(n, 1826);
+    const orvalis_snow_parameters p = snow(5, kMountain, 1200, 0.25, 3.5);
+    std::vector<double> state(15);
+    ASSERT_EQ(orvalis_snow_initial_state(&p, 24.0, n, P.data(), T.data(), nullptr, state.data()), ORVALIS_OK);
+    const SnowRun r = run(p, 24.0, P, T, state);
+    const auto day = [&](const std::string& date) {
+        for (int i = 0; i < n; ++i)
+            if (dates[i] == date) return i;
+        ADD_FAILURE() << date;
+        return 0;
+    };
+    for (int year = 2002; year <= 2006; ++year) {
+        const int march = day(std::to_string(year) + "-03-01"), july = day(std::to_string(year) + "-07-01");
+        const int september = day(std::to_string(year) + "-09-01");
+        EXPECT_GT(r.packs[march], 0.0) << year;
+        for (int k = 1; k < 5; ++k) EXPECT_GT(r.packs[k * n + march], r.packs[(k - 1) * n + march]) << year;
+        for (int k = 0; k < 3; ++k) EXPECT_LT(r.packs[k * n + july], 5.0) << year << " " << k;
+        for (int k = 0; k < 5; ++k)
+            EXPECT_LT(r.packs[k * n + september], 0.5 * r.packs[k * n + march]) << year << " " << k;
+    }
+    double in_mean = 0.0, out = 0.0, packs = 0.0;
+    for (int i = 0; i < n; ++i) {
+        double sum = 0.0;
+        for (int k = 0; k < 5; ++k) sum += P[i] * factor(p, k);
+        in_mean += sum / 5;
+        out += r.liquid[i];
+    }
+    for (int k = 0; k < 5; ++k) packs += r.state[k] / 5;
+    EXPECT_NEAR(in_mean, out + packs, 1e-9);
 }
 
 // A day of sub-daily steps at a constant temperature warms the thermal
