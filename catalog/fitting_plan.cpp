@@ -170,12 +170,11 @@ const char kElevationExpected[] = "An elevation from -1000 to 9000 m expected.";
 const char kElevationsExpected[] = "Layer elevations from -1000 to 9000 m expected.";
 
 // The time steps of the snow routine: GR4J's, a positive number of hours
-// dividing the day below 24, finite.
+// dividing the day below 24, finite; refused in GR4J's words.
 bool day_step_ok(double step)
 {
     return std::isfinite(step) && gr4j_step_divides_day(step);
 }
-const char kDayStepExpected[] = "A positive number of hours expected, dividing the day into whole steps below 24.";
 
 Refusal check_value(const FunctionDescription& f, int k, const FittingInput* in, FittingCall* call)
 {
@@ -274,7 +273,7 @@ Refusal check_value(const FunctionDescription& f, int k, const FittingInput* in,
         break;
     case ValueRule::day_step:
         call->step = x.values[0];
-        if (!day_step_ok(call->step)) return wrong_value(f, k, kDayStepExpected);
+        if (!day_step_ok(call->step)) return wrong_value(f, k, kGR4J.expected_step);
         break;
     }
     return {};
@@ -401,7 +400,7 @@ Refusal snow_refusal(const FunctionDescription& f, int status, bool thresholds)
 {
     switch (status) {
     case ORVALIS_OK: return {};
-    case ORVALIS_E_STEP: return wrong_value(f, value_input(f, ValueRule::day_step), kDayStepExpected);
+    case ORVALIS_E_STEP: return wrong_value(f, value_input(f, ValueRule::day_step), kGR4J.expected_step);
     case ORVALIS_E_STATE: {
         const int k = input_where(f, [](const InputDescription& d) { return d.vector.kind == VectorRule::layer_state_of; });
         return wrong_value(f, k,

@@ -573,7 +573,11 @@ ORVALIS_API int orvalis_pe_oudin(int n, double lat, double start, const double* 
  *   G       = G - melt;   liquid water of the layer = rain + melt.
  * The routine's liquid water is the mean of the layers' (their sum in
  * layer order divided by N): the rainfall input of a rainfall-runoff model
- * run after it, step by step or block by block.
+ * run after it. Coupled to a model, a loop over steps (or blocks of steps)
+ * calls orvalis_snow_run on the step's P and T with the snow state, then
+ * the model's run (orvalis_gr4j_run, say) on the liquid water and the
+ * step's PE with the model's state; both states together continue a split
+ * run to the bit.
  *
  * Time step: step hours, a positive number dividing the day below 24
  * (as for GR4J). C1 and C2 are daily: at a step of k = step / 24 days the

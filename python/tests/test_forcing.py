@@ -109,8 +109,8 @@ def test_snow_equals_the_routine_and_splits_equal_the_whole(routines, step, Z, Z
     (lambda: orvalis.SNOW(0.5, 3, MOUNTAIN, 1200, [1.0], [1.0, 2.0], 24), ValueError,
      "SNOW: Wrong size for input argument #6: A vector of 1 elements expected."),
     (lambda: orvalis.SNOW(0.5, 3, MOUNTAIN, 1200, [1.0], [1.0], 7), ValueError,
-     "SNOW: Wrong value for input argument #7: A positive number of hours expected, dividing the day into whole "
-     "steps below 24."),
+     "SNOW: Wrong value for input argument #7: A positive number of hours expected, dividing the day when below "
+     "24."),
     (lambda: orvalis.SNOW(0.5, 3, MOUNTAIN, 1200, [1.0], [1.0], 24, np.zeros(6)), ValueError,
      "SNOW: Wrong size for input argument #8: A vector of 5 or 15 elements expected."),
     (lambda: orvalis.SNOW(0.5, 3, MOUNTAIN, 1200, [1.0], [1.0], 24, -np.ones(5)), ValueError,

@@ -100,7 +100,7 @@ orvalis_check_messages([
         "SNOW: Wrong value for input argument #3: Layer elevations from -1000 to 9000 m expected."
     "SNOW(0.5, 3, Z, 1200, [1 2], [0 -3 4], 24)", "SNOW: Wrong size for input argument #6: A vector of 2 elements expected."
     "SNOW(0.5, 3, Z, 1200, [1 2], [0 -3], 7)", ..
-        "SNOW: Wrong value for input argument #7: A positive number of hours expected, dividing the day into whole steps below 24."
+        "SNOW: Wrong value for input argument #7: A positive number of hours expected, dividing the day when below 24."
     "SNOW(0.5, 3, Z, 1200, [1 2], [0 -3], 24, [1 2])", "SNOW: Wrong size for input argument #8: A vector of 5 or 15 elements expected."
     "SNOW(0.5, 3, Z, 1200, [1 2], [0 -3], 24, [ones(1, 5), ones(1, 5), ones(1, 5)])", ..
         "SNOW: Wrong value for input argument #8: A state within the domain of its layout expected."
