@@ -46,9 +46,9 @@ orvalis_snow_parameters parameters()
 // Seconds per layer and step.
 void per_layer_step(benchmark::State& state, int layers)
 {
-    state.counters["per_step"] = benchmark::Counter(static_cast<double>(kDays) * layers,
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+    state.counters["per_step"] =
+        benchmark::Counter(static_cast<double>(kDays) * layers,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_Snow_Daily10y_Block(benchmark::State& state)
@@ -74,8 +74,7 @@ void BM_Snow_Daily10y_StepByStep(benchmark::State& state)
     orvalis_snow_initial_state(&p, 24.0, kDays, f.P.data(), f.T.data(), nullptr, start.data());
     for (auto _ : state) {
         s = start;
-        for (int i = 0; i < kDays; ++i)
-            orvalis_snow_run(1, 24.0, &p, &f.P[i], &f.T[i], s.data(), &liquid[i], nullptr);
+        for (int i = 0; i < kDays; ++i) orvalis_snow_run(1, 24.0, &p, &f.P[i], &f.T[i], s.data(), &liquid[i], nullptr);
         benchmark::DoNotOptimize(liquid.data());
         benchmark::ClobberMemory();
     }
@@ -90,8 +89,7 @@ void BM_Snow_Gr4jDaily10y(benchmark::State& state)
     std::vector<double> Q(kDays), S(kDays), R(kDays), F(kDays), Pr(kDays);
     for (auto _ : state) {
         double fill[2] = {0.6, 0.7};
-        c_GR4J(kDays, &step, params, f.P.data(), f.E.data(), R.data(), S.data(), Q.data(), fill, F.data(),
-               Pr.data());
+        c_GR4J(kDays, &step, params, f.P.data(), f.E.data(), R.data(), S.data(), Q.data(), fill, F.data(), Pr.data());
         benchmark::DoNotOptimize(Q.data());
         benchmark::ClobberMemory();
     }

@@ -112,8 +112,9 @@ Refusal check_shape(const FunctionDescription& f, int k, const FittingInput* in,
     case VectorRule::layer_state_of: {
         const std::size_t layers = in[rule.value].count;
         if (!x.vector || (x.count != layers && x.count != 3 * layers))
-            return wrong_size(f, k, "A vector of " + std::to_string(layers) + " or " + std::to_string(3 * layers) +
-                                        " elements expected.");
+            return wrong_size(f, k,
+                              "A vector of " + std::to_string(layers) + " or " + std::to_string(3 * layers)
+                                  + " elements expected.");
         break;
     }
     }
@@ -266,8 +267,8 @@ Refusal check_value(const FunctionDescription& f, int k, const FittingInput* in,
         break;
     case ValueRule::elevations:
         if (x.count < 1 || x.count > ORVALIS_SNOW_MAX_LAYERS)
-            return wrong_size(f, k, "A vector of 1 to " + std::to_string(ORVALIS_SNOW_MAX_LAYERS) +
-                                        " layer elevations expected.");
+            return wrong_size(
+                f, k, "A vector of 1 to " + std::to_string(ORVALIS_SNOW_MAX_LAYERS) + " layer elevations expected.");
         for (std::size_t i = 0; i < x.count; ++i)
             if (!elevation_ok(x.values[i])) return wrong_value(f, k, kElevationsExpected);
         break;
@@ -402,7 +403,8 @@ Refusal snow_refusal(const FunctionDescription& f, int status, bool thresholds)
     case ORVALIS_OK: return {};
     case ORVALIS_E_STEP: return wrong_value(f, value_input(f, ValueRule::day_step), kGR4J.expected_step);
     case ORVALIS_E_STATE: {
-        const int k = input_where(f, [](const InputDescription& d) { return d.vector.kind == VectorRule::layer_state_of; });
+        const int k =
+            input_where(f, [](const InputDescription& d) { return d.vector.kind == VectorRule::layer_state_of; });
         return wrong_value(f, k,
                            thresholds ? "Thresholds that are finite numbers of at least 0 expected."
                                       : "A state within the domain of its layout expected.");

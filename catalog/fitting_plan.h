@@ -103,8 +103,7 @@ orvalis_snow_parameters snow_parameters(const FittingInput* in);
 // The state a SNOW call starts from: the whole state given, the thresholds
 // given (empty packs), or when it gives none the thresholds of its own
 // series. Returns the routine's status.
-int snow_start_state(const orvalis_snow_parameters& p, const FittingCall& call, const FittingInput* in,
-                     double* state);
+int snow_start_state(const orvalis_snow_parameters& p, const FittingCall& call, const FittingInput* in, double* state);
 
 // A series result of n values (sized by the main series) within the cap
 // on result sizes.

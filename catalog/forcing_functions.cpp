@@ -71,8 +71,7 @@ orvalis_snow_parameters snow_parameters(const FittingInput* in)
     return p;
 }
 
-int snow_start_state(const orvalis_snow_parameters& p, const FittingCall& call, const FittingInput* in,
-                     double* state)
+int snow_start_state(const orvalis_snow_parameters& p, const FittingCall& call, const FittingInput* in, double* state)
 {
     const FittingInput& start = in[7];
     const std::size_t length = static_cast<std::size_t>(ORVALIS_SNOW_STATE_LENGTH(p.layers));

@@ -34,8 +34,8 @@ void run_command(const PeOudinOptions& o)
     const double probe = 10.0;
     double pe = 0.0;
     if (orvalis_pe_oudin(1, latitude, 0.0, &probe, &pe) == ORVALIS_E_PARAMS)
-        throw Failure(std::string(o.site.lat.empty() ? "--lat-deg" : "--lat") +
-                      ": a latitude from -90 to 90 degrees (-pi/2 to pi/2 radians) expected");
+        throw Failure(std::string(o.site.lat.empty() ? "--lat-deg" : "--lat")
+                      + ": a latitude from -90 to 90 degrees (-pi/2 to pi/2 radians) expected");
     // One row a day: each value from its own date and temperature.
     DatedReader rows(o.input, {"temperature"}, calendar_step(24.0, o.fill_gaps));
     OutputFile out(o.output);
@@ -44,8 +44,8 @@ void run_command(const PeOudinOptions& o)
         const double T = rows.value(0);
         const double code = date_code(instant_of(rows.date()));
         if (orvalis_pe_oudin(1, latitude, code, &T, &pe) != ORVALIS_OK)
-            throw Failure(rows.source() + ":" + std::to_string(rows.line()) + ": date " + std::string(rows.date()) +
-                          " before 1900");
+            throw Failure(rows.source() + ":" + std::to_string(rows.line()) + ": date " + std::string(rows.date())
+                          + " before 1900");
         out.put(rows.date());
         out.put(',');
         out.put_number(pe);

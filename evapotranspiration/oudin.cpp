@@ -23,14 +23,20 @@ constexpr double kLatentHeatPerMm = 2.45;
 
 const int kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
-bool leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool leap(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int day_of_year(const CalendarDate& d)
 {
     return kDaysBefore[d.month - 1] + d.day + (d.month > 2 && leap(d.year) ? 1 : 0);
 }
 
-int days_in_year(int year) { return leap(year) ? 366 : 365; }
+int days_in_year(int year)
+{
+    return leap(year) ? 366 : 365;
+}
 
 } // namespace
 

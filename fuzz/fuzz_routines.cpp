@@ -148,10 +148,10 @@ void pe_oudin(FuzzedDataProvider& in)
 {
     const int n = length(in);
     const bool ordinary_lat = in.ConsumeBool();
-    const double lat = ordinary_lat ? in.ConsumeFloatingPointInRange<double>(-1.5707963, 1.5707963)
-                                    : fuzz::number(in, -10.0, 10.0);
-    const double start = in.ConsumeBool() ? in.ConsumeIntegralInRange<int>(1900, 2200) * 1e8 + 1010000.0
-                                          : date_code(in);
+    const double lat =
+        ordinary_lat ? in.ConsumeFloatingPointInRange<double>(-1.5707963, 1.5707963) : fuzz::number(in, -10.0, 10.0);
+    const double start =
+        in.ConsumeBool() ? in.ConsumeIntegralInRange<int>(1900, 2200) * 1e8 + 1010000.0 : date_code(in);
     const std::vector<double> T = fuzz::series(in, n > 0 ? n : 0, -60.0, 60.0, in.ConsumeBool());
     const Exact T_in(T);
     Guarded pe(n);
@@ -164,8 +164,10 @@ void pe_oudin(FuzzedDataProvider& in)
     FUZZ_CHECK(n >= 0 && lat >= -1.5707963267948966 && lat <= 1.5707963267948966);
     // A finite temperature gives a finite PE of 0 or more, 0 at or below -5.
     for (long i = 0; i < pe.size(); ++i) {
-        if (!std::isfinite(T[i])) FUZZ_CHECK(std::isnan(pe[i]));
-        else FUZZ_CHECK(std::isfinite(pe[i]) && pe[i] >= 0.0 && (T[i] + 5.0 > 0.0 || pe[i] == 0.0));
+        if (!std::isfinite(T[i]))
+            FUZZ_CHECK(std::isnan(pe[i]));
+        else
+            FUZZ_CHECK(std::isfinite(pe[i]) && pe[i] >= 0.0 && (T[i] + 5.0 > 0.0 || pe[i] == 0.0));
     }
 }
 
@@ -195,9 +197,8 @@ void snow(FuzzedDataProvider& in)
     const Exact P_in(P), T_in(T);
     const long length_ = 3L * N;
     Guarded state(length_);
-    const int started =
-        orvalis_snow_initial_state(&p, step, n > 0 ? n : 0, n > 0 ? P_in.data() : nullptr,
-                                   n > 0 ? T_in.data() : nullptr, nullptr, state.data());
+    const int started = orvalis_snow_initial_state(&p, step, n > 0 ? n : 0, n > 0 ? P_in.data() : nullptr,
+                                                   n > 0 ? T_in.data() : nullptr, nullptr, state.data());
     FUZZ_CHECK(state.guards_intact());
     if (started != ORVALIS_OK) {
         FUZZ_CHECK(state.untouched_from(0));
@@ -213,8 +214,8 @@ void snow(FuzzedDataProvider& in)
     FUZZ_CHECK(state.guards_intact() && liquid.guards_intact() && packs.guards_intact());
     FUZZ_CHECK(P_in.unchanged_from(P) && T_in.unchanged_from(T) && Z_in.unchanged_from(Z));
     if (status != ORVALIS_OK) {
-        FUZZ_CHECK(fuzz::same_bits(state.data(), before.data(), length_) && liquid.untouched_from(0) &&
-                   packs.untouched_from(0));
+        FUZZ_CHECK(fuzz::same_bits(state.data(), before.data(), length_) && liquid.untouched_from(0)
+                   && packs.untouched_from(0));
         return;
     }
     // The state stays in its domain and every pack is 0 or more; a step

@@ -632,9 +632,8 @@ ORVALIS_API void orvalis_snow_defaults(orvalis_snow_parameters* p);
  * ORVALIS_E_PARAMS, ORVALIS_E_STATE (a threshold given negative or not
  * finite) or ORVALIS_E_ARGUMENT (n < 0, a NULL array) without writing
  * anything. */
-ORVALIS_API int orvalis_snow_initial_state(const orvalis_snow_parameters* p, double step, int n,
-                                           const double* P, const double* T, const double* thresholds,
-                                           double* state);
+ORVALIS_API int orvalis_snow_initial_state(const orvalis_snow_parameters* p, double step, int n, const double* P,
+                                           const double* T, const double* thresholds, double* state);
 
 /* Runs n steps of precipitation P and temperature T at the reference
  * elevation from state, leaving in state the state after the last step:
@@ -645,8 +644,8 @@ ORVALIS_API int orvalis_snow_initial_state(const orvalis_snow_parameters* p, dou
  * N column-major matrix). Returns ORVALIS_E_STEP, ORVALIS_E_PARAMS,
  * ORVALIS_E_STATE or ORVALIS_E_ARGUMENT (n < 0, a NULL array) without
  * writing anything. */
-ORVALIS_API int orvalis_snow_run(int n, double step, const orvalis_snow_parameters* p, const double* P,
-                                 const double* T, double* state, double* liquid, double* packs);
+ORVALIS_API int orvalis_snow_run(int n, double step, const orvalis_snow_parameters* p, const double* P, const double* T,
+                                 double* state, double* liquid, double* packs);
 
 /* ---- Efficiency criteria ----------------------------------------------- */
 

@@ -15,16 +15,28 @@ namespace {
 
 // Transcendental functions of the routine, in one place so that they can
 // be replaced by deterministic ones.
-inline double snow_exp(double x) { return std::exp(x); }
-inline double snow_pow(double x, double y) { return std::pow(x, y); }
+inline double snow_exp(double x)
+{
+    return std::exp(x);
+}
+inline double snow_pow(double x, double y)
+{
+    return std::pow(x, y);
+}
 
 constexpr double kHoursPerYear = 24.0 * 365.25;
 
-bool elevation_ok(double z) { return z >= ORVALIS_SNOW_LOWEST_ELEVATION && z <= ORVALIS_SNOW_HIGHEST_ELEVATION; }
+bool elevation_ok(double z)
+{
+    return z >= ORVALIS_SNOW_LOWEST_ELEVATION && z <= ORVALIS_SNOW_HIGHEST_ELEVATION;
+}
 
 // Steps are those GR4J takes (a positive number of hours, a whole number of
 // steps a day below 24), finite.
-bool step_ok(double step) { return std::isfinite(step) && gr4j_step_divides_day(step); }
+bool step_ok(double step)
+{
+    return std::isfinite(step) && gr4j_step_divides_day(step);
+}
 
 int parameters_refusal(const orvalis_snow_parameters* p)
 {
@@ -34,8 +46,8 @@ int parameters_refusal(const orvalis_snow_parameters* p)
         if (!elevation_ok(p->elevations[k])) return ORVALIS_E_PARAMS;
     if (!elevation_ok(p->reference_elevation)) return ORVALIS_E_PARAMS;
     if (!(p->C1 >= 0.0 && p->C1 <= 1.0) || !(p->C2 >= 0.0) || !std::isfinite(p->C2)) return ORVALIS_E_PARAMS;
-    if (!std::isfinite(p->precipitation_gradient) || std::isnan(p->gradient_ceiling) ||
-        !std::isfinite(p->lapse_rate) || !std::isfinite(p->melt_temperature))
+    if (!std::isfinite(p->precipitation_gradient) || std::isnan(p->gradient_ceiling) || !std::isfinite(p->lapse_rate)
+        || !std::isfinite(p->melt_temperature))
         return ORVALIS_E_PARAMS;
     if (!std::isfinite(p->snow_below) || !std::isfinite(p->rain_above) || !(p->snow_below < p->rain_above))
         return ORVALIS_E_PARAMS;
@@ -77,14 +89,17 @@ double solid_fraction(const orvalis_snow_parameters& p, double t)
     return (p.rain_above - t) / (p.rain_above - p.snow_below);
 }
 
-bool missing(double P, double T) { return !(P >= 0.0) || !std::isfinite(P) || !std::isfinite(T); }
+bool missing(double P, double T)
+{
+    return !(P >= 0.0) || !std::isfinite(P) || !std::isfinite(T);
+}
 
 bool state_ok(int layers, const double* state)
 {
     for (int k = 0; k < layers; ++k) {
         const double G = state[k], eTG = state[layers + k], threshold = state[2 * layers + k];
-        if (!(G >= 0.0) || !std::isfinite(G) || !(eTG <= 0.0) || !std::isfinite(eTG) || !(threshold >= 0.0) ||
-            !std::isfinite(threshold))
+        if (!(G >= 0.0) || !std::isfinite(G) || !(eTG <= 0.0) || !std::isfinite(eTG) || !(threshold >= 0.0)
+            || !std::isfinite(threshold))
             return false;
     }
     return true;
@@ -111,8 +126,8 @@ void orvalis_snow_defaults(orvalis_snow_parameters* p)
     p->threshold_share = 0.9;
 }
 
-int orvalis_snow_initial_state(const orvalis_snow_parameters* p, double step, int n, const double* P,
-                               const double* T, const double* thresholds, double* state)
+int orvalis_snow_initial_state(const orvalis_snow_parameters* p, double step, int n, const double* P, const double* T,
+                               const double* thresholds, double* state)
 {
     if (!state || n < 0) return ORVALIS_E_ARGUMENT;
     if (const int r = refusal(p, step)) return r;
@@ -134,8 +149,7 @@ int orvalis_snow_initial_state(const orvalis_snow_parameters* p, double step, in
                 state[2 * N + k] += (P[i] * l.factor[k]) * solid_fraction(*p, T[i] + l.offset[k]);
         }
         const double years = (used * step) / kHoursPerYear;
-        for (int k = 0; k < N; ++k)
-            state[2 * N + k] = used > 0 ? p->threshold_share * (state[2 * N + k] / years) : 0.0;
+        for (int k = 0; k < N; ++k) state[2 * N + k] = used > 0 ? p->threshold_share * (state[2 * N + k] / years) : 0.0;
     }
     for (int k = 0; k < N; ++k) {
         state[k] = 0.0;

@@ -338,8 +338,8 @@ int pe_oudin(Call& call, int nopt, int nout, scilabVar* out)
     call.fetch(nopt, nout);
     const FittingCall plan = call.plan();
     double* pe = call.create_series(static_cast<std::size_t>(plan.steps), &out[0]);
-    check(pe_oudin_refusal(call.description(), orvalis_pe_oudin(plan.steps, plan.latitude, plan.start,
-                                                                 call.values(1), pe)));
+    check(pe_oudin_refusal(call.description(),
+                           orvalis_pe_oudin(plan.steps, plan.latitude, plan.start, call.values(1), pe)));
     return STATUS_OK;
 }
 
@@ -358,8 +358,7 @@ int snow(Call& call, int nopt, int nout, scilabVar* out)
     check(snow_refusal(f, snow_start_state(p, plan, &call.input(0), state.data()), thresholds));
     // A run of no step checks the state (on a copy) before any result is created.
     std::vector<double> probe = state;
-    check(snow_refusal(f, orvalis_snow_run(0, plan.step, &p, nullptr, nullptr, probe.data(), nullptr, nullptr),
-                       false));
+    check(snow_refusal(f, orvalis_snow_run(0, plan.step, &p, nullptr, nullptr, probe.data(), nullptr, nullptr), false));
 
     double* liquid = call.create_series(static_cast<std::size_t>(n), &out[0]);
     double* packs = nullptr;
@@ -367,9 +366,8 @@ int snow(Call& call, int nopt, int nout, scilabVar* out)
         check(result_within_cap(f, 1, n, p.layers));
         packs = call.create_real(n, p.layers, &out[1]);
     }
-    check(snow_refusal(f, orvalis_snow_run(n, plan.step, &p, call.values(4), call.values(5), state.data(), liquid,
-                                           packs),
-                       false));
+    check(snow_refusal(
+        f, orvalis_snow_run(n, plan.step, &p, call.values(4), call.values(5), state.data(), liquid, packs), false));
     if (nout >= 3) {
         double* end_state = call.create_real(static_cast<int>(state.size()), 1, &out[2]);
         for (std::size_t i = 0; i < state.size(); ++i) end_state[i] = state[i];

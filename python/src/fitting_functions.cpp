@@ -226,8 +226,8 @@ py::array pe_oudin(py::handle lat_value, py::handle T_value, py::handle start_va
     return pe_array;
 }
 
-py::tuple snow(py::handle C1_value, py::handle C2_value, py::handle Z_value, py::handle Zref_value,
-               py::handle P_value, py::handle T_value, py::handle step_value, py::handle start_value)
+py::tuple snow(py::handle C1_value, py::handle C2_value, py::handle Z_value, py::handle Zref_value, py::handle P_value,
+               py::handle T_value, py::handle step_value, py::handle start_value)
 {
     const Call call(SNOW_function,
                     {C1_value, C2_value, Z_value, Zref_value, P_value, T_value, step_value, start_value});
@@ -243,8 +243,7 @@ py::tuple snow(py::handle C1_value, py::handle C2_value, py::handle Z_value, py:
     const bool thresholds = call.input(7).given && call.input(7).count == layers;
     check(snow_refusal(f, snow_start_state(p, plan, &call.input(0), state.data()), thresholds));
     std::vector<double> probe = state;
-    check(snow_refusal(f, orvalis_snow_run(0, plan.step, &p, nullptr, nullptr, probe.data(), nullptr, nullptr),
-                       false));
+    check(snow_refusal(f, orvalis_snow_run(0, plan.step, &p, nullptr, nullptr, probe.data(), nullptr, nullptr), false));
 
     double* liquid = nullptr;
     py::array liquid_array = call.series(n, &liquid);

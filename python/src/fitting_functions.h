@@ -35,8 +35,8 @@ py::array pe_oudin(py::handle lat, py::handle T, py::handle start);
 
 // (liquid, packs, state): the snow routine (SNOW) from thresholds or a
 // state (None: the thresholds of the series), the packs an n-by-N array.
-py::tuple snow(py::handle C1, py::handle C2, py::handle Z, py::handle Zref, py::handle P, py::handle T,
-               py::handle step, py::handle start);
+py::tuple snow(py::handle C1, py::handle C2, py::handle Z, py::handle Zref, py::handle P, py::handle T, py::handle step,
+               py::handle start);
 
 } // namespace orvalis::python
 

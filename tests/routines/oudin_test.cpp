@@ -30,7 +30,7 @@ TEST(PeOudin, HandWorkedValuesAtThreeLatitudesAndSeasons)
     const struct {
         double lat_deg, start, T, pe;
     } cases[] = {
-        {46.2, 200106210000.0, 20.0, 4.274373518828085},  // mid-latitude summer solstice
+        {46.2, 200106210000.0, 20.0, 4.274373518828085},   // mid-latitude summer solstice
         {46.2, 200101150000.0, -4.0, 0.04525687067983417}, // mid-latitude winter, just above the cut-off
         {0.0, 200103220000.0, 27.0, 4.937903826892936},    // equinox on the equator
         {-33.9, 200112210000.0, 22.0, 4.88860610968772},   // southern summer

@@ -53,7 +53,7 @@ struct SnowRun {
 };
 
 SnowRun run(const orvalis_snow_parameters& p, double step, const std::vector<double>& P, const std::vector<double>& T,
-        std::vector<double> state)
+            std::vector<double> state)
 {
     const int n = static_cast<int>(P.size());
     SnowRun r{std::vector<double>(n), std::vector<double>(static_cast<std::size_t>(n) * p.layers), state};
@@ -294,8 +294,7 @@ TEST(Snow, ThresholdsFromTheSeries)
         EXPECT_NEAR(state[10 + k], 0.9 * (2.0 * factor(p, k) * (n - 2)) / years, 1e-9) << k;
     }
     // No usable step: thresholds of 0.
-    ASSERT_EQ(orvalis_snow_initial_state(&p, 24.0, 1, P.data() + 5, T.data() + 5, nullptr, state.data()),
-              ORVALIS_OK);
+    ASSERT_EQ(orvalis_snow_initial_state(&p, 24.0, 1, P.data() + 5, T.data() + 5, nullptr, state.data()), ORVALIS_OK);
     for (int k = 0; k < 5; ++k) EXPECT_EQ(state[10 + k], 0.0);
 }
 
@@ -318,9 +317,9 @@ TEST(Snow, SplitRunsEqualTheWholeRun)
         for (int k = 0; k < 5; ++k) EXPECT_EQ(whole.packs[k * n + 100], whole.packs[k * n + 99]);
         for (int at : {1, 100, 101, 450, n - 1}) {
             const SnowRun a = run(p, step, std::vector<double>(P.begin(), P.begin() + at),
-                              std::vector<double>(T.begin(), T.begin() + at), start);
+                                  std::vector<double>(T.begin(), T.begin() + at), start);
             const SnowRun b = run(p, step, std::vector<double>(P.begin() + at, P.end()),
-                              std::vector<double>(T.begin() + at, T.end()), a.state);
+                                  std::vector<double>(T.begin() + at, T.end()), a.state);
             for (int i = 0; i < n; ++i) {
                 const double l = i < at ? a.liquid[i] : b.liquid[i - at];
                 ASSERT_TRUE(l == whole.liquid[i] || (std::isnan(l) && std::isnan(whole.liquid[i]))) << at << " " << i;

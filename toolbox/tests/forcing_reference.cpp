@@ -70,9 +70,9 @@ bool write_snow(const std::string& dir, Generator& g)
             T[i] = 5.0 - 10.0 * std::cos(2.0 * kPi * (day - 100.0) / 365.25) + 3.0 * (g.uniform() - 0.5);
         }
         P[10] = -1.0;
-        if (orvalis_snow_initial_state(&p, c.step, c.n, P.data(), T.data(), nullptr, state.data()) != ORVALIS_OK ||
-            orvalis_snow_run(c.n, c.step, &p, P.data(), T.data(), state.data(), liquid.data(), packs.data()) !=
-                ORVALIS_OK)
+        if (orvalis_snow_initial_state(&p, c.step, c.n, P.data(), T.data(), nullptr, state.data()) != ORVALIS_OK
+            || orvalis_snow_run(c.n, c.step, &p, P.data(), T.data(), state.data(), liquid.data(), packs.data())
+                   != ORVALIS_OK)
             return false;
         for (int i = 0; i < c.n; ++i) {
             std::vector<double> row = {double(id), c.step, c.C1, c.C2, c.zref, P[i], T[i], liquid[i]};
