@@ -1,8 +1,8 @@
 // ETP: number of values, time step, latitude, monthly temperatures and start
 // date in; the PE series out, created after the shape check with as many
 // rows as values asked.
-#include "internal/date_code.h"
 #include "catalog/catalog.h"
+#include "catalog/shared.h"
 #include "orvalis.h"
 
 #include <climits>
@@ -43,17 +43,14 @@ int check_values(const Arg* in, const char** expected)
         return 1;
     }
     // Radians: a latitude in degrees lies beyond a pole.
-    const double lat = in[2].real()[0];
-    if (!(lat >= -1.5707963267948966 && lat <= 1.5707963267948966)) {
-        *expected = "A latitude in radians from -{pi}/2 to {pi}/2 expected (degrees times {pi}/180).";
+    if (!latitude_ok(in[2].real()[0])) {
+        *expected = kLatitudeExpected;
         return 3;
     }
     // 0 or less starts on 1 January 1900; a positive code must be a date
     // with a day number.
-    const double start = in[4].real()[0];
-    CalendarDate date;
-    if (start > 0.0 && (!start_date(start, &date) || DATE2DOUBLE(date.year, date.month, date.day) == -999.0)) {
-        *expected = "A date code YYYYMMDDhhmm of a date from 1900 on, or 0, expected.";
+    if (!start_code_ok(in[4].real()[0])) {
+        *expected = kStartCodeExpected;
         return 5;
     }
     return 0;

@@ -1,4 +1,6 @@
 #include "catalog/fitting_plan.h"
+#include "catalog/shared.h"
+#include "internal/gr4j_steps.h"
 
 #include <cmath>
 #include <cstdio>
@@ -107,6 +109,14 @@ Refusal check_shape(const FunctionDescription& f, int k, const FittingInput* in,
     case VectorRule::strings:
         if (!x.two_dimensional) return wrong_size(f, k, "A matrix of strings expected.");
         break;
+    case VectorRule::layer_state_of: {
+        const std::size_t layers = in[rule.value].count;
+        if (!x.vector || (x.count != layers && x.count != 3 * layers))
+            return wrong_size(f, k,
+                              "A vector of " + std::to_string(layers) + " or " + std::to_string(3 * layers)
+                                  + " elements expected.");
+        break;
+    }
     }
     // The routines count the steps of the main series in an int.
     if (k == f.main_series && x.count > 2147483647u)
@@ -150,6 +160,21 @@ Refusal default_warmup(const FunctionDescription& f, int k, int series, double s
     }
     *warmup = static_cast<int>(steps);
     return {};
+}
+
+// The elevations the snow routine takes.
+bool elevation_ok(double z)
+{
+    return z >= ORVALIS_SNOW_LOWEST_ELEVATION && z <= ORVALIS_SNOW_HIGHEST_ELEVATION;
+}
+const char kElevationExpected[] = "An elevation from -1000 to 9000 m expected.";
+const char kElevationsExpected[] = "Layer elevations from -1000 to 9000 m expected.";
+
+// The time steps of the snow routine: GR4J's, a positive number of hours
+// dividing the day below 24, finite; refused in GR4J's words.
+bool day_step_ok(double step)
+{
+    return std::isfinite(step) && gr4j_step_divides_day(step);
 }
 
 Refusal check_value(const FunctionDescription& f, int k, const FittingInput* in, FittingCall* call)
@@ -221,6 +246,35 @@ Refusal check_value(const FunctionDescription& f, int k, const FittingInput* in,
     }
     case ValueRule::runs:
         if (given) return whole_count(f, k, x, 0, 2147483647, &call->max_runs);
+        break;
+    case ValueRule::latitude:
+        call->latitude = x.values[0];
+        if (!latitude_ok(call->latitude)) return wrong_value(f, k, kLatitudeExpected);
+        break;
+    case ValueRule::start_code:
+        call->start = given ? x.values[0] : 0.0;
+        if (!start_code_ok(call->start)) return wrong_value(f, k, kStartCodeExpected);
+        break;
+    case ValueRule::share:
+        if (!(x.values[0] >= 0.0 && x.values[0] <= 1.0)) return wrong_value(f, k, "A number from 0 to 1 expected.");
+        break;
+    case ValueRule::non_negative:
+        if (!(x.values[0] >= 0.0 && std::isfinite(x.values[0])))
+            return wrong_value(f, k, "A finite number of at least 0 expected.");
+        break;
+    case ValueRule::elevation:
+        if (!elevation_ok(x.values[0])) return wrong_value(f, k, kElevationExpected);
+        break;
+    case ValueRule::elevations:
+        if (x.count < 1 || x.count > ORVALIS_SNOW_MAX_LAYERS)
+            return wrong_size(
+                f, k, "A vector of 1 to " + std::to_string(ORVALIS_SNOW_MAX_LAYERS) + " layer elevations expected.");
+        for (std::size_t i = 0; i < x.count; ++i)
+            if (!elevation_ok(x.values[i])) return wrong_value(f, k, kElevationsExpected);
+        break;
+    case ValueRule::day_step:
+        call->step = x.values[0];
+        if (!day_step_ok(call->step)) return wrong_value(f, k, kGR4J.expected_step);
         break;
     }
     return {};
@@ -320,6 +374,43 @@ Refusal calibration_refusal(const FunctionDescription& f, const Model& model, in
         return r;
     }
     return internal_error(f, status);
+}
+
+namespace {
+
+int value_input(const FunctionDescription& f, ValueRule::Kind kind)
+{
+    return input_where(f, [kind](const InputDescription& d) { return d.value.kind == kind; });
+}
+
+} // namespace
+
+Refusal pe_oudin_refusal(const FunctionDescription& f, int status)
+{
+    switch (status) {
+    case ORVALIS_OK: return {};
+    case ORVALIS_E_PARAMS: return wrong_value(f, value_input(f, ValueRule::latitude), kLatitudeExpected);
+    case ORVALIS_E_ARGUMENT:
+        return wrong_value(f, value_input(f, ValueRule::start_code),
+                           "A start date code from which the series ends by 31 December 9999 expected.");
+    default: return internal_error(f, status);
+    }
+}
+
+Refusal snow_refusal(const FunctionDescription& f, int status, bool thresholds)
+{
+    switch (status) {
+    case ORVALIS_OK: return {};
+    case ORVALIS_E_STEP: return wrong_value(f, value_input(f, ValueRule::day_step), kGR4J.expected_step);
+    case ORVALIS_E_STATE: {
+        const int k =
+            input_where(f, [](const InputDescription& d) { return d.vector.kind == VectorRule::layer_state_of; });
+        return wrong_value(f, k,
+                           thresholds ? "Thresholds that are finite numbers of at least 0 expected."
+                                      : "A state within the domain of its layout expected.");
+    }
+    default: return internal_error(f, status);
+    }
 }
 
 Refusal series_within_cap(const FunctionDescription& f, std::size_t n)

@@ -33,6 +33,9 @@ inline double tanh(double x) { return Sleef_tanhd1_u10purec(x); }
 inline double sinh(double x) { return Sleef_sinhd1_u10purec(x); }
 inline double asinh(double x) { return Sleef_asinhd1_u10purec(x); }
 inline double cube_root(double x) { return Sleef_cbrtd1_u10purec(x); }
+// x to a power y that is not one of the model equations' own (a step's share
+// of a daily weight, for example).
+inline double power(double x, double y) { return Sleef_powd1_u10purec(x, y); }
 
 // The powers of the model equations, from exact operations only.
 

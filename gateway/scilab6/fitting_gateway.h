@@ -1,6 +1,7 @@
 // Scilab 6 functions for fitting and judging the models: efficiency
 // criteria, calibration, and GR4J and GR2M runs that start from and return
-// a run state. Driven by their descriptions and call plan
+// a run state; and the forcing routines that prepare a model's inputs: PE
+// from daily temperatures and the snow routine. Driven by their descriptions and call plan
 // (catalog/fitting_plan.h) over the routines of include/orvalis.h; they are
 // not in the gateway table of the ten toolbox functions, and the toolbox's
 // gateway entry registers them beside those.
@@ -17,7 +18,9 @@ extern "C" {
     X(CRITERIA)                      \
     X(CALIBRATE)                     \
     X(GR4JSTATE)                     \
-    X(GR2MSTATE)
+    X(GR2MSTATE)                     \
+    X(PEOUDIN)                       \
+    X(SNOW)
 
 namespace orvalis::scilab6 {
 

@@ -275,6 +275,58 @@ def GR2MSTATE(step, X, P, E, start=None):
 _append_doc(GR2MSTATE, _STATE_RESULTS)
 
 
+def PEOUDIN(lat, T, start=None):
+    """Daily PE of Oudin et al. (2005) from daily mean temperatures.
+
+    lat: latitude in radians, north positive, -pi/2..pi/2 (as for ETP).
+    T: daily mean air temperatures, degrees C (1-d); value i is that of
+        the start date plus i days.
+    start: date code YYYYMMDDhhmm of the first day (only the date is read);
+        None or 0: 1 January 1900.
+
+    Returns the PE of each day in mm, shaped like T:
+    Re / (lambda rho) x (T + 5) / 100 where T + 5 > 0, else 0, with Re the
+    day's extraterrestrial radiation at the latitude (MJ m-2 day-1, from
+    the toolbox's radiation routine), lambda = 2.45 MJ/kg, rho = 1000
+    kg/m3; NaN where a temperature is not finite. Equal to the Scilab
+    PEOUDIN and 'orvalis pe-oudin'.
+    """
+    return _orvalis.pe_oudin(lat, T, start)
+
+
+def SNOW(C1, C2, Z, Zref, P, T, step, start=None):
+    """Degree-day snow routine on equal-area elevation layers.
+
+    C1: weight of the snowpack's thermal state, 0..1 (per day).
+    C2: degree-day melt factor, mm per degree C per day, >= 0.
+    Z: mean elevations of the N layers (m, 1 to SNOW_MAX_LAYERS values).
+    Zref: elevation of the series P and T (m).
+    P, T: precipitation (depth per step) and temperature (degrees C) at
+        Zref (1-d, same length). A step whose P is negative or not finite,
+        or whose T is not finite, is missing: its liquid water is NaN and
+        the packs are left as they were.
+    step: time step in hours (24 daily; below 24 it must divide the day):
+        C2 is taken per day (C2 x step / 24 per step) and C1 as the daily
+        weight (C1 ** (step / 24) per step).
+    start: None (empty packs, thresholds from this series: 0.9 times the
+        mean annual solid precipitation of each layer), N thresholds
+        (empty packs) or a whole state of 3 N values: packs (mm), thermal
+        states (degrees C, <= 0), thresholds (mm); not written.
+
+    In each layer: precipitation P exp(0.0004 (min(Z, 4000) - min(Zref,
+    4000))), temperature T - 0.0065 (Z - Zref), a solid share of 1 at or
+    below -1 degree C, 0 at or above 3, linear between; melt once the
+    thermal state reaches 0 and T_layer > 0, min(pack, C2 T_layer) scaled
+    by 0.9 min(pack / threshold, 1) + 0.1.
+
+    Returns (liquid, packs, state): the layers' mean liquid water (rain and
+    melt, the rainfall of a model run after it) shaped like P, the n-by-N
+    packs at the end of each step, the state at the end. A run continued
+    from that state equals the unsplit run to the bit.
+    """
+    return _orvalis.snow(C1, C2, Z, Zref, P, T, step, start)
+
+
 # The models (per model: "name", "function", "parameters" as (name, unit,
 # search scale) triples, "default_step" in hours, "default_runs" of a
 # calibration, "state_length"), the fill fractions a run starts from when

@@ -128,6 +128,8 @@ PYBIND11_MODULE(_orvalis, m)
     m.def("criteria", &orvalis::python::criteria);
     m.def("calibrate", &orvalis::python::calibrate);
     m.def("state_run", &orvalis::python::state_run);
+    m.def("pe_oudin", &orvalis::python::pe_oudin);
+    m.def("snow", &orvalis::python::snow);
     m.def("calibrate_file", &calibrate_file, "path"_a, "name"_a, "model"_a, "criterion"_a, "transform"_a,
           "warmup"_a, "period"_a, "fill"_a, "bounds"_a, "step"_a, "seed"_a, "max_runs"_a,
           "fill_gaps"_a = false, "python_names"_a = false);
@@ -143,4 +145,5 @@ PYBIND11_MODULE(_orvalis, m)
     m.def("trace_on", [] { return orvalis_trace_mode() != ORVALIS_TRACE_OFF; });
     m.attr("GR4J_STATE_LENGTH") = ORVALIS_GR4J_STATE_LENGTH;
     m.attr("GR2M_STATE_LENGTH") = ORVALIS_GR2M_STATE_LENGTH;
+    m.attr("SNOW_MAX_LAYERS") = ORVALIS_SNOW_MAX_LAYERS;
 }

@@ -290,6 +290,8 @@ def valid_arguments():
         orvalis.CALIBRATE: ("GR4J", 24, P, E, P, 200, "NSE", "none", [0.6, 0.7], 0, 20),
         orvalis.GR4JSTATE: (24, [350, 0, 90, 1.7], P, E, [0.6, 0.7]),
         orvalis.GR2MSTATE: (720, [350, 1], P, E, [0.6, 0.7]),
+        orvalis.PEOUDIN: (0.8, E, 200101010000),
+        orvalis.SNOW: (0.25, 3.5, [800, 1800, 2800], 1200, P, E - 3, 24, [100, 200, 300]),
     }
 
 

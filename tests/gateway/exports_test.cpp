@@ -85,6 +85,8 @@ TEST(ToolboxExports, DynamicSymbolTableDefinesExactlyTheToolboxRoutines)
         "orvalis_criterion_name", "orvalis_transform_name", "orvalis_default_bounds",
         "orvalis_model_parameters", "orvalis_model_accepts_step", "orvalis_default_runs", "orvalis_calibrate",
         "orvalis_calibrate_many",
+        // PE from daily temperatures and the snow routine.
+        "orvalis_pe_oudin", "orvalis_snow_defaults", "orvalis_snow_initial_state", "orvalis_snow_run",
         // The trace switch.
         "orvalis_set_trace", "orvalis_trace_mode",
         // The cap on result sizes.

@@ -1,4 +1,4 @@
-// The assembled toolbox: the loader registers the fifteen functions (the
+// The assembled toolbox: the loader registers the seventeen functions (the
 // trace switch orvalis_trace among them), the
 // unloader removes them and a second load brings them back; the demos run;
 // every help page is well-formed, with its sections.
@@ -6,7 +6,7 @@
 root = get_absolute_file_path("toolbox_tree.tst") + "../../";
 exec(root + "loader.sce", -1);
 names = ["AREG", "AVRG", "CONVDATE", "GR4J", "GR2M", "ETP", "PROPAG", "GENEPAR", "GENEPLUIE", "CORRIGE", ..
-         "CRITERIA", "CALIBRATE", "GR4JSTATE", "GR2MSTATE", "orvalis_trace"];
+         "CRITERIA", "CALIBRATE", "GR4JSTATE", "GR2MSTATE", "PEOUDIN", "SNOW", "orvalis_trace"];
 for name = names
     assert_checkequal(typeof(evstr(name)), "fptr");
 end
