@@ -27,6 +27,13 @@ function [f, a] = FLOWDURATION(Qobs, Qsim, unit)
         series = [series, Qsim];
         names = [names, "simulated"];
     end
+    if ~or(used) then
+        missing_one = 1;
+        if or(~orvalis_missing(Qobs, "negative")) then
+            missing_one = 2;
+        end
+        error(999, msprintf(_("%s: Wrong value for input argument #%d: A flow expected on some step with every flow given, none has one (negative, NaN and infinite flows are missing).\n"), fname, missing_one));
+    end
     series = series(used, :);
     count = size(series, 1);
     for k = 1:size(series, 2)
@@ -64,6 +71,7 @@ function [f, a] = FLOWDURATION(Qobs, Qsim, unit)
     a.log_flags = "nl";
     a.data_bounds = [0, low; 100, high];
     a.tight_limits = ["on", "off"];
+    a.y_ticks = orvalis_log_ticks(low, high);
     a.grid = [color("gray"), color("gray")];
     a.x_label.text = "Time the flow is exceeded (%)";
     a.y_label.text = "Flow (" + unit + ")";

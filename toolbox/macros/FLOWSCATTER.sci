@@ -48,10 +48,14 @@ function [f, a] = FLOWSCATTER(Qobs, Qsim, unit)
     a.axes_visible = "on";
     a.log_flags = "ll";
     a.data_bounds = [low, low; high, high];
-    a.isoview = "on";
+    ticks = orvalis_log_ticks(low, high);
+    a.x_ticks = ticks;
+    a.y_ticks = ticks;
     a.grid = [color("gray"), color("gray")];
     a.x_label.text = "Observed flow (" + unit + ")";
     a.y_label.text = "Simulated flow (" + unit + ")";
-    legend([points; diagonal], ["simulated against observed", "1:1"], "in_upper_left");
+    // The legend right of the axes, where it hides no point, tick or label.
+    a.margins(2) = max(a.margins(2), 0.24);
+    legend([points; diagonal], ["each step", "1:1"], "out_upper_right");
     f.immediate_drawing = immediate;
 endfunction

@@ -6,7 +6,22 @@ root = get_absolute_file_path("plot_arguments.tst") + "../../";
 exec(root + "loader.sce", -1);
 Q = [1; 2; 3];
 refusals = [
-    "HYDROGRAPH(200101010000)",                    "HYDROGRAPH: Wrong number of input arguments: 2 to 5 expected."
+    "HYDROGRAPH(200101010000)",                    "HYDROGRAPH: Wrong number of input arguments: 2 to 5 expected, then name, value pairs."
+    "HYDROGRAPH(200101010000, Q, Q, Q, [], ""log"")", "HYDROGRAPH: Wrong number of input arguments: name, value pairs expected after argument #5, the name #6 has no value."
+    "HYDROGRAPH(200101010000, Q, Q, Q, [], ""logs"", %t)", "HYDROGRAPH: Wrong value for input argument #6: An option name expected, one of {""log"", ""warmup"", ""flow_max""}, not ""logs""."
+    "HYDROGRAPH(200101010000, Q, Q, Q, [], 1, %t)", "HYDROGRAPH: Wrong type for input argument #6: An option name expected, one of {""log"", ""warmup"", ""flow_max""}."
+    "HYDROGRAPH(200101010000, Q, Q, Q, [], ""log"", %t, ""LOG"", %f)", "HYDROGRAPH: Wrong value for input argument #8: The option ""log"" is given twice."
+    "HYDROGRAPH(200101010000, Q, Q, Q, [], ""log"", 2)", "HYDROGRAPH: Wrong value for input argument #7: %t or %f expected for ""log""."
+    "HYDROGRAPH(200101010000, Q, Q, Q, [], ""flow_max"", 0)", "HYDROGRAPH: Wrong value for input argument #7: A finite flow above 0 expected for ""flow_max""."
+    "HYDROGRAPH(200101010000, Q, Q, Q, [], ""warmup"", 3)", "HYDROGRAPH: Wrong value for input argument #7: The warm-up as a count of steps from 0 to 2, or the date of its last step (a step of the series before the last), expected, not 3."
+    "HYDROGRAPH(200101010000, Q, Q, Q, [], ""warmup"", ""2001-01-03"")", "HYDROGRAPH: Wrong value for input argument #7: The warm-up as a count of steps from 0 to 2, or the date of its last step (a step of the series before the last), expected, not 200101030000."
+    "HYDROGRAPH(200101010000, Q * %nan, -Q)",     "HYDROGRAPH: Wrong value for input argument #2: A flow expected: every flow is missing (negative, NaN or infinite)."
+    "HYDROGRAPH(200101010000, [], 0 * Q, [], [], ""log"", %t)", "HYDROGRAPH: Wrong value for input argument #3: A flow above 0 expected (a logarithmic axis cannot show 0)."
+    "FLOWDURATION([%nan; %nan])",                  "FLOWDURATION: Wrong value for input argument #1: A flow expected on some step with every flow given, none has one (negative, NaN and infinite flows are missing)."
+    "FLOWDURATION(Q, [%nan; -1; %inf])",           "FLOWDURATION: Wrong value for input argument #2: A flow expected on some step with every flow given, none has one (negative, NaN and infinite flows are missing)."
+    "REGIMEPLOT(200101010000, [], [], [], [])",    "REGIMEPLOT: Wrong size for input arguments #2 to #5: A non-empty series expected among them."
+    "REGIMEPLOT(200101010000, Q, [1; 2])",         "REGIMEPLOT: Wrong size for input argument #3: A vector of 3 values expected."
+    "REGIMEPLOT(200101010000, Q, Q, Q, Q, ""mm"", 1)", "REGIMEPLOT: Wrong number of input arguments: 2 to 6 expected."
     "HYDROGRAPH(200101010000, [1 2; 3 4])",        "HYDROGRAPH: Wrong size for input argument #2: A vector expected."
     "HYDROGRAPH(200101010000, Q, [1; 2])",         "HYDROGRAPH: Wrong size for input argument #3: A vector of 3 values expected."
     "HYDROGRAPH(200101010000, [], [])",            "HYDROGRAPH: Wrong size for input argument #3: A non-empty vector expected."
@@ -30,9 +45,9 @@ for k = 1:size(refusals, 1)
     assert_checkerror(refusals(k, 1), refusals(k, 2), 999);
 end
 if getscilabmode() == "NWNI" then
-    for name = ["HYDROGRAPH", "FLOWDURATION", "FLOWSCATTER"]
+    for name = ["HYDROGRAPH", "FLOWDURATION", "FLOWSCATTER", "REGIMEPLOT"]
         call = name + "(Q, Q)";
-        if name == "HYDROGRAPH" then
+        if name == "HYDROGRAPH" | name == "REGIMEPLOT" then
             call = name + "(200101010000, Q, Q, Q)";
         end
         assert_checkerror(call, name + ": Graphics are not available in this Scilab session " + ..

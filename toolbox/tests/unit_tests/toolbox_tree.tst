@@ -12,7 +12,7 @@ for name = names
 end
 // The Scilab functions of macros/, from the library orvalislib.
 macros = ["ISO2CODE", "CODE2ISO", "DATENUM2CODE", "CODE2DATENUM", "DAY2DATENUM", "DATENUM2DAY", ..
-          "DAILY2MONTHLY", "MONTHLYREGIME", "HYDROGRAPH", "FLOWDURATION", "FLOWSCATTER", "orvalis_example_file"];
+          "DAILY2MONTHLY", "MONTHLYREGIME", "HYDROGRAPH", "FLOWDURATION", "FLOWSCATTER", "REGIMEPLOT", "orvalis_example_file"];
 assert_checkequal(typeof(orvalislib), "library");
 for name = macros
     assert_checkequal(typeof(evstr(name)), "function");
@@ -57,7 +57,7 @@ for name = [names, macros]
     // virtual X server, in the tests of tests/graphics/).
     example = xmlXPath(doc, "//*[local-name()=''programlisting'']");
     assert_checkequal(example.size, 1);
-    if or(name == ["HYDROGRAPH", "FLOWDURATION", "FLOWSCATTER"]) & getscilabmode() == "NWNI" then
+    if or(name == ["HYDROGRAPH", "FLOWDURATION", "FLOWSCATTER", "REGIMEPLOT"]) & getscilabmode() == "NWNI" then
         xmlDelete(doc);
         continue
     end
