@@ -1,6 +1,6 @@
 // Flow duration curves of observed and simulated flows: each flow against
 // the percentage of time it is exceeded, on a logarithmic flow axis.
-function [f, a] = FLOWDURATION(Qobs, Qsim, unit)
+function [f, a] = FLOWDURATION(Qobs, Qsim, unit, varargin)
     fname = "FLOWDURATION";
     rhs = argn(2);
     if rhs < 1 | rhs > 3 then
@@ -16,7 +16,7 @@ function [f, a] = FLOWDURATION(Qobs, Qsim, unit)
         error(999, msprintf(_("%s: Wrong type for input argument #%d: A string expected.\n"), fname, 3));
     end
     Qobs = orvalis_check_series(fname, Qobs, 1, -1, %f);
-    Qsim = orvalis_check_series(fname, Qsim, 2, size(Qobs, "*"), %t);
+    Qsim = orvalis_check_series(fname, Qsim, 2, size(Qobs, "*"), %t, 1);
     // The curves are drawn over the same steps: those where every series
     // given has a flow.
     used = ~orvalis_missing(Qobs, "negative");

@@ -1,5 +1,5 @@
 // Simulated against observed flows on logarithmic axes, with the 1:1 line.
-function [f, a] = FLOWSCATTER(Qobs, Qsim, unit)
+function [f, a] = FLOWSCATTER(Qobs, Qsim, unit, varargin)
     fname = "FLOWSCATTER";
     rhs = argn(2);
     if rhs < 2 | rhs > 3 then
@@ -12,7 +12,7 @@ function [f, a] = FLOWSCATTER(Qobs, Qsim, unit)
         error(999, msprintf(_("%s: Wrong type for input argument #%d: A string expected.\n"), fname, 3));
     end
     Qobs = orvalis_check_series(fname, Qobs, 1, -1, %f);
-    Qsim = orvalis_check_series(fname, Qsim, 2, size(Qobs, "*"), %f);
+    Qsim = orvalis_check_series(fname, Qsim, 2, size(Qobs, "*"), %f, 1);
     // Steps where both flows are given and above 0 (a logarithmic axis
     // cannot show 0).
     used = ~orvalis_missing(Qobs, "negative") & ~orvalis_missing(Qsim, "negative") & Qobs > 0 & Qsim > 0;

@@ -32,9 +32,9 @@ function [f, a] = HYDROGRAPH(dates, Qobs, Qsim, P, unit, varargin)
         Qsim = orvalis_check_series(fname, Qsim, 3, -1, %f);
         n = size(Qsim, "*");
     else
-        Qsim = orvalis_check_series(fname, Qsim, 3, n, %t);
+        Qsim = orvalis_check_series(fname, Qsim, 3, n, %t, 2);
     end
-    P = orvalis_check_series(fname, P, 4, n, %t);
+    P = orvalis_check_series(fname, P, 4, n, %t, 2 + bool2s(Qobs == []));
     t = orvalis_step_datenums(fname, dates, n, 1);
     logarithmic = orvalis_option_flag(fname, options.log, 5 + orvalis_option_position(varargin, "log"), "log");
     warmup = 0;

@@ -28,10 +28,16 @@ function [f, a, regime] = REGIMEPLOT(dates, P, E, Qobs, Qsim, unit, varargin)
     end
     series = list(P, E, Qobs, Qsim);
     n = -1;
+    first = 0;
     for k = 1:4
-        series(k) = orvalis_check_series(fname, series(k), k + 1, n, %t);
+        if n < 0 then
+            series(k) = orvalis_check_series(fname, series(k), k + 1, n, %t);
+        else
+            series(k) = orvalis_check_series(fname, series(k), k + 1, n, %t, first);
+        end
         if n < 0 & series(k) <> [] then
             n = size(series(k), "*");
+            first = k + 1;
         end
     end
     if n < 0 then
