@@ -163,6 +163,12 @@ Refusal default_warmup(const FunctionDescription& f, int k, int series, double s
     return {};
 }
 
+// Whether the function calibrates a model (it has a warm-up to default).
+bool calibrates(const FunctionDescription& f)
+{
+    return input_where(f, [](const InputDescription& d) { return d.value.kind == ValueRule::warmup; }) >= 0;
+}
+
 Refusal check_value(const FunctionDescription& f, int k, const FittingInput* in, FittingCall* call)
 {
     const InputDescription& d = f.inputs[k];
@@ -181,7 +187,10 @@ Refusal check_value(const FunctionDescription& f, int k, const FittingInput* in,
     case ValueRule::time_step:
         call->model = ruled_model(d.value.value, call->model);
         call->step = x.values[0];
-        if (!accepts_step(*call->model, call->step)) return wrong_value(f, k, call->model->expected_step);
+        // A calibration counts its warm-up and X4's bounds in steps: an
+        // infinite step leaves none (a run takes it, as GR4J does).
+        if ((std::isinf(call->step) && calibrates(f)) || !accepts_step(*call->model, call->step))
+            return wrong_value(f, k, call->model->expected_step);
         break;
     case ValueRule::steps_within:
         if (given)

@@ -145,7 +145,7 @@ cases = [
     "CALIBRATE(""GR2M"", -720, P, E, Qobs, 12)",                   value_msg + "2: A positive number of hours expected."
 ];
 step_msg = value_msg + "2: A positive number of hours expected, dividing the day when below 24.";
-for step = ["5", "0", "-24", "%nan"]
+for step = ["5", "0", "-24", "%nan", "%inf"]
     cases($ + 1, :) = [orvalis_call("CALIBRATE", [args(1), step, args(3:$)]), step_msg];
     cases($ + 1, :) = [orvalis_call("CALIBRATE", [args(1), step, args(3:5)]), step_msg];
 end
