@@ -1,7 +1,7 @@
-// The toolbox's day numbers (as CONVDATE mode 0 gives them) of Scilab
-// datenum values: the offset is 693961 before 1 March 1900 and 693960 from
-// that date on, where the day count has passed its 29 February 1900.
 function day = DATENUM2DAY(dn, varargin)
+    // The toolbox's day numbers (as CONVDATE mode 0 gives them) of Scilab
+    // datenum values: the offset is 693961 before 1 March 1900 and 693960 from
+    // that date on, where the day count has passed its 29 February 1900.
     fname = "DATENUM2DAY";
     if argn(2) <> 1 then
         error(999, msprintf(_("%s: Wrong number of input arguments: %d expected.\n"), fname, 1));

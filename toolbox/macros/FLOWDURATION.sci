@@ -1,6 +1,6 @@
-// Flow duration curves of observed and simulated flows: each flow against
-// the percentage of time it is exceeded, on a logarithmic flow axis.
 function [f, a] = FLOWDURATION(Qobs, Qsim, unit, varargin)
+    // Flow duration curves of observed and simulated flows: each flow against
+    // the percentage of time it is exceeded, on a logarithmic flow axis.
     fname = "FLOWDURATION";
     rhs = argn(2);
     if rhs < 1 | rhs > 3 then

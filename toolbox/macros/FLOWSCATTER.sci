@@ -1,5 +1,5 @@
-// Simulated against observed flows on logarithmic axes, with the 1:1 line.
 function [f, a] = FLOWSCATTER(Qobs, Qsim, unit, varargin)
+    // Simulated against observed flows on logarithmic axes, with the 1:1 line.
     fname = "FLOWSCATTER";
     rhs = argn(2);
     if rhs < 2 | rhs > 3 then

@@ -1,10 +1,10 @@
-// Hydrograph: observed and simulated flows against the dates, with the
-// rainfall as bars hanging from the top of the plot on a second axis,
-// reversed, on the right. Options after the unit, as name, value pairs:
-// "log" (%t: a logarithmic flow axis), "warmup" (its steps shaded grey),
-// "flow_max" (the top of the flow axis, so that one peak does not squash
-// the rest of the record).
 function [f, a] = HYDROGRAPH(dates, Qobs, Qsim, P, unit, varargin)
+    // Hydrograph: observed and simulated flows against the dates, with the
+    // rainfall as bars hanging from the top of the plot on a second axis,
+    // reversed, on the right. Options after the unit, as name, value pairs:
+    // "log" (%t: a logarithmic flow axis), "warmup" (its steps shaded grey),
+    // "flow_max" (the top of the flow axis, so that one peak does not squash
+    // the rest of the record).
     fname = "HYDROGRAPH";
     rhs = argn(2);
     if rhs < 2 then

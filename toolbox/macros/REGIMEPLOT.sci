@@ -1,8 +1,8 @@
-// Mean monthly regime: the mean of each calendar month of rainfall and PE
-// (bars) and of observed and simulated flows (lines), as the report page
-// draws it. Each month's mean is the mean over the years of its monthly
-// means of the values per step (MONTHLYREGIME, missing values skipped).
 function [f, a, regime] = REGIMEPLOT(dates, P, E, Qobs, Qsim, unit, varargin)
+    // Mean monthly regime: the mean of each calendar month of rainfall and PE
+    // (bars) and of observed and simulated flows (lines), as the report page
+    // draws it. Each month's mean is the mean over the years of its monthly
+    // means of the values per step (MONTHLYREGIME, missing values skipped).
     fname = "REGIMEPLOT";
     rhs = argn(2);
     if rhs < 2 | rhs > 6 then

@@ -1,8 +1,8 @@
-// Refuses an argument that is not a real vector of n values (n < 0: any
-// length); [] passes when empty_ok. Returns the values as a column. When
-// n is the length of the series argument number like, the shorter of the
-// two is blamed, with both lengths.
 function values = orvalis_check_series(fname, values, position, n, empty_ok, like)
+    // Refuses an argument that is not a real vector of n values (n < 0: any
+    // length); [] passes when empty_ok. Returns the values as a column. When
+    // n is the length of the series argument number like, the shorter of the
+    // two is blamed, with both lengths.
     orvalis_check_real(fname, values, position);
     if values == [] then
         if ~empty_ok then

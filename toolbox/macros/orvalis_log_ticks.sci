@@ -1,9 +1,9 @@
-// Tick marks of a logarithmic axis from low to high (both above 0), all
-// labelled in one plain format ("0.5", "1", "20", "1e+04" only beyond
-// 1e5): 1, 2 and 5 times the powers of ten over spans of up to three
-// decades, the powers of ten (every second or fifth one past eight
-// decades) over longer spans.
 function ticks = orvalis_log_ticks(low, high)
+    // Tick marks of a logarithmic axis from low to high (both above 0), all
+    // labelled in one plain format ("0.5", "1", "20", "1e+04" only beyond
+    // 1e5): 1, 2 and 5 times the powers of ten over spans of up to three
+    // decades, the powers of ten (every second or fifth one past eight
+    // decades) over longer spans.
     first = floor(log10(low));
     last = ceil(log10(high));
     decades = last - first;

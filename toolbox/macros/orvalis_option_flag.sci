@@ -1,6 +1,6 @@
-// The boolean value of an option: %f when not given ([]), else %t or %f
-// (a boolean, or 1 or 0).
 function flag = orvalis_option_flag(fname, value, at, name)
+    // The boolean value of an option: %f when not given ([]), else %t or %f
+    // (a boolean, or 1 or 0).
     if value == [] then
         flag = %f;
         return

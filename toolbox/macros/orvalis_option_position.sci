@@ -1,6 +1,6 @@
-// Position, within the name, value pairs args, of the value given for the
-// option name (case-insensitive), 0 when it is not given.
 function k = orvalis_option_position(args, name)
+    // Position, within the name, value pairs args, of the value given for the
+    // option name (case-insensitive), 0 when it is not given.
     k = 0;
     for j = 1:2:size(args) - 1
         if typeof(args(j)) == "string" & size(args(j), "*") == 1 then

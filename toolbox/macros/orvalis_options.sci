@@ -1,8 +1,8 @@
-// Reads name, value pairs given after the fixed arguments of fname (args,
-// a list, the first of them argument number position) into a struct of
-// the names allowed (lower case), each [] when not given. Names are
-// matched whatever their case; a name given twice is refused.
 function options = orvalis_options(fname, args, position, names)
+    // Reads name, value pairs given after the fixed arguments of fname (args,
+    // a list, the first of them argument number position) into a struct of
+    // the names allowed (lower case), each [] when not given. Names are
+    // matched whatever their case; a name given twice is refused.
     options = struct();
     for name = names
         options(name) = [];

@@ -1,8 +1,8 @@
-// Number of leading warm-up steps of a series of n steps whose datenum
-// values are dn, from the option value: a count of steps (0 to n - 1), or
-// the date code YYYYMMDDhhmm or ISO string of the warm-up's last step,
-// which must be a step of the series. at names the option in errors.
 function count = orvalis_warmup_count(fname, value, at, dn)
+    // Number of leading warm-up steps of a series of n steps whose datenum
+    // values are dn, from the option value: a count of steps (0 to n - 1), or
+    // the date code YYYYMMDDhhmm or ISO string of the warm-up's last step,
+    // which must be a step of the series. at names the option in errors.
     n = size(dn, "*");
     if typeof(value) == "string" & size(value, "*") == 1 then
         value = ISO2CODE(value);

@@ -4,6 +4,13 @@
 // every help page is well-formed, with its sections.
 // <-- CLI SHELL MODE -->
 root = get_absolute_file_path("toolbox_tree.tst") + "../../";
+// Every macro has a header comment where head_comments reads it: the
+// lines right after its function line.
+for file = findfiles(root + "macros", "*.sci")'
+    text = mgetl(root + "macros/" + file);
+    assert_checktrue(part(stripblanks(text(1)), 1:9) == "function ");
+    assert_checktrue(part(stripblanks(text(2)), 1:2) == "//");
+end
 exec(root + "loader.sce", -1);
 names = ["AREG", "AVRG", "CONVDATE", "GR4J", "GR2M", "ETP", "PROPAG", "GENEPAR", "GENEPLUIE", "CORRIGE", ..
          "CRITERIA", "CALIBRATE", "GR4JSTATE", "GR2MSTATE", "orvalis_trace"];
