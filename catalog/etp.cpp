@@ -56,6 +56,34 @@ int check_values(const Arg* in, const char** expected)
     return 0;
 }
 
+// A temperature that is not a number makes the whole PE series NaN, which
+// the models then read as missing PE: the strict surfaces refuse it,
+// naming the month (the classic gateway passes it to the routine).
+int check_temperatures(const Arg* in, const char** expected)
+{
+    static const char* const kMonths[12] = {
+        "A number expected for every month: January's temperature is not a number.",
+        "A number expected for every month: February's temperature is not a number.",
+        "A number expected for every month: March's temperature is not a number.",
+        "A number expected for every month: April's temperature is not a number.",
+        "A number expected for every month: May's temperature is not a number.",
+        "A number expected for every month: June's temperature is not a number.",
+        "A number expected for every month: July's temperature is not a number.",
+        "A number expected for every month: August's temperature is not a number.",
+        "A number expected for every month: September's temperature is not a number.",
+        "A number expected for every month: October's temperature is not a number.",
+        "A number expected for every month: November's temperature is not a number.",
+        "A number expected for every month: December's temperature is not a number.",
+    };
+    const double* t = in[3].real();
+    for (int m = 0; m < 12; ++m)
+        if (std::isnan(t[m])) {
+            *expected = kMonths[m];
+            return 4;
+        }
+    return 0;
+}
+
 bool size_from_values(const Arg* in, int, int* rows, int* cols)
 {
     if (!count_ok(in)) return false;
@@ -76,6 +104,7 @@ const FunctionDescription ETP_function = describe(6, "ETP", "c_ETP")
                                              .with_inputs(kInputs)
                                              .with_results(kResults, kDesignations)
                                              .with_value_checks(check_values)
+                                             .with_strict_checks(check_temperatures)
                                              .with_sizes_from_values(size_from_values, 1)
                                              .running(run);
 

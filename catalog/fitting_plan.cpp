@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 namespace orvalis {
 
@@ -84,9 +86,18 @@ Refusal check_shape(const FunctionDescription& f, int k, const FittingInput* in,
         if (!x.vector) return wrong_size(f, k, "A vector expected.");
         if (x.count == 0) return wrong_size(f, k, "A non-empty vector expected.");
         break;
-    case VectorRule::count_of:
-        if (!x.vector || x.count != in[rule.value].count) return wrong_size(f, k, vector_of(in[rule.value].count));
+    case VectorRule::count_of: {
+        const std::size_t length = in[rule.value].count;
+        if (!x.vector) return wrong_size(f, k, vector_of(length));
+        // The shorter of the two series is blamed, with both lengths.
+        if (x.count < length)
+            return wrong_size(f, k, series_length_expected(static_cast<long long>(length), rule.value,
+                                                           static_cast<long long>(x.count)));
+        if (x.count > length)
+            return wrong_size(f, rule.value, series_length_expected(static_cast<long long>(x.count), k,
+                                                                    static_cast<long long>(length)));
         break;
+    }
     case VectorRule::fixed_count:
         if (!x.vector || x.count != static_cast<std::size_t>(rule.value))
             return wrong_size(f, k, vector_of(static_cast<std::size_t>(rule.value)));
@@ -177,6 +188,12 @@ bool day_step_ok(double step)
     return std::isfinite(step) && gr4j_step_divides_day(step);
 }
 
+// Whether the function calibrates a model (it has a warm-up to default).
+bool calibrates(const FunctionDescription& f)
+{
+    return input_where(f, [](const InputDescription& d) { return d.value.kind == ValueRule::warmup; }) >= 0;
+}
+
 Refusal check_value(const FunctionDescription& f, int k, const FittingInput* in, FittingCall* call)
 {
     const InputDescription& d = f.inputs[k];
@@ -195,7 +212,10 @@ Refusal check_value(const FunctionDescription& f, int k, const FittingInput* in,
     case ValueRule::time_step:
         call->model = ruled_model(d.value.value, call->model);
         call->step = x.values[0];
-        if (!accepts_step(*call->model, call->step)) return wrong_value(f, k, call->model->expected_step);
+        // A calibration counts its warm-up and X4's bounds in steps: an
+        // infinite step leaves none (a run takes it, as GR4J does).
+        if ((std::isinf(call->step) && calibrates(f)) || !accepts_step(*call->model, call->step))
+            return wrong_value(f, k, call->model->expected_step);
         break;
     case ValueRule::steps_within:
         if (given)
@@ -361,6 +381,78 @@ Refusal state_run_refusal(const FunctionDescription& f, const Model& model, int 
         return wrong_value(f, state_input(f), "A state within the domain of its layout expected.");
     default: return internal_error(f, status);
     }
+}
+
+namespace {
+
+std::string number_text(double v)
+{
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    // The shortest form that reads back the same.
+    // The whole digits of values below 1e15 stay digits, not an exponent.
+    int whole = 1;
+    if (std::fabs(v) < 1e15)
+        for (double a = std::fabs(v); a >= 10.0; a /= 10.0)
+            ++whole;
+    for (int digits = whole; digits <= 17; ++digits) {
+        char shorter[64];
+        std::snprintf(shorter, sizeof shorter, "%.*g", digits, v);
+        if (std::strtod(shorter, nullptr) == v) return shorter;
+    }
+    return text;
+}
+
+// Whether the model accepts the state with its entry i replaced by 0 (a
+// run of no step checks the state).
+bool accepted_with_zero(const Model& model, double step, const double* X, const double* state, std::size_t i)
+{
+    std::vector<double> copy(state, state + model.state_length);
+    copy[i] = 0.0;
+    return model.run(0, step, X, nullptr, nullptr, copy.data(), nullptr, nullptr, nullptr, nullptr, nullptr) ==
+           ORVALIS_OK;
+}
+
+// Why entry i (0-based) of a state is out of its domain, in the words of
+// the state's layout.
+std::string entry_domain(const Model& model, const double* X, const double* state, std::size_t i)
+{
+    const double v = state[i];
+    const std::string at = "entry " + std::to_string(i + 1) + ", ";
+    const bool gr4j = model.code == ORVALIS_MODEL_GR4J;
+    if (i == 2)
+        return at + "the count of missing values replaced since the last dry step, is " + number_text(v) +
+               ": a whole number from 0 to 5 expected";
+    if (i <= 1) {
+        const char* store = i == 0 ? "the production store level S" : "the routing store level R";
+        if (!std::isfinite(v)) return at + store + ", is " + number_text(v) + ": a finite level expected";
+        if (v < 0.0) return at + store + ", is " + number_text(v) + ": a level of 0 or more expected";
+        if (i == 0) return at + store + ", " + number_text(v) + ", exceeds X1 = " + number_text(X[0]) +
+                           ", the capacity of the store (a state saved with a larger X1?)";
+        if (gr4j) return at + store + ", " + number_text(v) + ", exceeds X3 = " + number_text(X[2]) +
+                         ", the capacity of the store (a state saved with a larger X3?)";
+        return at + store + ", " + number_text(v) + ", exceeds the capacity of the store, 60";
+    }
+    const char* hydrograph =
+        i < 3 + ORVALIS_GR4J_UH1_LENGTH ? "water in the first unit hydrograph" : "water in the second unit hydrograph";
+    return at + hydrograph + ", is " + number_text(v) + ": a finite amount of 0 or more expected";
+}
+
+} // namespace
+
+Refusal state_run_refusal(const FunctionDescription& f, const Model& model, int status, double step,
+                          const double* X, const double* state)
+{
+    Refusal r = state_run_refusal(f, model, status);
+    if (status != ORVALIS_E_STATE || X == nullptr || state == nullptr) return r;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(model.state_length); ++i)
+        if (accepted_with_zero(model, step, X, state, i)) {
+            r.expected = "A state within the domain of its layout expected: " + entry_domain(model, X, state, i) + ".";
+            break;
+        }
+    return r;
 }
 
 Refusal calibration_refusal(const FunctionDescription& f, const Model& model, int status)

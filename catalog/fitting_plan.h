@@ -89,6 +89,12 @@ Refusal internal_error(const FunctionDescription& f, int status);
 Refusal start_state_refusal(const FunctionDescription& f, int status);
 Refusal state_run_refusal(const FunctionDescription& f, const Model& model, int status);
 Refusal calibration_refusal(const FunctionDescription& f, const Model& model, int status);
+// The state run's refusal saying, for a state out of its domain, which
+// entry of the state (a state_length copy of it) is out and why ("the
+// production store level S, 400, exceeds X1 = 350"), the run's time step
+// and parameters X given.
+Refusal state_run_refusal(const FunctionDescription& f, const Model& model, int status, double step,
+                          const double* X, const double* state);
 
 // The statuses of the forcing routines: orvalis_pe_oudin's, and the snow
 // routine's (its initial state from thresholds given when thresholds).

@@ -323,7 +323,7 @@ int state_run(Call& call, int nopt, int nout, scilabVar* out)
         status = model.run(plan.steps, plan.step, X, call.values(2), call.values(3), state.data(), series[0],
                            series[1], series[2], series[3], series[4]);
     }
-    check(state_run_refusal(f, model, status));
+    check(state_run_refusal(f, model, status, plan.step, X, probe.data()));
     if (nout >= 6) {
         double* end_state = call.create_real(model.state_length, 1, &out[5]);
         for (std::size_t i = 0; i < length; ++i) end_state[i] = state[i];

@@ -107,7 +107,7 @@ def test_snow_equals_the_routine_and_splits_equal_the_whole(routines, step, Z, Z
     (lambda: orvalis.SNOW(0.5, 3, MOUNTAIN, np.nan, [1.0], [1.0], 24), ValueError,
      "SNOW: Wrong value for input argument #4: An elevation from -1000 to 9000 m expected."),
     (lambda: orvalis.SNOW(0.5, 3, MOUNTAIN, 1200, [1.0], [1.0, 2.0], 24), ValueError,
-     "SNOW: Wrong size for input argument #6: A vector of 1 elements expected."),
+     "SNOW: Wrong size for input argument #5: A vector of 2 elements expected, as long as input argument #6; it has 1."),
     (lambda: orvalis.SNOW(0.5, 3, MOUNTAIN, 1200, [1.0], [1.0], 7), ValueError,
      "SNOW: Wrong value for input argument #7: A positive number of hours expected, dividing the day when below "
      "24."),

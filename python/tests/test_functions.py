@@ -208,7 +208,7 @@ def test_contiguous_float64_inputs_are_read_in_place():
     (lambda: orvalis.GR4J(24, [350, 0, 90], [1.0], [1.0]), ValueError,
      "GR4J: Wrong size for input argument #2: A vector of 4 elements expected."),
     (lambda: orvalis.GR4J(24, [350, 0, 90, 1.7], [1.0, 2.0], [1.0]), ValueError,
-     "GR4J: Wrong size for input argument #4: A vector of 2 elements expected."),
+     "GR4J: Wrong size for input argument #4: A vector of 2 elements expected, as long as input argument #3; it has 1."),
     (lambda: orvalis.GR4J("24", [350, 0, 90, 1.7], [1.0], [1.0]), TypeError,
      "GR4J: Wrong type for input argument #1: A real matrix expected."),
     (lambda: orvalis.GR4J(24, [350, 0, 90, 1.7 + 1j], [1.0], [1.0]), TypeError,
@@ -410,17 +410,17 @@ def test_masked_arrays_are_refused_where_anything_is_masked():
 
 
 @pytest.mark.parametrize("P_shape, E_shape, message", [
-    ((1, 5), (4,), "A vector of 5 elements expected."),
-    ((1, 4), (5,), "A vector of 4 elements expected."),
-    ((5,), (1, 4), "A vector of 5 elements expected."),
-    ((5, 1), (1, 4), "A vector of 5 elements expected."),
-    ((1, 1), (3,), "A vector of 1 elements expected."),
+    ((1, 5), (4,), "#4: A vector of 5 elements expected, as long as input argument #3; it has 4."),
+    ((1, 4), (5,), "#3: A vector of 5 elements expected, as long as input argument #4; it has 4."),
+    ((5,), (1, 4), "#4: A vector of 5 elements expected, as long as input argument #3; it has 4."),
+    ((5, 1), (1, 4), "#4: A vector of 5 elements expected, as long as input argument #3; it has 4."),
+    ((1, 1), (3,), "#3: A vector of 3 elements expected, as long as input argument #4; it has 1."),
 ])
-def test_a_pe_series_of_another_length_is_blamed_whatever_the_rainfall_shape(P_shape, E_shape, message):
+def test_the_shorter_of_rainfall_and_pe_is_blamed_whatever_their_shapes(P_shape, E_shape, message):
     for function in (orvalis.GR4J, orvalis.GR4JSTATE):
         with pytest.raises(ValueError) as caught:
             function(24.0, [350, 0, 90, 1.7], np.ones(P_shape), np.ones(E_shape))
-        assert str(caught.value) == function.__name__ + ": Wrong size for input argument #4: " + message
+        assert str(caught.value) == function.__name__ + ": Wrong size for input argument " + message
 
 
 def test_an_amount_number_of_zero_gives_a_finite_large_rain():

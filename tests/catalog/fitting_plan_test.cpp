@@ -161,7 +161,7 @@ TEST(FittingPlan, CriteriaRefusals)
         {"simulated flows not a vector", [](Inputs& i) { i.matrix(0, 2, 2); }, 1,
          "CRITERIA: Wrong size for input argument #1: A vector expected."},
         {"observed flows of another length", [](Inputs& i) { i.vector(1, {1.0, 2.0}); }, 2,
-         "CRITERIA: Wrong size for input argument #2: A vector of 3 elements expected."},
+         "CRITERIA: Wrong size for input argument #2: A vector of 3 elements expected, as long as input argument #1; it has 2."},
         {"names not a matrix", [](Inputs& i) { i.texts(2, {"NSE"}); i.in[2].two_dimensional = false; }, 3,
          "CRITERIA: Wrong size for input argument #3: A matrix of strings expected."},
         {"an unknown criterion among known ones", [](Inputs& i) { i.texts(2, {"nse", "R2"}); }, 3,
@@ -195,7 +195,7 @@ TEST(FittingPlan, CalibrateRefusals)
         {"an empty rainfall series", [](Inputs& i) { i.vector(2, {}).vector(3, {}).vector(4, {}); }, 3,
          "CALIBRATE: Wrong size for input argument #3: A non-empty vector expected."},
         {"observed flows of another length", [](Inputs& i) { i.vector(4, series(399, 1.0)); }, 5,
-         "CALIBRATE: Wrong size for input argument #5: A vector of 400 elements expected."},
+         "CALIBRATE: Wrong size for input argument #5: A vector of 400 elements expected, as long as input argument #3; it has 399."},
         {"a step not dividing the day", [](Inputs& i) { i.scalar(1, 5.0); }, 2,
          "CALIBRATE: Wrong value for input argument #2: A positive number of hours expected, dividing the day "
          "when below 24."},

@@ -98,7 +98,7 @@ orvalis_check_messages([
     "SNOW(0.5, 3, [], 1200, [1 2], [0 -3], 24)", "SNOW: Wrong size for input argument #3: A non-empty vector expected."
     "SNOW(0.5, 3, [800 9800], 1200, [1 2], [0 -3], 24)", ..
         "SNOW: Wrong value for input argument #3: Layer elevations from -1000 to 9000 m expected."
-    "SNOW(0.5, 3, Z, 1200, [1 2], [0 -3 4], 24)", "SNOW: Wrong size for input argument #6: A vector of 2 elements expected."
+    "SNOW(0.5, 3, Z, 1200, [1 2], [0 -3 4], 24)", "SNOW: Wrong size for input argument #5: A vector of 3 elements expected, as long as input argument #6; it has 2."
     "SNOW(0.5, 3, Z, 1200, [1 2], [0 -3], 7)", ..
         "SNOW: Wrong value for input argument #7: A positive number of hours expected, dividing the day when below 24."
     "SNOW(0.5, 3, Z, 1200, [1 2], [0 -3], 24, [1 2])", "SNOW: Wrong size for input argument #8: A vector of 5 or 15 elements expected."
