@@ -302,7 +302,7 @@ int main(int argc, char** argv)
                     row.stop.push_back(t.stop);
                     row.shortfall = std::fmax(row.shortfall, best - t.best.back());
                 }
-                print_row(d == 5 ? "GR4J+P factor (5)" : "GR4J+P,E fact (6)", c.name, method_name(methods[m]), row,
+                print_row(d == 5 ? "GR4J+P (5)" : "GR4J+P,E (6)", c.name, method_name(methods[m]), row,
                           best);
             }
         }

@@ -1,14 +1,17 @@
 // The search of the calibration: the best screening point polished by a
-// bounded quasi-Newton descent, restarted from where it stops until a
-// restart gains nothing. The descent is BFGS on the inverse Hessian (Nocedal
-// and Wright, 2006, chapter 6: the update 6.17, the first scaling 6.20)
-// restricted to the free variables in the manner of the projected
-// quasi-Newton methods (Bertsekas, 1982; the active set of L-BFGS-B, Byrd,
-// Lu, Nocedal and Zhu, 1995): a variable on a face of the cube whose
-// gradient points out of it is held there, the step follows the projected
-// path and a backtracking line search on it takes the first point of
-// sufficient decrease (Armijo). Gradients are forward differences,
-// stepping back from the face where the cube ends.
+// bounded quasi-Newton descent, then restarts from the next best screening
+// points until a restart gains nothing. The descent is BFGS on the inverse
+// Hessian (Nocedal and Wright, 2006, chapter 6: the update 6.17, the first
+// scaling 6.20) restricted to the free variables in the manner of the
+// projected quasi-Newton methods (Bertsekas, 1982; the active set of
+// L-BFGS-B, Byrd, Lu, Nocedal and Zhu, 1995): a variable on a face of the
+// cube whose gradient points out of it is held there, the step follows the
+// projected path, and a backtracking line search on it takes the first
+// point of sufficient decrease (Armijo), doubling a full step that gained
+// as a straight line would. Gradients are forward differences, stepping
+// back from the face where the cube ends. Where a descent stops, a poll of
+// the points a small step either side along each axis steps over the folds
+// of the cost, as in pattern search.
 #include "calibration/evaluations.h"
 
 #include <cmath>
@@ -319,12 +322,13 @@ SearchResult search(CostFunction cost, void* context, const SearchOptions& optio
     Screening screening;
     screen(e, options.screening_points, options.seed, screening);
 
-    // A descent from the best screening point to convergence. Then
-    // restarts from the next best screening points that lie apart from the
-    // starts before them: a restart descends loosely, and goes on to
-    // convergence only when the basin it found promises better than the
-    // best point so far. The search ends after the first restart that
-    // gains nothing.
+    // A descent from the best screening point to convergence, polled
+    // across the folds of the cost. Then restarts from the next best
+    // screening points that lie apart from the starts before them, at most
+    // starts in all: a restart descends loosely and goes on to convergence
+    // only when the basin it found promises better than the best point so
+    // far; one that comes back near the best point gives way to the next.
+    // The search ends after the first restart that gains nothing.
     double starts[kMaxScreening][kMaxDimensions];
     int start_count = 0;
     Descent descent;

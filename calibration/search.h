@@ -1,8 +1,8 @@
 // Global searches over the unit cube for the minimum of a cost, at most
 // kMaxDimensions dimensions, without allocation. Both screen quasi-random
 // points first. search() then polishes the best of them with a bounded
-// quasi-Newton descent on finite-difference gradients, restarted from where
-// it stops until a restart gains nothing. screening_and_simplex(), the
+// quasi-Newton descent on finite-difference gradients, and restarts from the
+// next best that lie apart until a restart gains nothing. screening_and_simplex(), the
 // earlier search kept for comparison, explores from several screening
 // points with short Nelder-Mead descents and then descends from the best
 // point reached, restarting the simplex until a restart gains nothing.
@@ -42,9 +42,9 @@ struct SearchOptions {
     double basin_radius = 0.02;      // distance from the best point at which a restart has found its basin
 };
 
-// Screening, then bounded quasi-Newton descents from the best point until
-// one gains nothing. The evaluations made are those of a search with a
-// larger allowance, cut at max_evaluations.
+// Screening, then bounded quasi-Newton descents from the best screening
+// points until a restart gains nothing. The evaluations made are those of a
+// search with a larger allowance, cut at max_evaluations.
 SearchResult search(CostFunction cost, void* context, const SearchOptions& options);
 
 struct SimplexSearchOptions {
