@@ -4,6 +4,7 @@
 // more evenly: logarithms of the capacities and of the time base, the
 // inverse hyperbolic sine of the GR4J exchange coefficient (which takes
 // either sign), each mapped onto [0, 1] between its bounds.
+#include "calibration/calibrate.h"
 #include "calibration/search.h"
 #include "models/gr2m_steps.h"
 #include "internal/gr4j_steps.h"
@@ -217,27 +218,38 @@ void set_search_scales(Objective* o, const double* lower, const double* upper)
     }
 }
 
-// The search's budget and shape for the model, over the free parameters.
-orvalis::calibration::SearchOptions search_options(const orvalis_calibration& pb, int free_count)
+// The search's allowance and screening for the model, over the free
+// parameters: 60 screening points for GR4J, 16 for GR2M.
+template <typename Options> Options search_options(const orvalis_calibration& pb, int free_count)
 {
-    orvalis::calibration::SearchOptions options;
+    Options options;
     options.dimensions = free_count;
     options.max_evaluations = pb.max_runs > 0 ? pb.max_runs : orvalis_default_runs(pb.model);
-    // GR4J: 60 screening points, three explorations of at most 60 runs;
-    // GR2M, two parameters: 16 points, two explorations of at most 15.
-    const bool gr4j = pb.model == ORVALIS_MODEL_GR4J;
-    options.screening_points = gr4j ? 60 : 16;
-    options.starts = gr4j ? 3 : 2;
-    options.explore_runs = gr4j ? 60 : 15;
+    options.screening_points = pb.model == ORVALIS_MODEL_GR4J ? 60 : 16;
     options.seed = pb.seed;
     return options;
 }
 
+orvalis::calibration::SearchResult run_search(const orvalis_calibration& pb, Objective& o,
+                                              orvalis::calibration::Method method)
+{
+    using namespace orvalis::calibration;
+    if (method == Method::screening_and_simplex) {
+        SimplexSearchOptions options = search_options<SimplexSearchOptions>(pb, o.free_count);
+        // GR4J: three explorations of at most 60 runs; GR2M: two of at most 15.
+        const bool gr4j = pb.model == ORVALIS_MODEL_GR4J;
+        options.starts = gr4j ? 3 : 2;
+        options.explore_runs = gr4j ? 60 : 15;
+        return screening_and_simplex(cost, &o, options);
+    }
+    return search(cost, &o, search_options<SearchOptions>(pb, o.free_count));
+}
+
 } // namespace
 
-extern "C" {
+namespace orvalis::calibration {
 
-int orvalis_calibrate(const orvalis_calibration* problem, double* work, orvalis_calibration_result* result)
+int calibrate(const orvalis_calibration* problem, double* work, orvalis_calibration_result* result, Method method)
 {
     if (result) {
         for (double& p : result->params) p = std::numeric_limits<double>::quiet_NaN();
@@ -268,7 +280,6 @@ int orvalis_calibrate(const orvalis_calibration* problem, double* work, orvalis_
     o.flows = work;
     o.parameters = parameters;
     set_search_scales(&o, lower, upper);
-    const orvalis::calibration::SearchOptions options = search_options(pb, o.free_count);
 
     double best[kMaxDimensions];
     orvalis_score score;
@@ -278,7 +289,7 @@ int orvalis_calibrate(const orvalis_calibration* problem, double* work, orvalis_
         status = score_run(pb, best, work, &score);
         runs = 1;
     } else {
-        const orvalis::calibration::SearchResult found = orvalis::calibration::search(cost, &o, options);
+        const SearchResult found = run_search(pb, o, method);
         o.parameters_at(found.u, best);
         runs = found.evaluations;
         // The score of the best run, with its components; when no run gave
@@ -292,4 +303,9 @@ int orvalis_calibrate(const orvalis_calibration* problem, double* work, orvalis_
     return status;
 }
 
-} // extern "C"
+} // namespace orvalis::calibration
+
+extern "C" int orvalis_calibrate(const orvalis_calibration* problem, double* work, orvalis_calibration_result* result)
+{
+    return orvalis::calibration::calibrate(problem, work, result, orvalis::calibration::Method::quasi_newton);
+}

@@ -792,10 +792,12 @@ ORVALIS_API int orvalis_default_runs(int model);
 
 /* Finds the parameters within the bounds that maximise the criterion
  * (minimise RMSE): a screening of quasi-random points in the transformed
- * parameter space (Halton sequence shifted by the seed), short bounded
- * Nelder-Mead simplex descents (Nelder and Mead, 1965) from the best points
- * that lie apart, then descents from the best point reached, restarted
- * where they stop. Deterministic for a given seed. On log flows KGE and
+ * parameter space (Halton sequence shifted by the seed), a bounded
+ * quasi-Newton descent (BFGS on finite-difference gradients, bounds held as
+ * in L-BFGS-B) from the best of them with a poll across the folds of the
+ * criterion, then restarts from the next best points that lie apart (three
+ * starts at most) until a restart gains nothing. Deterministic for a given
+ * seed; a search cut by max_runs made the same runs as a longer one. On log flows KGE and
  * KGE2 have local optima along X4: seeds may end a little apart. work holds n
  * doubles of scratch space (simulated flows). An undefined criterion
  * counts as the worst value. At most max_runs model runs are made; the

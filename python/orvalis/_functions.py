@@ -231,6 +231,14 @@ def CALIBRATE(model, step, P, E, Qobs, warmup=None, criterion=None, transform=No
         20 days in steps (at most 495); GR2M X1 10..5000 mm, X2 0.05..5); a
         lower bound equal to its upper bound holds the parameter fixed.
 
+    The search screens quasi-random parameter sets (60 for GR4J, 16 for
+    GR2M), descends from the best by a bounded quasi-Newton method (BFGS on
+    finite-difference gradients, bounds held as in L-BFGS-B), polls a small
+    step either side of each parameter to step over the folds of the
+    criterion, then restarts from the next best screening points that lie
+    apart (three starts at most); it stops after the first restart that
+    gains nothing, or at max_runs.
+
     Returns (X, value, runs, Q): the parameters within the bounds,
     the criterion there, the model runs made, the flows of that run over
     the whole series. Deterministic for a seed; equal to 'orvalis
@@ -409,7 +417,9 @@ def calibrate_file(path, model="gr4j", criterion="nse", transform="none", warmup
     fill: the two fill fractions (S, R), default (0.6, 0.7).
     step: time step in hours (None: 24 for gr4j, 720 for gr2m).
     seed: seed of the screening points (whole number >= 0).
-    max_runs: model runs allowed (0: 500 for gr4j, 100 for gr2m).
+    max_runs: model runs allowed (0: 500 for gr4j, 100 for gr2m); the search
+        is that of CALIBRATE, ending after the first restart that gains
+        nothing.
     bounds: search bounds by parameter name, e.g. {"X1": (10, 5000),
     "X4": (1, 3)}; parameters left out keep their default bounds for the
     step (None: every default). A lower bound equal to its upper bound

@@ -177,7 +177,7 @@ TEST(ResultBits, EachRoutineHashAsRecorded)
         {"PROPAG, lag and GR4J shape, linear and quadratic store", propag_bits, 0x8b208a51790b1373ull},
         {"GENEPAR then GENEPLUIE", rain_generator_bits, 0x2f7a6d329f6227acull},
         {"criteria on log flows", criteria_log_bits, 0xe786c6fe822e54c8ull},
-        {"GR4J calibration, KGE on log flows", calibration_bits, 0xb744843c78f297c8ull},
+        {"GR4J calibration, KGE on log flows", calibration_bits, 0xb5ac6dd16edd0a9eull},
     };
     for (const Case& c : cases) {
         const std::uint64_t h = c.hash();
