@@ -1,9 +1,16 @@
 // The orvalis program against its routines: gr4j on 1e6 hourly rows file to
-// file, etp (across 2100-02-29, from 1950, and from 1950 to /dev/null) and convdate without
-// --trace, each run as a child process and
-// timed on the wall clock against the routine alone on the same numbers in
-// this process; the peak resident memory of gr4j on 1e7 rows, read with
-// getrusage of the child; and the cost of a trace line handed to a receiver.
+// file, etp (across 2100-02-29, from 1950, and from 1950 to /dev/null),
+// convdate without --trace, and corrige, avrg, propag, areg, genepar and
+// genepluie on 1e6 rows, each run as a child process and timed on the wall
+// clock against the routine alone on the same numbers in this process; the
+// peak resident memory of gr4j on 1e7 rows and of avrg and areg on 1e6,
+// read with getrusage of the child; and the cost of a trace line handed to a
+// receiver. ORVALIS_BENCH_PROGRAM, when set, names another build of the
+// program to run instead (an earlier one, to compare).
+// The judging and fitting subcommands on 1e6 hourly rows with observed
+// flows: evaluate against GR4J and the criteria alone, calibrate against
+// the calibration routine alone, the report page against evaluate; and
+// their peak resident memory on 1e7 rows.
 #include "orvalis.h"
 #include "ratios.h"
 #include "tests/support/synthetic_forcing.h"
@@ -18,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,9 +72,17 @@ Hourly write_hourly(std::size_t n, const char* name)
 
 const Hourly& million() { static const Hourly h = write_hourly(1000000, "hourly.csv"); return h; }
 
-// Runs the program with args; returns the child's peak resident set in KiB.
-long run_program(const std::vector<std::string>& args)
+const char* program()
 {
+    const char* other = std::getenv("ORVALIS_BENCH_PROGRAM");
+    return other && *other ? other : ORVALIS_CLI_PROGRAM;
+}
+
+// Runs the program with args (args[0] standing for the program); returns
+// the child's peak resident set in KiB.
+long run_program(std::vector<std::string> args)
+{
+    args[0] = program();
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -125,6 +141,146 @@ void BM_CliGr4jPeakMemory1e7(benchmark::State& state)
     std::remove(in.c_str());
     std::remove(out.c_str());
     state.counters["peak_MiB"] = static_cast<double>(kib) / 1024.0;
+}
+
+struct Observed {
+    std::vector<double> P, E, Q;
+    std::string file;
+};
+
+// n hourly rows 'date,rainfall,PE,observed', one observation in fifty
+// missing (NaN in Q).
+Observed write_observed(std::size_t n, const char* name)
+{
+    const Hourly h = write_hourly(n, name);
+    Observed o;
+    o.P = h.P;
+    o.E = h.E;
+    o.file = h.file;
+    std::FILE* in = std::fopen(h.file.c_str(), "r");
+    const std::string with = h.file + ".observed";
+    std::FILE* out = std::fopen(with.c_str(), "w");
+    char line[128];
+    double q = 0.5;
+    for (std::size_t t = 0; t < n && std::fgets(line, sizeof line, in); ++t) {
+        line[std::strcspn(line, "\n")] = '\0';
+        q = 0.98 * q + 0.3 * o.P[t];
+        char text[32];
+        std::snprintf(text, sizeof text, "%.4f", q);
+        o.Q.push_back(t % 50 == 7 ? std::nan("") : std::strtod(text, nullptr));
+        std::fprintf(out, "%s,%s\n", line, t % 50 == 7 ? "" : text);
+    }
+    std::fclose(in);
+    std::fclose(out);
+    std::rename(with.c_str(), h.file.c_str());
+    return o;
+}
+
+const Observed& observed_million() { static const Observed o = write_observed(1000000, "observed.csv"); return o; }
+
+void BM_CliEvaluate(benchmark::State& state)
+{
+    const Observed& o = observed_million();
+    for (auto _ : state)
+        run_program({ORVALIS_CLI_PROGRAM, "evaluate", "gr4j", "--step", "1", "--params", "350,0,90,30", "--output",
+                     "/dev/null", o.file});
+    per_row(state, static_cast<double>(o.P.size()));
+}
+
+// What evaluate computes, in this process: GR4J over the rows, then every
+// criterion of the period after the year of warm-up.
+void BM_EvaluateRoutinesAlone(benchmark::State& state)
+{
+    const Observed& o = observed_million();
+    const int n = static_cast<int>(o.P.size()), warmup = 8760;
+    const double params[4] = {350.0, 0.0, 90.0, 30.0}, fill[2] = {0.6, 0.7};
+    std::vector<double> s(ORVALIS_GR4J_STATE_LENGTH), Q(n), S(n), R(n), F(n), Pr(n);
+    for (auto _ : state) {
+        orvalis_gr4j_initial_state(params, fill, s.data());
+        orvalis_gr4j_run(n, 1.0, params, o.P.data(), o.E.data(), s.data(), Q.data(), S.data(), R.data(), F.data(),
+                         Pr.data());
+        for (int c = 0; c < ORVALIS_CRITERIA; ++c) {
+            orvalis_score score;
+            orvalis_criterion(c, ORVALIS_TRANSFORM_NONE, n - warmup, Q.data() + warmup, o.Q.data() + warmup, &score);
+            benchmark::DoNotOptimize(score.value);
+        }
+    }
+    per_row(state, n);
+}
+
+void BM_CliReport(benchmark::State& state)
+{
+    const Observed& o = observed_million();
+    const std::string page = scratch("page.html");
+    for (auto _ : state)
+        run_program({ORVALIS_CLI_PROGRAM, "report", "gr4j", "--step", "1", "--params", "350,0,90,30", "-o", page,
+                     o.file});
+    std::remove(page.c_str());
+    per_row(state, static_cast<double>(o.P.size()));
+}
+
+constexpr int kCalibrationRuns = 10;
+
+void BM_CliCalibrate(benchmark::State& state)
+{
+    const Observed& o = observed_million();
+    for (auto _ : state)
+        run_program({ORVALIS_CLI_PROGRAM, "calibrate", "gr4j", "--step", "1", "--threads", "1", "--max-runs",
+                     std::to_string(kCalibrationRuns), "--output", "/dev/null", o.file});
+    per_row(state, static_cast<double>(o.P.size()));
+}
+
+void BM_CalibrateRoutineAlone(benchmark::State& state)
+{
+    const Observed& o = observed_million();
+    orvalis_calibration pb{};
+    pb.model = ORVALIS_MODEL_GR4J;
+    pb.step = 1.0;
+    pb.n = static_cast<int>(o.P.size());
+    pb.P = o.P.data();
+    pb.E = o.E.data();
+    pb.Qobs = o.Q.data();
+    pb.fill[0] = 0.6;
+    pb.fill[1] = 0.7;
+    pb.warmup = 8760;
+    pb.end = pb.n;
+    pb.max_runs = kCalibrationRuns;
+    std::vector<double> work(o.P.size());
+    for (auto _ : state) {
+        orvalis_calibration_result r;
+        orvalis_calibrate(&pb, work.data(), &r);
+        benchmark::DoNotOptimize(r.score.value);
+    }
+    per_row(state, pb.n);
+}
+
+// Peak resident memory of each on 1e7 hourly rows (about 280 MB of text).
+void judging_peak(benchmark::State& state, const std::vector<std::string>& args)
+{
+    static const std::string in = write_observed(10000000, "observed-1e7.csv").file;
+    std::vector<std::string> full = {ORVALIS_CLI_PROGRAM};
+    for (const std::string& a : args)
+        full.push_back(a == "FILE" ? in : a);
+    long kib = 0;
+    for (auto _ : state)
+        kib = run_program(full);
+    state.counters["peak_MiB"] = static_cast<double>(kib) / 1024.0;
+    state.counters["bytes_a_row"] = static_cast<double>(kib) * 1024.0 / 1e7;
+}
+
+void BM_CliEvaluatePeakMemory1e7(benchmark::State& state)
+{
+    judging_peak(state, {"evaluate", "gr4j", "--step", "1", "--params", "350,0,90,30", "--output", "/dev/null", "FILE"});
+}
+
+void BM_CliCalibratePeakMemory1e7(benchmark::State& state)
+{
+    judging_peak(state, {"calibrate", "gr4j", "--step", "1", "--max-runs", "3", "--output", "/dev/null", "FILE"});
+}
+
+void BM_CliReportPeakMemory1e7(benchmark::State& state)
+{
+    judging_peak(state, {"report", "gr4j", "--step", "1", "--params", "350,0,90,30", "-o", "/dev/null", "FILE"});
 }
 
 constexpr int kEtpValues = 1000000;
@@ -208,9 +364,209 @@ void convdate_routine(benchmark::State& state, int trace)
 void BM_ConvdateRoutineTraceOff(benchmark::State& state) { convdate_routine(state, ORVALIS_TRACE_OFF); }
 void BM_ConvdateRoutineTraceLines(benchmark::State& state) { convdate_routine(state, ORVALIS_TRACE_RECEIVER); }
 
+// ---- The series subcommands on 1e6 rows ----------------------------------------
+
+constexpr int kSeriesRows = 1000000;
+
+// 1e6 consecutive days from 0001-01-01 of showers and missing values
+// (negative), written as 'date,value', and a matrix of three columns with
+// a missing-value code, written as CSV.
+struct SeriesFiles {
+    std::vector<double> x, matrix; // matrix column-major
+    std::string daily, rows, table;
+};
+
+const SeriesFiles& series_files()
+{
+    static const SeriesFiles files = [] {
+        SeriesFiles s;
+        s.daily = scratch("daily.csv");
+        s.rows = scratch("matrix.csv");
+        s.table = scratch("table.csv");
+        synthetic_forcing::Uniforms numbers(99u);
+        std::FILE* daily = std::fopen(s.daily.c_str(), "w");
+        std::FILE* rows = std::fopen(s.rows.c_str(), "w");
+        static const int kMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        int year = 1, month = 0, day = 0;
+        s.matrix.resize(3 * static_cast<std::size_t>(kSeriesRows));
+        for (int t = 0; t < kSeriesRows; ++t) {
+            const double u = numbers.next();
+            const double x = u < 0.02 ? -1.0 : u < 0.6 ? 0.0 : std::floor(numbers.next() * 40000.0) / 1000.0;
+            s.x.push_back(x);
+            std::fprintf(daily, "%04d-%02d-%02d,%g\n", year, month + 1, day + 1, x);
+            const double a = std::floor(numbers.next() * 1000.0) / 100.0, b = t % 7 == 0 ? -999.0 : x;
+            s.matrix[t] = a;
+            s.matrix[t + kSeriesRows] = b;
+            s.matrix[t + 2 * static_cast<std::size_t>(kSeriesRows)] = -a;
+            std::fprintf(rows, "%g,%g,%g\n", a, b, -a);
+            const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+            if (++day == kMonth[month] + (month == 1 && leap ? 1 : 0)) {
+                day = 0;
+                if (++month == 12) {
+                    month = 0;
+                    ++year;
+                }
+            }
+        }
+        std::fclose(daily);
+        std::fclose(rows);
+        // The rain generator's table estimated from the series.
+        double table[56];
+        const double start = 101010000.0;
+        c_GENEPAR(kSeriesRows, &start, s.x.data(), table);
+        std::FILE* out = std::fopen(s.table.c_str(), "w");
+        for (int r = 0; r < 7; ++r)
+            for (int c = 0; c < 8; ++c)
+                std::fprintf(out, "%.17g%c", table[r + 7 * c], c == 7 ? '\n' : ',');
+        std::fclose(out);
+        return s;
+    }();
+    return files;
+}
+
+void cli_series(benchmark::State& state, std::vector<std::string> args, bool daily_input = true)
+{
+    const SeriesFiles& s = series_files();
+    const std::string out = scratch("series-out.csv");
+    args.insert(args.begin(), "orvalis");
+    args.push_back("--output");
+    args.push_back(out);
+    if (daily_input)
+        args.push_back(s.daily);
+    for (auto _ : state)
+        run_program(args);
+    std::remove(out.c_str());
+    per_row(state, kSeriesRows);
+}
+
+void BM_CliCorrige(benchmark::State& state) { cli_series(state, {"corrige", "--mode", "2"}); }
+void BM_CliAvrg(benchmark::State& state)
+{
+    cli_series(state, {"avrg", "--code", "-999", series_files().rows}, false);
+}
+void BM_CliPropag(benchmark::State& state) { cli_series(state, {"propag", "--mode", "22", "--lag", "3.5", "--store", "10"}); }
+void BM_CliAreg(benchmark::State& state) { cli_series(state, {"areg", "--coefs", "0.5,0.3,0.1", "--leads", "3"}); }
+void BM_CliGenepar(benchmark::State& state) { cli_series(state, {"genepar"}); }
+void BM_CliGenepluie(benchmark::State& state)
+{
+    cli_series(state,
+               {"genepluie", "--table", series_files().table, "--start", "1901-01-01", "--days",
+                std::to_string(kSeriesRows), "--seed", "7"},
+               false);
+}
+
+void BM_CorrigeRoutine(benchmark::State& state)
+{
+    const SeriesFiles& s = series_files();
+    std::vector<double> y(kSeriesRows);
+    const double mode = 2.0;
+    for (auto _ : state) {
+        c_CORRIGE(kSeriesRows, s.x.data(), &mode, y.data());
+        benchmark::DoNotOptimize(y.data());
+    }
+    per_row(state, kSeriesRows);
+}
+
+void BM_AvrgRoutine(benchmark::State& state)
+{
+    const SeriesFiles& s = series_files();
+    std::vector<double> mean(kSeriesRows), rms(kSeriesRows);
+    const double code = -999.0;
+    for (auto _ : state) {
+        c_AVRG(kSeriesRows, 3, &code, s.matrix.data(), mean.data(), rms.data());
+        benchmark::DoNotOptimize(rms.data());
+    }
+    per_row(state, kSeriesRows);
+}
+
+void BM_PropagRoutine(benchmark::State& state)
+{
+    const SeriesFiles& s = series_files();
+    std::vector<double> outflow(kSeriesRows), level(kSeriesRows);
+    const double mode = 22.0, params[2] = {3.5, 10.0};
+    for (auto _ : state) {
+        c_PROPAG(kSeriesRows, &mode, params, s.x.data(), outflow.data(), level.data());
+        benchmark::DoNotOptimize(level.data());
+    }
+    per_row(state, kSeriesRows);
+}
+
+void BM_AregRoutine(benchmark::State& state)
+{
+    const SeriesFiles& s = series_files();
+    std::vector<double> table(4 * static_cast<std::size_t>(kSeriesRows));
+    const double coefs[3] = {0.5, 0.3, 0.1}, leads = 3.0;
+    for (auto _ : state) {
+        c_AREG(kSeriesRows, coefs, &leads, s.x.data(), table.data());
+        benchmark::DoNotOptimize(table.data());
+    }
+    per_row(state, kSeriesRows);
+}
+
+void BM_GeneparRoutine(benchmark::State& state)
+{
+    const SeriesFiles& s = series_files();
+    double table[56];
+    const double start = 101010000.0;
+    for (auto _ : state) {
+        c_GENEPAR(kSeriesRows, &start, s.x.data(), table);
+        benchmark::DoNotOptimize(table);
+    }
+    per_row(state, kSeriesRows);
+}
+
+void BM_GenepluieRoutine(benchmark::State& state)
+{
+    const SeriesFiles& s = series_files();
+    double table[56];
+    const double start = 101010000.0, first = 0.0;
+    c_GENEPAR(kSeriesRows, &start, s.x.data(), table);
+    std::vector<double> U(2 * static_cast<std::size_t>(kSeriesRows)), rain(kSeriesRows);
+    synthetic_forcing::Uniforms numbers(7u);
+    for (double& u : U)
+        u = (numbers.next_bits() + 0.5) / 4294967296.0;
+    const double day = 190101010000.0;
+    for (auto _ : state) {
+        c_GENEPLUIE(kSeriesRows, &day, U.data(), table, &first, rain.data());
+        benchmark::DoNotOptimize(rain.data());
+    }
+    per_row(state, kSeriesRows);
+}
+
+// Peak resident memory of avrg and areg on 1e6 rows, in MiB.
+void cli_series_memory(benchmark::State& state, std::vector<std::string> args)
+{
+    const std::string out = scratch("series-memory.csv");
+    args.insert(args.begin(), "orvalis");
+    args.push_back("--output");
+    args.push_back(out);
+    long kib = 0;
+    for (auto _ : state)
+        kib = run_program(args);
+    std::remove(out.c_str());
+    state.counters["peak_MiB"] = static_cast<double>(kib) / 1024.0;
+}
+
+void BM_CliAvrgPeakMemory1e6(benchmark::State& state)
+{
+    cli_series_memory(state, {"avrg", "--code", "-999", series_files().rows});
+}
+void BM_CliAregPeakMemory1e6(benchmark::State& state)
+{
+    cli_series_memory(state, {"areg", "--coefs", "0.5,0.3,0.1", "--leads", "3", series_files().daily});
+}
+
 BENCHMARK(BM_CliGr4jFileToFile)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Gr4jRoutineAlone)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CliGr4jPeakMemory1e7)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CliEvaluate)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EvaluateRoutinesAlone)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliReport)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CliCalibrate)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CalibrateRoutineAlone)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliEvaluatePeakMemory1e7)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CliCalibratePeakMemory1e7)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CliReportPeakMemory1e7)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CliEtp)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CliEtpInRuns)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CliEtpInRunsToDevNull)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -218,9 +574,29 @@ BENCHMARK(BM_EtpRoutineTraceOff)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CliConvdate)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ConvdateRoutineTraceOff)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvdateRoutineTraceLines)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliCorrige)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CorrigeRoutine)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliAvrg)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AvrgRoutine)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliPropag)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PropagRoutine)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliAreg)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AregRoutine)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliGenepar)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_GeneparRoutine)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliGenepluie)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_GenepluieRoutine)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliAvrgPeakMemory1e6)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CliAregPeakMemory1e6)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 ORVALIS_BENCH_RATIO(cli_gr4j, "orvalis gr4j 1e6 hourly rows file to file / GR4J alone", "BM_CliGr4jFileToFile",
                     "BM_Gr4jRoutineAlone");
+ORVALIS_BENCH_RATIO(cli_evaluate, "orvalis evaluate 1e6 hourly rows / GR4J and the criteria alone", "BM_CliEvaluate",
+                    "BM_EvaluateRoutinesAlone");
+ORVALIS_BENCH_RATIO(cli_report, "orvalis report 1e6 hourly rows / orvalis evaluate on the same file", "BM_CliReport",
+                    "BM_CliEvaluate");
+ORVALIS_BENCH_RATIO(cli_calibrate, "orvalis calibrate 1e6 hourly rows, 10 runs / the calibration routine alone",
+                    "BM_CliCalibrate", "BM_CalibrateRoutineAlone");
 ORVALIS_BENCH_RATIO(cli_etp, "orvalis etp 1e6 values across 2100-02-29 / ETP alone, trace off", "BM_CliEtp",
                     "BM_EtpRoutineTraceOff");
 ORVALIS_BENCH_RATIO(cli_etp_runs, "orvalis etp 1e6 values from 1950 / ETP alone, trace off", "BM_CliEtpInRuns",
@@ -229,6 +605,13 @@ ORVALIS_BENCH_RATIO(cli_etp_null, "orvalis etp 1e6 values from 1950 to /dev/null
                     "BM_EtpRoutineTraceOff");
 ORVALIS_BENCH_RATIO(cli_convdate, "orvalis convdate 1e6 values / CONVDATE alone, trace off", "BM_CliConvdate",
                     "BM_ConvdateRoutineTraceOff");
+ORVALIS_BENCH_RATIO(cli_corrige, "orvalis corrige 1e6 daily rows / CORRIGE alone", "BM_CliCorrige", "BM_CorrigeRoutine");
+ORVALIS_BENCH_RATIO(cli_avrg, "orvalis avrg 1e6 rows of 3 / AVRG alone", "BM_CliAvrg", "BM_AvrgRoutine");
+ORVALIS_BENCH_RATIO(cli_propag, "orvalis propag 1e6 daily rows / PROPAG alone", "BM_CliPropag", "BM_PropagRoutine");
+ORVALIS_BENCH_RATIO(cli_areg, "orvalis areg 1e6 daily rows, 3 leads / AREG alone", "BM_CliAreg", "BM_AregRoutine");
+ORVALIS_BENCH_RATIO(cli_genepar, "orvalis genepar 1e6 daily rows / GENEPAR alone", "BM_CliGenepar", "BM_GeneparRoutine");
+ORVALIS_BENCH_RATIO(cli_genepluie, "orvalis genepluie 1e6 days / GENEPLUIE alone", "BM_CliGenepluie",
+                    "BM_GenepluieRoutine");
 ORVALIS_BENCH_RATIO(trace_lines, "CONVDATE with trace lines to a receiver / trace off",
                     "BM_ConvdateRoutineTraceLines", "BM_ConvdateRoutineTraceOff");
 

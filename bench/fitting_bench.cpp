@@ -1,6 +1,8 @@
 // Fitting costs against one model run of the same 11 years of daily data:
-// one criterion evaluation, one calibration (with its run count), and a
-// batch of catchments calibrated on every core against one core.
+// one criterion evaluation, one calibration (with its run count) by the
+// quasi-Newton search and by the earlier screening and simplex search, and
+// a batch of catchments calibrated on every core against one core.
+#include "calibration/calibrate.h"
 #include "orvalis.h"
 #include "ratios.h"
 #include "tests/support/synthetic_forcing.h"
@@ -88,18 +90,25 @@ void BM_CriterionKgeLog11y(benchmark::State& st) { criterion(st, ORVALIS_KGE, OR
 BENCHMARK(BM_CriterionNse11y);
 BENCHMARK(BM_CriterionKgeLog11y);
 
-void BM_Calibration11y(benchmark::State& state)
+// One calibration by a search, with its run count.
+void calibration(benchmark::State& state, orvalis::calibration::Method method)
 {
     const orvalis_calibration pb = problem(daily());
     std::vector<double> work(kDays);
     orvalis_calibration_result r{};
     for (auto _ : state) {
-        orvalis_calibrate(&pb, work.data(), &r);
+        orvalis::calibration::calibrate(&pb, work.data(), &r, method);
         benchmark::DoNotOptimize(r);
     }
     state.counters["runs"] = r.runs;
 }
+void BM_Calibration11y(benchmark::State& st) { calibration(st, orvalis::calibration::Method::quasi_newton); }
+void BM_CalibrationSimplex11y(benchmark::State& st)
+{
+    calibration(st, orvalis::calibration::Method::screening_and_simplex);
+}
 BENCHMARK(BM_Calibration11y)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CalibrationSimplex11y)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Four catchments of four years each, 200 runs per calibration.
 void batch(benchmark::State& state, int threads)
@@ -132,6 +141,10 @@ ORVALIS_BENCH_RATIO(criterion_kge_log, "KGE on log flows / one GR4J run of 11 ye
                     "BM_ModelRun11y");
 ORVALIS_BENCH_RATIO(calibration, "one calibration, 11 years daily / one GR4J run", "BM_Calibration11y",
                     "BM_ModelRun11y");
+ORVALIS_BENCH_RATIO(calibration_simplex, "the same, screening and simplex / one GR4J run", "BM_CalibrationSimplex11y",
+                    "BM_ModelRun11y");
+ORVALIS_BENCH_RATIO(calibration_searches, "quasi-Newton calibration / screening and simplex", "BM_Calibration11y",
+                    "BM_CalibrationSimplex11y");
 ORVALIS_BENCH_RATIO(batch, "4 calibrations, every core / one core (wall clock)", "BM_BatchAllCores",
                     "BM_BatchOneCore");
 

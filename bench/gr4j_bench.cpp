@@ -1,6 +1,9 @@
 // GR4J cost per time step, active-ordinates convolution (what c_GR4J runs)
 // against the full 495/990-ordinate sweep, on 10 years of daily data and 2
-// years of hourly data.
+// years of hourly data; against the same steps computed with the C
+// library's tanh and pow; and against its floor, its steps without the
+// unit hydrograph sweep.
+#include "gr4j_baseline_steps.h"
 #include "internal/gr4j_steps.h"
 #include "models/sweep.h"
 #include "orvalis.h"
@@ -61,6 +64,74 @@ ORVALIS_BENCH_RATIO(daily, "GR4J 10 years daily, per step: active / full sweep",
                     "BM_Daily10y_Full");
 ORVALIS_BENCH_RATIO(hourly, "GR4J 2 years hourly, per step: active / full sweep", "BM_Hourly2y_Active",
                     "BM_Hourly2y_Full");
+
+} // namespace
+
+// The cost of the deterministic elementary functions, and how far GR4J
+// stands above its floor.
+//
+// The baseline is the former time stepping (bench/gr4j_baseline_steps.cpp):
+// the C library's tanh and pow, the unit hydrographs shifted by one
+// position a step. The floor of a series is its steps without the unit
+// hydrograph sweep (nothing carried from step to step): the elementary
+// functions and store arithmetic of every step, what no sweep can bring a
+// step below; the C library's floor is the same with its tanh and pow.
+namespace {
+
+enum class Steps { libm, floor, libm_floor };
+
+void run_baseline(benchmark::State& state, const Series& s, Steps which)
+{
+    const int n = static_cast<int>(s.P.size());
+    const double params[4] = {350.0, 0.5, 90.0, s.x4};
+    std::vector<double> Q(n), S(n), R(n), F(n), Pr(n);
+    for (auto _ : state) {
+        Gr4jSetup setup;
+        gr4j_setup(s.step, params, setup);
+        Gr4jStores stores;
+        gr4j_empty_stores(setup, UnitHydrographSweep::active_ordinates, setup.X1() * 0.6, setup.X3() * 0.7,
+                          stores);
+        if (which == Steps::libm)
+            gr4j_libm_steps(setup, stores, n, s.P.data(), s.E.data(), R.data(), S.data(), Q.data(), F.data(),
+                            Pr.data());
+        else
+            gr4j_floor_steps(which == Steps::floor ? Gr4jFunctions::deterministic : Gr4jFunctions::libm, setup,
+                             stores, n, s.P.data(), s.E.data(), R.data(), S.data(), Q.data(), F.data(),
+                             Pr.data());
+        benchmark::DoNotOptimize(Q.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["per_step"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_Daily10y_LibmSteps(benchmark::State& st) { run_baseline(st, daily(), Steps::libm); }
+void BM_Hourly2y_LibmSteps(benchmark::State& st) { run_baseline(st, hourly(), Steps::libm); }
+void BM_Daily10y_Floor(benchmark::State& st) { run_baseline(st, daily(), Steps::floor); }
+void BM_Hourly2y_Floor(benchmark::State& st) { run_baseline(st, hourly(), Steps::floor); }
+void BM_Daily10y_LibmFloor(benchmark::State& st) { run_baseline(st, daily(), Steps::libm_floor); }
+void BM_Hourly2y_LibmFloor(benchmark::State& st) { run_baseline(st, hourly(), Steps::libm_floor); }
+BENCHMARK(BM_Daily10y_LibmSteps);
+BENCHMARK(BM_Hourly2y_LibmSteps);
+BENCHMARK(BM_Daily10y_Floor);
+BENCHMARK(BM_Hourly2y_Floor);
+BENCHMARK(BM_Daily10y_LibmFloor);
+BENCHMARK(BM_Hourly2y_LibmFloor);
+
+ORVALIS_BENCH_RATIO(daily_libm, "GR4J daily, per step: deterministic functions / C library's", "BM_Daily10y_Active",
+                    "BM_Daily10y_LibmSteps");
+ORVALIS_BENCH_RATIO(hourly_libm, "GR4J hourly, per step: deterministic functions / C library's",
+                    "BM_Hourly2y_Active", "BM_Hourly2y_LibmSteps");
+ORVALIS_BENCH_RATIO(daily_floor, "GR4J daily, per step: model / floor of its functions", "BM_Daily10y_Active",
+                    "BM_Daily10y_Floor");
+ORVALIS_BENCH_RATIO(hourly_floor, "GR4J hourly, per step: model / floor of its functions", "BM_Hourly2y_Active",
+                    "BM_Hourly2y_Floor");
+ORVALIS_BENCH_RATIO(hourly_daily, "GR4J per step: hourly (X4 40) / daily (X4 1.7)", "BM_Hourly2y_Active",
+                    "BM_Daily10y_Active");
+ORVALIS_BENCH_RATIO(daily_libm_floor, "GR4J daily, C library's: steps / floor of its functions",
+                    "BM_Daily10y_LibmSteps", "BM_Daily10y_LibmFloor");
+ORVALIS_BENCH_RATIO(hourly_libm_floor, "GR4J hourly, C library's: steps / floor of its functions",
+                    "BM_Hourly2y_LibmSteps", "BM_Hourly2y_LibmFloor");
 
 } // namespace
 

@@ -1,6 +1,9 @@
 // Runs every benchmark, then prints each registered candidate/baseline pair
 // as a ratio of CPU time per iteration (wall-clock time for benchmarks that
-// use real time), or of the per_step counter when both report one.
+// use real time), or of the per_step counter when both report one. With
+// repetitions (--benchmark_repetitions=N, best interleaved with
+// --benchmark_enable_random_interleaving=true on a busy machine) each
+// benchmark counts with its fastest repetition.
 #include "ratios.h"
 
 #include <benchmark/benchmark.h>
@@ -29,6 +32,7 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Aggregate) continue;
             // Keyed by the bare name: options such as min_time and
             // real_time add suffixes after a '/'. Wall-clock time where the
             // benchmark asks for it (work spread over threads).
@@ -37,8 +41,10 @@ public:
             const bool real = full.find("/real_time") != std::string::npos;
             auto it = r.counters.find("per_step");
             const double seconds = real ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime();
-            ns[name] = it != r.counters.end() ? it->second.value * 1e9
-                                              : seconds * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            const double value = it != r.counters.end() ? it->second.value * 1e9
+                                                        : seconds * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            auto known = ns.find(name);
+            if (known == ns.end() || value < known->second) ns[name] = value;
         }
     }
 };

@@ -4,11 +4,12 @@
 // more evenly: logarithms of the capacities and of the time base, the
 // inverse hyperbolic sine of the exchange coefficient of GR4J, GR5J and
 // GR6J (which takes either sign), each mapped onto [0, 1] between its
-// bounds. A model with more free parameters than the search takes at once
-// is searched block by block (see search_in_blocks).
+// bounds.
+#include "calibration/calibrate.h"
 #include "calibration/search.h"
 #include "models/gr2m_steps.h"
 #include "internal/gr4j_steps.h"
+#include "numerics/deterministic_math.h"
 #include "orvalis.h"
 
 #include <cmath>
@@ -18,6 +19,7 @@ namespace {
 
 using orvalis::calibration::kMaxDimensions;
 constexpr int kMaxParameters = ORVALIS_MAX_PARAMETERS;
+static_assert(kMaxParameters <= kMaxDimensions, "the search takes every parameter of every model at once");
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -27,8 +29,8 @@ enum class Scale { linear, log, asinh };
 double forward(Scale s, double x)
 {
     switch (s) {
-    case Scale::log: return std::log(x);
-    case Scale::asinh: return std::asinh(x);
+    case Scale::log: return orvalis::math::log(x);
+    case Scale::asinh: return orvalis::math::asinh(x);
     case Scale::linear: break;
     }
     return x;
@@ -37,8 +39,8 @@ double forward(Scale s, double x)
 double backward(Scale s, double g)
 {
     switch (s) {
-    case Scale::log: return std::exp(g);
-    case Scale::asinh: return std::sinh(g);
+    case Scale::log: return orvalis::math::exp(g);
+    case Scale::asinh: return orvalis::math::sinh(g);
     case Scale::linear: break;
     }
     return g;
@@ -50,13 +52,12 @@ struct Objective {
     double* flows;
     int parameters;
     int free_count;
-    int free_index[kMaxParameters]; // parameter of each search dimension
+    int free_index[kMaxParameters];  // parameter of each search dimension
     Scale scale[kMaxParameters];
     double g_low[kMaxParameters], g_high[kMaxParameters];
-    double fixed[kMaxParameters]; // parameters with equal bounds, and the others' storage
-    double best_cost;             // the best run so far, its score and its parameters
+    double fixed[kMaxParameters];    // parameters with equal bounds, and the others' storage
+    double best_cost;                // the best run so far and its score
     orvalis_score best_score;
-    double best_x[kMaxParameters];
     bool scored;                     // a run has been scored
 
     void parameters_at(const double* u, double* x) const
@@ -138,7 +139,6 @@ double cost(const double* u, void* context)
         o.best_cost = c;
         o.best_score = s;
         o.scored = true;
-        for (int p = 0; p < o.parameters; ++p) o.best_x[p] = x[p];
     }
     return c;
 }
@@ -266,102 +266,47 @@ void set_search_scales(Objective* o, const double* lower, const double* upper)
     }
 }
 
-// The search's budget and shape for the model, over the free parameters.
-orvalis::calibration::SearchOptions search_options(const orvalis_calibration& pb, int free_count)
+// Whether the model is GR4J or one built on it (GR5J, GR6J): the
+// searches screen and explore these alike.
+bool gr4j_family(int model)
 {
-    orvalis::calibration::SearchOptions options;
+    return model == ORVALIS_MODEL_GR4J || model == ORVALIS_MODEL_GR5J || model == ORVALIS_MODEL_GR6J;
+}
+
+// The search's allowance and screening for the model, over the free
+// parameters: 60 screening points for GR4J, GR5J and GR6J, 16 for GR2M
+// and GR1A.
+template <typename Options> Options search_options(const orvalis_calibration& pb, int free_count)
+{
+    Options options;
     options.dimensions = free_count;
     options.max_evaluations = pb.max_runs > 0 ? pb.max_runs : orvalis_default_runs(pb.model);
-    // GR4J (and each block of GR5J and GR6J): 60 screening points, three
-    // explorations of at most 60 runs; GR2M and GR1A, two parameters or
-    // one: 16 points, two explorations of at most 15.
-    const bool gr4j =
-        pb.model == ORVALIS_MODEL_GR4J || pb.model == ORVALIS_MODEL_GR5J || pb.model == ORVALIS_MODEL_GR6J;
-    options.screening_points = gr4j ? 60 : 16;
-    options.starts = gr4j ? 3 : 2;
-    options.explore_runs = gr4j ? 60 : 15;
+    options.screening_points = gr4j_family(pb.model) ? 60 : 16;
     options.seed = pb.seed;
     return options;
 }
 
-// The search over more free parameters than it takes at once (GR5J and
-// GR6J beside a search of four dimensions): a block coordinate search.
-// Each pass searches one block of kMaxDimensions free parameters, the
-// others held at the best point so far (at first the middle of their
-// ranges); the blocks are windows over the free parameters, shifted by one
-// from pass to pass, so that every pair of parameters is searched together.
-// The first round of blocks spans the bounds; later rounds a box around the
-// best point, a fifth of the ranges wide, halved after each round that
-// gains nothing, until it is narrower than the search's point tolerance or
-// the runs are spent. Returns the runs made.
-int search_in_blocks(Objective& o, const orvalis::calibration::SearchOptions& options)
+orvalis::calibration::SearchResult run_search(const orvalis_calibration& pb, Objective& o,
+                                              orvalis::calibration::Method method)
 {
-    namespace search = orvalis::calibration;
-    const int free_total = o.free_count;
-    int free_list[kMaxParameters];
-    double low[kMaxParameters], high[kMaxParameters];
-    for (int k = 0; k < free_total; ++k) free_list[k] = o.free_index[k];
-    for (int p = 0; p < o.parameters; ++p) {
-        low[p] = o.g_low[p];
-        high[p] = o.g_high[p];
+    using namespace orvalis::calibration;
+    if (method == Method::screening_and_simplex) {
+        SimplexSearchOptions options = search_options<SimplexSearchOptions>(pb, o.free_count);
+        // GR4J, GR5J and GR6J: three explorations of at most 60 runs; GR2M
+        // and GR1A: two of at most 15.
+        const bool gr4j = gr4j_family(pb.model);
+        options.starts = gr4j ? 3 : 2;
+        options.explore_runs = gr4j ? 60 : 15;
+        return screening_and_simplex(cost, &o, options);
     }
-    for (int k = 0; k < free_total; ++k) {
-        const int p = free_list[k];
-        o.fixed[p] = backward(o.scale[p], 0.5 * (low[p] + high[p]));
-        if (o.fixed[p] < o.problem->lower[p]) o.fixed[p] = o.problem->lower[p];
-        if (o.fixed[p] > o.problem->upper[p]) o.fixed[p] = o.problem->upper[p];
-    }
-
-    int runs = 0;
-    double width = 1.0;
-    for (int round = 0; runs < options.max_evaluations; ++round) {
-        const double before = o.best_cost;
-        for (int b = 0; b < free_total && runs < options.max_evaluations; ++b) {
-            o.free_count = kMaxDimensions;
-            for (int j = 0; j < kMaxDimensions; ++j) {
-                const int p = free_list[(b + j) % free_total];
-                o.free_index[j] = p;
-                double from = 0.0, to = 1.0;
-                if (width < 1.0) {
-                    const double centre = (forward(o.scale[p], o.fixed[p]) - low[p]) / (high[p] - low[p]);
-                    from = centre - 0.5 * width < 0.0 ? 0.0 : centre - 0.5 * width;
-                    to = centre + 0.5 * width > 1.0 ? 1.0 : centre + 0.5 * width;
-                }
-                o.g_low[p] = low[p] + from * (high[p] - low[p]);
-                o.g_high[p] = low[p] + to * (high[p] - low[p]);
-            }
-            search::SearchOptions pass = options;
-            pass.dimensions = kMaxDimensions;
-            if (width < 1.0) {
-                // Around the best point: a short screening, one exploration.
-                pass.screening_points = 16;
-                pass.starts = 1;
-                pass.explore_runs = 40;
-            }
-            const int left = options.max_evaluations - runs;
-            const int share = width < 1.0 ? 150 : 250;
-            pass.max_evaluations = share < left ? share : left;
-            pass.seed = options.seed + 0x9E3779B97F4A7C15ull * static_cast<unsigned long long>(round * free_total + b);
-            runs += search::search(cost, &o, pass).evaluations;
-            if (o.scored)
-                for (int k = 0; k < free_total; ++k) o.fixed[free_list[k]] = o.best_x[free_list[k]];
-        }
-        const double gain = before - o.best_cost;
-        const bool gained = round == 0 || gain > options.cost_tolerance * (1.0 + std::fabs(o.best_cost));
-        if (width >= 1.0)
-            width = 0.2;
-        else if (!gained)
-            width *= 0.5;
-        if (width < options.point_tolerance) break;
-    }
-    return runs;
+    return search(cost, &o, search_options<SearchOptions>(pb, o.free_count));
 }
 
 } // namespace
 
-extern "C" {
+namespace orvalis::calibration {
 
-int orvalis_calibrate(const orvalis_calibration* problem, double* work, orvalis_calibration_result* result)
+int calibrate(const orvalis_calibration* problem, double* work, orvalis_calibration_result* result, Method method)
 {
     if (result) {
         for (double& p : result->params) p = std::numeric_limits<double>::quiet_NaN();
@@ -392,7 +337,6 @@ int orvalis_calibrate(const orvalis_calibration* problem, double* work, orvalis_
     o.flows = work;
     o.parameters = parameters;
     set_search_scales(&o, lower, upper);
-    const orvalis::calibration::SearchOptions options = search_options(pb, o.free_count);
 
     double best[kMaxParameters];
     orvalis_score score;
@@ -401,12 +345,8 @@ int orvalis_calibrate(const orvalis_calibration* problem, double* work, orvalis_
         for (int p = 0; p < parameters; ++p) best[p] = lower[p];
         status = score_run(pb, best, work, &score);
         runs = 1;
-    } else if (o.free_count > kMaxDimensions) {
-        runs = search_in_blocks(o, options);
-        for (int p = 0; p < parameters; ++p) best[p] = o.scored ? o.best_x[p] : o.fixed[p];
-        score = o.best_score;
     } else {
-        const orvalis::calibration::SearchResult found = orvalis::calibration::search(cost, &o, options);
+        const SearchResult found = run_search(pb, o, method);
         o.parameters_at(found.u, best);
         runs = found.evaluations;
         // The score of the best run, with its components; when no run gave
@@ -420,4 +360,9 @@ int orvalis_calibrate(const orvalis_calibration* problem, double* work, orvalis_
     return status;
 }
 
-} // extern "C"
+} // namespace orvalis::calibration
+
+extern "C" int orvalis_calibrate(const orvalis_calibration* problem, double* work, orvalis_calibration_result* result)
+{
+    return orvalis::calibration::calibrate(problem, work, result, orvalis::calibration::Method::quasi_newton);
+}

@@ -92,9 +92,31 @@ Refusal check_shapes(const FunctionDescription& f, const int* rows, const int* c
         r.expected = expected_shape(f, k, rows);
         r.rows = rows[k];
         r.cols = cols[k];
+        // A series whose length must be another's: the shorter of the two
+        // is blamed, with both lengths.
+        const DimRule& rule = f.inputs[k].rows;
+        const bool vector = rows[k] >= 0 && (cols[k] == 1 || rows[k] == 0 || cols[k] == 0);
+        if (vector && column_vector(f, k) && rule.kind == DimRule::rows_of_input) {
+            const int j = rule.value;
+            const int given = cols[k] == 0 ? 0 : rows[k];
+            const int short_one = given < rows[j] ? k : j;
+            const int long_one = short_one == k ? j : k;
+            const int short_length = short_one == k ? given : rows[j];
+            const int long_length = short_one == k ? rows[j] : given;
+            r.argument = short_one + 1;
+            r.expected = series_length_expected(long_length, long_one, short_length);
+            r.rows = short_one == k ? rows[k] : rows[j];
+            r.cols = short_one == k ? cols[k] : cols[j];
+        }
         return r;
     }
     return {};
+}
+
+std::string series_length_expected(long long length, int like, long long given)
+{
+    return "A vector of " + std::to_string(length) + " elements expected, as long as input argument #" +
+           std::to_string(like + 1) + "; it has " + std::to_string(given) + ".";
 }
 
 Refusal element_wise_within_cap(const FunctionDescription& f, long long count)

@@ -84,6 +84,11 @@ void described_shape(const FunctionDescription& f, int k, int given_rows, int gi
 // inputs; a row count below 0 stands for a shape no rule can fit).
 Refusal check_shapes(const FunctionDescription& f, const int* rows, const int* cols);
 
+// The shape a series of given elements should have taken: the length of
+// the longer series like (0-based input), which it must match: "A vector
+// of 800 elements expected, as long as input argument #4; it has 799."
+std::string series_length_expected(long long length, int like, long long given);
+
 // The result of an element-wise function over a main series of count
 // elements within the cap on result sizes: a surface that reads a matrix of
 // any shape whole checks it from the count alone.

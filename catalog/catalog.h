@@ -79,9 +79,22 @@ constexpr SizeRule from_values() { return {SizeRule::fixed, 0}; }
 // elements as input `value` (0-based), of `value` elements, of the
 // parameters of model `value` (-1: the model another input names), a run
 // state of model `value` (2 fill fractions or a whole state), one string,
-// a matrix of strings.
+// a matrix of strings, a snow state of the layers of input `value` (one
+// threshold per layer or a whole state of 3 values per layer).
 struct VectorRule {
-    enum Kind { matrix, scalar, vector, non_empty, count_of, fixed_count, parameters_of, state_of, single, strings };
+    enum Kind {
+        matrix,
+        scalar,
+        vector,
+        non_empty,
+        count_of,
+        fixed_count,
+        parameters_of,
+        state_of,
+        single,
+        strings,
+        layer_state_of,
+    };
     Kind kind;
     int value;
 };
@@ -93,9 +106,32 @@ struct VectorRule {
 // out; criterion names (all when left out); the name of a criterion a
 // calibration uses (NSE when left out); a flow transform's name (none when
 // left out); two fill fractions that are numbers (the model table's when
-// left out); a seed; a number of model runs.
+// left out); a seed; a number of model runs. The forcing routines' inputs
+// (PE from daily temperatures, snow): a latitude in radians; a start date
+// code (0, 1 January 1900, when left out); a share from 0 to 1; a finite
+// number not below 0; an elevation, or layer elevations, in metres; a time
+// step of hours dividing the day below 24.
 struct ValueRule {
-    enum Kind { none, model, time_step, steps_within, warmup, criteria, criterion, transform, fill, seed, runs };
+    enum Kind {
+        none,
+        model,
+        time_step,
+        steps_within,
+        warmup,
+        criteria,
+        criterion,
+        transform,
+        fill,
+        seed,
+        runs,
+        latitude,
+        start_code,
+        share,
+        non_negative,
+        elevation,
+        elevations,
+        day_step,
+    };
     Kind kind;
     int value;
 };

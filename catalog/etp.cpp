@@ -1,8 +1,8 @@
 // ETP: number of values, time step, latitude, monthly temperatures and start
 // date in; the PE series out, created after the shape check with as many
 // rows as values asked.
-#include "internal/date_code.h"
 #include "catalog/catalog.h"
+#include "catalog/shared.h"
 #include "orvalis.h"
 
 #include <climits>
@@ -43,19 +43,44 @@ int check_values(const Arg* in, const char** expected)
         return 1;
     }
     // Radians: a latitude in degrees lies beyond a pole.
-    const double lat = in[2].real()[0];
-    if (!(lat >= -1.5707963267948966 && lat <= 1.5707963267948966)) {
-        *expected = "A latitude in radians from -{pi}/2 to {pi}/2 expected (degrees times {pi}/180).";
+    if (!latitude_ok(in[2].real()[0])) {
+        *expected = kLatitudeExpected;
         return 3;
     }
     // 0 or less starts on 1 January 1900; a positive code must be a date
     // with a day number.
-    const double start = in[4].real()[0];
-    CalendarDate date;
-    if (start > 0.0 && (!start_date(start, &date) || DATE2DOUBLE(date.year, date.month, date.day) == -999.0)) {
-        *expected = "A date code YYYYMMDDhhmm of a date from 1900 on, or 0, expected.";
+    if (!start_code_ok(in[4].real()[0])) {
+        *expected = kStartCodeExpected;
         return 5;
     }
+    return 0;
+}
+
+// A temperature that is not a number makes the whole PE series NaN, which
+// the models then read as missing PE: the strict surfaces refuse it,
+// naming the month (the classic gateway passes it to the routine).
+int check_temperatures(const Arg* in, const char** expected)
+{
+    static const char* const kMonths[12] = {
+        "A number expected for every month: January's temperature is not a number.",
+        "A number expected for every month: February's temperature is not a number.",
+        "A number expected for every month: March's temperature is not a number.",
+        "A number expected for every month: April's temperature is not a number.",
+        "A number expected for every month: May's temperature is not a number.",
+        "A number expected for every month: June's temperature is not a number.",
+        "A number expected for every month: July's temperature is not a number.",
+        "A number expected for every month: August's temperature is not a number.",
+        "A number expected for every month: September's temperature is not a number.",
+        "A number expected for every month: October's temperature is not a number.",
+        "A number expected for every month: November's temperature is not a number.",
+        "A number expected for every month: December's temperature is not a number.",
+    };
+    const double* t = in[3].real();
+    for (int m = 0; m < 12; ++m)
+        if (std::isnan(t[m])) {
+            *expected = kMonths[m];
+            return 4;
+        }
     return 0;
 }
 
@@ -79,6 +104,7 @@ const FunctionDescription ETP_function = describe(6, "ETP", "c_ETP")
                                              .with_inputs(kInputs)
                                              .with_results(kResults, kDesignations)
                                              .with_value_checks(check_values)
+                                             .with_strict_checks(check_temperatures)
                                              .with_sizes_from_values(size_from_values, 1)
                                              .running(run);
 

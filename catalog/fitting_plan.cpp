@@ -1,7 +1,12 @@
 #include "catalog/fitting_plan.h"
+#include "catalog/shared.h"
+#include "internal/gr4j_steps.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace orvalis {
 
@@ -75,9 +80,18 @@ Refusal check_shape(const FunctionDescription& f, int k, const FittingInput* in,
         if (!x.vector) return wrong_size(f, k, "A vector expected.");
         if (x.count == 0) return wrong_size(f, k, "A non-empty vector expected.");
         break;
-    case VectorRule::count_of:
-        if (!x.vector || x.count != in[rule.value].count) return wrong_size(f, k, vector_of(in[rule.value].count));
+    case VectorRule::count_of: {
+        const std::size_t length = in[rule.value].count;
+        if (!x.vector) return wrong_size(f, k, vector_of(length));
+        // The shorter of the two series is blamed, with both lengths.
+        if (x.count < length)
+            return wrong_size(f, k, series_length_expected(static_cast<long long>(length), rule.value,
+                                                           static_cast<long long>(x.count)));
+        if (x.count > length)
+            return wrong_size(f, rule.value, series_length_expected(static_cast<long long>(x.count), k,
+                                                                    static_cast<long long>(length)));
         break;
+    }
     case VectorRule::fixed_count:
         if (!x.vector || x.count != static_cast<std::size_t>(rule.value))
             return wrong_size(f, k, vector_of(static_cast<std::size_t>(rule.value)));
@@ -106,6 +120,14 @@ Refusal check_shape(const FunctionDescription& f, int k, const FittingInput* in,
     case VectorRule::strings:
         if (!x.two_dimensional) return wrong_size(f, k, "A matrix of strings expected.");
         break;
+    case VectorRule::layer_state_of: {
+        const std::size_t layers = in[rule.value].count;
+        if (!x.vector || (x.count != layers && x.count != 3 * layers))
+            return wrong_size(f, k,
+                              "A vector of " + std::to_string(layers) + " or " + std::to_string(3 * layers)
+                                  + " elements expected.");
+        break;
+    }
     }
     // The routines count the steps of the main series in an int.
     if (k == f.main_series && x.count > 2147483647u)
@@ -151,6 +173,27 @@ Refusal default_warmup(const FunctionDescription& f, int k, int series, double s
     return {};
 }
 
+// The elevations the snow routine takes.
+bool elevation_ok(double z)
+{
+    return z >= ORVALIS_SNOW_LOWEST_ELEVATION && z <= ORVALIS_SNOW_HIGHEST_ELEVATION;
+}
+const char kElevationExpected[] = "An elevation from -1000 to 9000 m expected.";
+const char kElevationsExpected[] = "Layer elevations from -1000 to 9000 m expected.";
+
+// The time steps of the snow routine: GR4J's, a positive number of hours
+// dividing the day below 24, finite; refused in GR4J's words.
+bool day_step_ok(double step)
+{
+    return std::isfinite(step) && gr4j_step_divides_day(step);
+}
+
+// Whether the function calibrates a model (it has a warm-up to default).
+bool calibrates(const FunctionDescription& f)
+{
+    return input_where(f, [](const InputDescription& d) { return d.value.kind == ValueRule::warmup; }) >= 0;
+}
+
 Refusal check_value(const FunctionDescription& f, int k, const FittingInput* in, FittingCall* call)
 {
     const InputDescription& d = f.inputs[k];
@@ -169,7 +212,10 @@ Refusal check_value(const FunctionDescription& f, int k, const FittingInput* in,
     case ValueRule::time_step:
         call->model = ruled_model(d.value.value, call->model);
         call->step = x.values[0];
-        if (!accepts_step(*call->model, call->step)) return wrong_value(f, k, call->model->expected_step);
+        // A calibration counts its warm-up and X4's bounds in steps: an
+        // infinite step leaves none (a run takes it, as GR4J does).
+        if ((std::isinf(call->step) && calibrates(f)) || !accepts_step(*call->model, call->step))
+            return wrong_value(f, k, call->model->expected_step);
         break;
     case ValueRule::steps_within:
         if (given)
@@ -220,6 +266,35 @@ Refusal check_value(const FunctionDescription& f, int k, const FittingInput* in,
     }
     case ValueRule::runs:
         if (given) return whole_count(f, k, x, 0, 2147483647, &call->max_runs);
+        break;
+    case ValueRule::latitude:
+        call->latitude = x.values[0];
+        if (!latitude_ok(call->latitude)) return wrong_value(f, k, kLatitudeExpected);
+        break;
+    case ValueRule::start_code:
+        call->start = given ? x.values[0] : 0.0;
+        if (!start_code_ok(call->start)) return wrong_value(f, k, kStartCodeExpected);
+        break;
+    case ValueRule::share:
+        if (!(x.values[0] >= 0.0 && x.values[0] <= 1.0)) return wrong_value(f, k, "A number from 0 to 1 expected.");
+        break;
+    case ValueRule::non_negative:
+        if (!(x.values[0] >= 0.0 && std::isfinite(x.values[0])))
+            return wrong_value(f, k, "A finite number of at least 0 expected.");
+        break;
+    case ValueRule::elevation:
+        if (!elevation_ok(x.values[0])) return wrong_value(f, k, kElevationExpected);
+        break;
+    case ValueRule::elevations:
+        if (x.count < 1 || x.count > ORVALIS_SNOW_MAX_LAYERS)
+            return wrong_size(
+                f, k, "A vector of 1 to " + std::to_string(ORVALIS_SNOW_MAX_LAYERS) + " layer elevations expected.");
+        for (std::size_t i = 0; i < x.count; ++i)
+            if (!elevation_ok(x.values[i])) return wrong_value(f, k, kElevationsExpected);
+        break;
+    case ValueRule::day_step:
+        call->step = x.values[0];
+        if (!day_step_ok(call->step)) return wrong_value(f, k, kGR4J.expected_step);
         break;
     }
     return {};
@@ -308,6 +383,106 @@ Refusal state_run_refusal(const FunctionDescription& f, const Model& model, int 
     }
 }
 
+namespace {
+
+std::string number_text(double v)
+{
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    // The shortest form that reads back the same.
+    // The whole digits of values below 1e15 stay digits, not an exponent.
+    int whole = 1;
+    if (std::fabs(v) < 1e15)
+        for (double a = std::fabs(v); a >= 10.0; a /= 10.0)
+            ++whole;
+    for (int digits = whole; digits <= 17; ++digits) {
+        char shorter[64];
+        std::snprintf(shorter, sizeof shorter, "%.*g", digits, v);
+        if (std::strtod(shorter, nullptr) == v) return shorter;
+    }
+    return text;
+}
+
+// Whether the model accepts the state with its entry i replaced by 0 (a
+// run of no step checks the state).
+bool accepted_with_zero(const Model& model, double step, const double* X, const double* state, std::size_t i)
+{
+    std::vector<double> copy(state, state + model.state_length);
+    copy[i] = 0.0;
+    double* series[kMaxColumns] = {};
+    return model.run(0, step, X, nullptr, nullptr, copy.data(), series) == ORVALIS_OK;
+}
+
+// The field of the model's state layout that entry i (0-based) falls in.
+const StateField& field_of_entry(const Model& model, std::size_t i)
+{
+    std::size_t first = 0;
+    for (int k = 0; k + 1 < model.state_fields; ++k) {
+        first += static_cast<std::size_t>(model.state_field[k].count);
+        if (i < first) return model.state_field[k];
+    }
+    return model.state_field[model.state_fields - 1];
+}
+
+bool named(const StateField& field, const char* key)
+{
+    return std::strcmp(field.key, key) == 0;
+}
+
+// Why entry i (0-based) of a state is out of its domain, in the words of
+// the state's layout.
+std::string entry_domain(const Model& model, const double* X, const double* state, std::size_t i)
+{
+    const double v = state[i];
+    const std::string at = "entry " + std::to_string(i + 1) + ", ";
+    const StateField& field = field_of_entry(model, i);
+    if (named(field, "missing_count"))
+        return at + "the count of missing values replaced since the last dry step, is " + number_text(v) +
+               ": a whole number from 0 to 5 expected";
+    if (named(field, "production_store") || named(field, "routing_store")) {
+        const bool production = named(field, "production_store");
+        const char* store = production ? "the production store level S" : "the routing store level R";
+        if (!std::isfinite(v)) return at + store + ", is " + number_text(v) + ": a finite level expected";
+        if (v < 0.0) return at + store + ", is " + number_text(v) + ": a level of 0 or more expected";
+        if (production) return at + store + ", " + number_text(v) + ", exceeds X1 = " + number_text(X[0]) +
+                               ", the capacity of the store (a state saved with a larger X1?)";
+        // GR2M's routing store has a fixed capacity; that of GR4J and the
+        // models built on it is X3.
+        if (model.code != ORVALIS_MODEL_GR2M) return at + store + ", " + number_text(v) + ", exceeds X3 = " +
+                                                     number_text(X[2]) +
+                                                     ", the capacity of the store (a state saved with a larger X3?)";
+        return at + store + ", " + number_text(v) + ", exceeds the capacity of the store, 60";
+    }
+    if (named(field, "exponential_store"))
+        return at + "the exponential store level Exp, is " + number_text(v) + ": a finite level expected";
+    if (named(field, "previous_rainfall"))
+        return at + "the rainfall of the year before, is " + number_text(v) +
+               ": a depth of 0 or more when entry 2 is 1, 0 when it is 0, expected";
+    if (named(field, "previous_known"))
+        return at + "whether the year before is known, is " + number_text(v) + ": 0 or 1 expected";
+    const char* hydrograph = named(field, "uh1")   ? "water in the first unit hydrograph"
+                             : named(field, "uh2") ? "water in the second unit hydrograph"
+                                                   : "water in the unit hydrograph";
+    return at + hydrograph + ", is " + number_text(v) + ": a finite amount of 0 or more expected";
+}
+
+} // namespace
+
+Refusal state_run_refusal(const FunctionDescription& f, const Model& model, int status, double step,
+                          const double* X, const double* state)
+{
+    Refusal r = state_run_refusal(f, model, status);
+    if (status != ORVALIS_E_STATE || X == nullptr || state == nullptr) return r;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(model.state_length); ++i)
+        if (accepted_with_zero(model, step, X, state, i)) {
+            r.expected = "A state within the domain of its layout expected: " + entry_domain(model, X, state, i) + ".";
+            break;
+        }
+    return r;
+}
+
 Refusal calibration_refusal(const FunctionDescription& f, const Model& model, int status)
 {
     if (status == ORVALIS_OK) return {};
@@ -319,6 +494,43 @@ Refusal calibration_refusal(const FunctionDescription& f, const Model& model, in
         return r;
     }
     return internal_error(f, status);
+}
+
+namespace {
+
+int value_input(const FunctionDescription& f, ValueRule::Kind kind)
+{
+    return input_where(f, [kind](const InputDescription& d) { return d.value.kind == kind; });
+}
+
+} // namespace
+
+Refusal pe_oudin_refusal(const FunctionDescription& f, int status)
+{
+    switch (status) {
+    case ORVALIS_OK: return {};
+    case ORVALIS_E_PARAMS: return wrong_value(f, value_input(f, ValueRule::latitude), kLatitudeExpected);
+    case ORVALIS_E_ARGUMENT:
+        return wrong_value(f, value_input(f, ValueRule::start_code),
+                           "A start date code from which the series ends by 31 December 9999 expected.");
+    default: return internal_error(f, status);
+    }
+}
+
+Refusal snow_refusal(const FunctionDescription& f, int status, bool thresholds)
+{
+    switch (status) {
+    case ORVALIS_OK: return {};
+    case ORVALIS_E_STEP: return wrong_value(f, value_input(f, ValueRule::day_step), kGR4J.expected_step);
+    case ORVALIS_E_STATE: {
+        const int k =
+            input_where(f, [](const InputDescription& d) { return d.vector.kind == VectorRule::layer_state_of; });
+        return wrong_value(f, k,
+                           thresholds ? "Thresholds that are finite numbers of at least 0 expected."
+                                      : "A state within the domain of its layout expected.");
+    }
+    default: return internal_error(f, status);
+    }
 }
 
 Refusal series_within_cap(const FunctionDescription& f, std::size_t n)

@@ -47,6 +47,13 @@ extern const FunctionDescription GR1A_function;
 const FunctionDescription& state_function(const Model& model);
 const FunctionDescription* state_function_named(const std::string& name);
 
+// The forcing routines, described and checked like the fitting functions:
+// [pe] = PEOUDIN(lat, T, start): PE of Oudin et al. from daily temperatures;
+// [liquid, packs, state] = SNOW(C1, C2, Z, Zref, P, T, step, state): the
+// degree-day snow routine on elevation layers.
+extern const FunctionDescription PEOUDIN_function;
+extern const FunctionDescription SNOW_function;
+
 // One input of a fitting function as a surface fetched it.
 struct FittingInput {
     // An optional input given (not left out, nor given as the surface's
@@ -72,6 +79,8 @@ struct FittingCall {
     double fill[2] = {kDefaultFill[0], kDefaultFill[1]};
     unsigned long long seed = 0;
     int max_runs = 0;                     // 0: the model's default
+    double latitude = 0.0;                // PEOUDIN: radians
+    double start = 0.0;                   // PEOUDIN: the start date code (0: 1 January 1900)
 };
 
 // The shapes, then the values, of the inputs in[] (indexed like the
@@ -93,6 +102,27 @@ Refusal internal_error(const FunctionDescription& f, int status);
 Refusal start_state_refusal(const FunctionDescription& f, int status);
 Refusal state_run_refusal(const FunctionDescription& f, const Model& model, int status);
 Refusal calibration_refusal(const FunctionDescription& f, const Model& model, int status);
+// The state run's refusal saying, for a state out of its domain, which
+// entry of the state (a state_length copy of it) is out and why ("the
+// production store level S, 400, exceeds X1 = 350"), the run's time step
+// and parameters X given.
+Refusal state_run_refusal(const FunctionDescription& f, const Model& model, int status, double step,
+                          const double* X, const double* state);
+
+// The statuses of the forcing routines: orvalis_pe_oudin's, and the snow
+// routine's (its initial state from thresholds given when thresholds).
+Refusal pe_oudin_refusal(const FunctionDescription& f, int status);
+Refusal snow_refusal(const FunctionDescription& f, int status, bool thresholds);
+
+// The snow routine's parameters for the inputs in[] of a SNOW call: C1,
+// C2, the layers and the reference elevation given, the others at their
+// defaults; the elevations point into the inputs.
+orvalis_snow_parameters snow_parameters(const FittingInput* in);
+
+// The state a SNOW call starts from: the whole state given, the thresholds
+// given (empty packs), or when it gives none the thresholds of its own
+// series. Returns the routine's status.
+int snow_start_state(const orvalis_snow_parameters& p, const FittingCall& call, const FittingInput* in, double* state);
 
 // A series result of n values (sized by the main series) within the cap
 // on result sizes.

@@ -1,6 +1,7 @@
 #include "catalog/shared.h"
 
 #include "internal/date_code.h"
+#include "orvalis.h"
 
 namespace orvalis {
 
@@ -30,5 +31,20 @@ int check_start_date(const Arg* in, const char** expected)
     *expected = "A date code YYYYMMDDhhmm of a valid date expected.";
     return 1;
 }
+
+bool latitude_ok(double lat)
+{
+    return lat >= -1.5707963267948966 && lat <= 1.5707963267948966;
+}
+
+const char kLatitudeExpected[] = "A latitude in radians from -{pi}/2 to {pi}/2 expected (degrees times {pi}/180).";
+
+bool start_code_ok(double code)
+{
+    CalendarDate date;
+    return !(code > 0.0) || (start_date(code, &date) && DATE2DOUBLE(date.year, date.month, date.day) != -999.0);
+}
+
+const char kStartCodeExpected[] = "A date code YYYYMMDDhhmm of a date from 1900 on, or 0, expected.";
 
 } // namespace orvalis

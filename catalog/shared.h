@@ -38,6 +38,16 @@ void run_rainfall_runoff(const Arg* in, const Arg* out)
 // valid date.
 int check_start_date(const Arg* in, const char** expected);
 
+// A latitude in radians, from -pi/2 to pi/2 (one in degrees lies beyond a
+// pole), and what a refused one should be.
+bool latitude_ok(double lat);
+extern const char kLatitudeExpected[];
+
+// A start date code: 0 or less (1 January 1900), or the code of a date from
+// 1900 on; and what a refused one should be.
+bool start_code_ok(double code);
+extern const char kStartCodeExpected[];
+
 // Whether none of the count values is NaN.
 bool no_nan(const double* values, int count);
 

@@ -46,10 +46,16 @@ CLI::Validator whole_number(unsigned long long low, unsigned long long high)
 }
 
 const char* const kCalibrateHelp =
-    "Calibration: a screening of quasi-random parameter sets within the bounds,\n"
-    "then a bounded Nelder-Mead simplex search from the best of them, maximising\n"
-    "the criterion (minimising RMSE) over the period: nse, kge, kge2 or rmse\n"
-    "(see 'orvalis evaluate --help') on the flows after --transform. The same\n"
+    "Calibration: maximises the criterion (minimises RMSE) over the period: nse,\n"
+    "kge, kge2 or rmse (see 'orvalis evaluate --help') on the flows after\n"
+    "--transform. The search screens quasi-random parameter sets within the bounds\n"
+    "(60 for gr4j, 16 for gr2m), descends from the best of them by a bounded\n"
+    "quasi-Newton method (BFGS on finite-difference gradients, as L-BFGS-B holds a\n"
+    "parameter on its bound) to convergence, polls a small step either side of\n"
+    "each parameter to step over the folds of the criterion (X4 at whole steps),\n"
+    "then restarts from the next best screening points that lie apart (three\n"
+    "starts at most). It stops after the first restart that gains nothing, or at\n"
+    "--max-runs; a run cut by --max-runs made the same runs as a longer one. The same\n"
     "seed gives the same result, whatever --threads says; each file is\n"
     "calibrated on its own. On log flows KGE and KGE2 have local optima along X4:\n"
     "different seeds may end a little apart; give those --max-runs or several\n"
@@ -106,7 +112,7 @@ std::string report_page(const CalibrateOptions& o, const CalibrationSettings& s,
     page.step = s.step;
     page.params.assign(r.params, r.params + model.parameters);
     page.fill = s.fill;
-    page.title = std::string(model.function) + " calibration on " + f.series.forcing.source;
+    page.title = std::string(model.function) + " calibration on " + f.series.source;
     page.inputs = {o.inputs[0]};
     page.calibrated_criterion = s.criterion;
     page.calibrated_transform = s.transform;
@@ -164,7 +170,7 @@ void run_command(CalibrateOptions o)
         page->put(report_page(o, s, files[0], results[0]));
     OutputFile::commit_together({page ? &*page : nullptr, &out});
     for (const FileProblem& f : files)
-        report_filled_gaps(f.series.forcing.source, f.series.forcing.filled_steps, f.series.forcing.filled_gaps);
+        report_filled_gaps(f.series.source, f.series.filled_steps, f.series.filled_gaps);
 }
 
 } // namespace

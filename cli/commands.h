@@ -35,6 +35,7 @@ void add_gr2m_command(CLI::App& app);
 void add_gr_family_commands(CLI::App& app);
 void add_propag_command(CLI::App& app);
 void add_etp_command(CLI::App& app);
+void add_pe_oudin_command(CLI::App& app);
 void add_genepar_command(CLI::App& app);
 void add_genepluie_command(CLI::App& app);
 void add_corrige_command(CLI::App& app);

@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "cli/file_options.h"
+#include "io/block_pipeline.h"
 #include "io/function_call.h"
 #include "io/ordered_work.h"
 #include "io/series_io.h"
@@ -11,8 +12,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
+#include <vector>
 
 namespace orvalis::cli {
 
@@ -29,15 +32,15 @@ constexpr std::size_t kValuesPerCall = 65536;
 // A row: two numbers, a comma and the end of the line.
 constexpr std::size_t kRowRoom = 2 * OutputFile::kNumberRoom + 2;
 
-void write_rows(OutputFile& out, const double* values, const double* converted, std::size_t n)
+BlockText rows_text(const double* values, const double* converted, std::size_t n)
 {
-    for (std::size_t i = 0; i < n; ++i) {
-        out.put_number(values[i]);
-        out.put(',');
-        out.put_number(converted[i]);
-        out.put('\n');
-        out.flush_if_full();
-    }
+    return format_rows(n, kRowRoom, [&](std::size_t i, char* at) {
+        at = std::to_chars(at, at + OutputFile::kNumberRoom, values[i]).ptr;
+        *at++ = ',';
+        at = std::to_chars(at, at + OutputFile::kNumberRoom, converted[i]).ptr;
+        *at++ = '\n';
+        return at;
+    });
 }
 
 void run_command(const ConvdateOptions& o)
@@ -48,53 +51,48 @@ void run_command(const ConvdateOptions& o)
     const FunctionDescription& f = required_function("CONVDATE");
     if (o.trace) {
         // The trace lines number the values from 0 over the whole input:
-        // one call over all of them.
-        const NumberRows rows = parse_number_rows(read_input(o.input), 1, "value");
+        // one call over all of them, their numbers held; the rows formatted
+        // in blocks on the worker threads. The input's refusals come before
+        // the output's, as when the input was read whole first.
+        NumberReader reader(o.input, 1, "value", true);
         std::vector<double> values;
-        for (const std::vector<double>& row : rows.rows)
-            values.push_back(row[0]);
-        const CallResult call = call_function(f, {scalar(o.mode), column(values)}, TraceSink::standard_error);
-        OutputFile out(o.output);
-        out.write("input,converted\n");
-        write_rows(out, values.data(), call.results[0].values.data(), values.size());
+        while (reader.next())
+            values.push_back(reader.value(0));
+        const int n = static_cast<int>(values.size());
+        // The inputs moved in, not copied from an initializer list.
+        std::vector<Matrix> inputs;
+        inputs.push_back(scalar(o.mode));
+        inputs.push_back(Matrix{std::move(values), n, 1});
+        const CallResult call = call_function(f, std::move(inputs), TraceSink::standard_error);
+        const std::vector<double>& input = call.inputs[1].values;
+        const std::vector<double>& converted = call.results[0].values;
+        BlockOutput out(o.output, BlockOutput::Refusals::input_first);
+        out.put("input,converted\n");
+        for (std::size_t first = 0; first < input.size(); first += kValuesPerCall)
+            out.submit([&input, &converted, first, count = std::min(kValuesPerCall, input.size() - first)] {
+                return rows_text(input.data() + first, converted.data() + first, count);
+            });
         out.commit();
         return;
     }
-    // Each value is converted on its own: blocks of values read here,
-    // converted and formatted on other threads, the trace off.
-    OutputFile out(o.output);
+    // Each value is converted on its own: blocks of values read ahead,
+    // converted and formatted on the worker threads, the trace off.
+    BlockOutput out(o.output, BlockOutput::Refusals::as_they_come);
     NumberReader reader(o.input, 1, "value");
     const TraceRedirect off(TraceSink::discard);
-    out.write("input,converted\n");
-    OrderedOutput texts(out);
+    out.put("input,converted\n");
     const int mode = o.mode;
-    auto values = std::make_shared<std::vector<double>>();
-    const auto submit = [&] {
-        texts.submit([mode, values] {
-            const std::size_t n = values->size();
+    NumberBlocks blocks(reader, kValuesPerCall);
+    read_ahead([&blocks] { return blocks.next(); }, [&](std::shared_ptr<NumberBlock> block) {
+        if (block->n == 0)
+            return;
+        out.submit([mode, block] {
+            const std::size_t n = block->n;
             std::vector<double> converted(n);
-            c_CONVDATE(static_cast<int>(n), &mode, values->data(), converted.data());
-            return format_rows(n, kRowRoom, [&](std::size_t i, char* at) {
-                at = std::to_chars(at, at + OutputFile::kNumberRoom, (*values)[i]).ptr;
-                *at++ = ',';
-                at = std::to_chars(at, at + OutputFile::kNumberRoom, converted[i]).ptr;
-                *at++ = '\n';
-                return at;
-            });
+            c_CONVDATE(static_cast<int>(n), &mode, block->values.data(), converted.data());
+            return rows_text(block->values.data(), converted.data(), n);
         });
-    };
-    values->reserve(kValuesPerCall);
-    while (reader.next()) {
-        values->push_back(reader.value(0));
-        if (values->size() == kValuesPerCall) {
-            submit();
-            values = std::make_shared<std::vector<double>>();
-            values->reserve(kValuesPerCall);
-        }
-    }
-    if (!values->empty())
-        submit();
-    texts.finish();
+    });
     out.commit();
 }
 

@@ -204,12 +204,16 @@ std::string series_csv(const DemoRun& d)
 std::string report_page(const DemoRun& d)
 {
     ObservedSeries compared;
-    compared.forcing = d.series;
+    compared.source = d.series.source;
+    for (const std::string& date : d.series.dates)
+        compared.dates.push(minutes_of(instant_of(date)), false, 0);
+    compared.rainfall = d.rainfall();
+    compared.pe = d.pe();
     compared.observed = d.routed;
     RunReport page;
     page.model = &model_info("gr4j");
     page.series = &compared;
-    page.window = choose_window(compared.forcing, "", "", 24.0);
+    page.window = choose_window(compared.dates, compared.source, "", "", 24.0);
     page.step = 24.0;
     page.params = kParams;
     page.fill = kFill;

@@ -5,6 +5,7 @@
 #include "cli/failure.h"
 #include "cli/file_options.h"
 #include "cli/run_options.h"
+#include "io/block_pipeline.h"
 #include "io/dates.h"
 #include "io/ordered_work.h"
 #include "io/pe_source.h"
@@ -131,31 +132,27 @@ void run_command(const EtpOptions& o)
         // threads.
         const std::vector<double> pe =
             run_etp(count, o.step, latitude, temperatures, start, TraceSink::standard_error);
-        OutputFile out(o.output);
+        BlockOutput out(o.output, BlockOutput::Refusals::as_they_come);
         out.put("date,pe\n");
-        OrderedOutput texts(out);
         for (std::size_t first = 0; first < count; first += kValuesPerRun)
-            texts.submit([&rows_text, first, n = std::min(kValuesPerRun, count - first), &pe] {
+            out.submit([&rows_text, first, n = std::min(kValuesPerRun, count - first), &pe] {
                 return rows_text(first, n, pe.data() + first);
             });
-        texts.finish();
         out.commit();
         return;
     }
     // Block by block, ETP's state carried along; each block's text formatted
     // on a thread of its own, the texts in order.
-    OutputFile out(o.output);
+    BlockOutput out(o.output, BlockOutput::Refusals::as_they_come);
     out.put("date,pe\n");
     PeRuns pes(o.step, latitude, temperatures, start);
-    OrderedOutput texts(out);
     for (std::size_t first = 0; first < count;) {
         const std::size_t n = std::min(count - first, kValuesPerRun);
         auto pe = std::make_shared<std::vector<double>>(n);
         pes.next(n, pe->data());
-        texts.submit([&rows_text, first, n, pe] { return rows_text(first, n, pe->data()); });
+        out.submit([&rows_text, first, n, pe] { return rows_text(first, n, pe->data()); });
         first += n;
     }
-    texts.finish();
     out.commit();
 }
 

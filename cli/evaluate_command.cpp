@@ -7,9 +7,8 @@
 #include "cli/run_options.h"
 #include "io/json_values.h"
 #include "io/model_codes.h"
-#include "io/observed_series.h"
+#include "io/evaluation_run.h"
 #include "io/run_window.h"
-#include "io/state_run.h"
 #include "orvalis.h"
 
 #include <CLI/CLI.hpp>
@@ -66,30 +65,30 @@ void run_command(const EvaluateOptions& o)
     check_window_option(o.period, "--period", false);
     check_model_step(model, step);
 
-    const ObservedSeries s = read_observed_series(o.input, o.pe, step, o.fill_gaps);
-    const RunWindow w = choose_window(s.forcing, o.warmup, o.period, step);
-    std::vector<double> state = initial_state(model, params, fill);
-    const StateRunResults run = run_from_state(model, w.rows(), s.forcing.columns[0].data() + w.first(),
-                                               s.forcing.columns[1].data() + w.first(), step, params, state, "--fill");
+    EvaluationOptions run;
+    run.model = &model;
+    run.step = step;
+    run.params = params;
+    run.fill = fill;
+    run.transform = transform;
+    run.warmup = o.warmup;
+    run.period = o.period;
+    run.fill_gaps = o.fill_gaps;
+    const Evaluation e = evaluate_file(o.input, o.pe, run);
 
     Json j = Json::object();
-    j["file"] = s.forcing.source;
+    j["file"] = e.source;
     j["model"] = model.name;
     j["params"] = number_array(params);
     j["transform"] = orvalis_transform_name(transform);
-    j["warmup"] = warmup_json(s.forcing, w);
-    j["period"] = period_json(s.forcing, w);
+    j["warmup"] = warmup_json(e.dates, e.window);
+    j["period"] = period_json(e.dates, e.window);
     if (o.fill_gaps)
-        j["filled"] = filled_json(s.forcing);
-    const int evaluated = static_cast<int>(w.rows() - w.excluded());
-    for (int c = 0; c < ORVALIS_CRITERIA; ++c) {
-        orvalis_score score;
-        orvalis_criterion(c, transform, evaluated, run.flow().data() + w.excluded(), s.observed.data() + w.period_first,
-                          &score);
-        j[orvalis_criterion_name(c)] = score_json(c, score);
-    }
+        j["filled"] = filled_json(e.filled_steps, e.filled_gaps);
+    for (int c = 0; c < ORVALIS_CRITERIA; ++c)
+        j[orvalis_criterion_name(c)] = score_json(c, e.scores[c]);
     write_output(o.output, json_line(j));
-    report_filled_gaps(s.forcing.source, s.forcing.filled_steps, s.forcing.filled_gaps);
+    report_filled_gaps(e.source, e.filled_steps, e.filled_gaps);
 }
 
 } // namespace

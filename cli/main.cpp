@@ -28,6 +28,7 @@ void (*const kCommands[])(CLI::App&) = {
     orvalis::cli::add_calibrate_command,
     orvalis::cli::add_report_command,
     orvalis::cli::add_etp_command,
+    orvalis::cli::add_pe_oudin_command,
     orvalis::cli::add_propag_command,
     orvalis::cli::add_genepar_command,
     orvalis::cli::add_genepluie_command,

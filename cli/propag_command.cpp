@@ -5,6 +5,7 @@
 #include "cli/failure.h"
 #include "cli/file_options.h"
 #include "cli/help_texts.h"
+#include "io/block_pipeline.h"
 #include "io/function_call.h"
 #include "io/model_stream.h"
 #include "io/series_io.h"
@@ -13,6 +14,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -39,48 +42,43 @@ void run_command(const PropagOptions& o)
     if (!std::isfinite(o.store))
         throw Failure("--store: expected a store constant, got " + format_number(o.store));
     // Routed in blocks, the routing state carried from one to the next: the
-    // rows of one whole run of the routine, in constant memory.
+    // rows of one whole run of the routine, in constant memory, read ahead
+    // and formatted on other threads.
     const FunctionDescription& f = required_function("PROPAG");
     DatedReader reader(o.input, {"inflow"});
-    OutputFile out(o.output);
-    out.put("date");
-    for (int k = 0; k < f.n_results; ++k) {
-        out.put(',');
-        out.put(f.results[f.designations[k]].name);
-    }
-    out.put('\n');
+    BlockOutput out(o.output, BlockOutput::Refusals::as_they_come);
+    std::string header = "date";
+    for (int k = 0; k < f.n_results; ++k)
+        header += "," + std::string(f.results[f.designations[k]].name);
+    out.put(header + "\n");
     const double params[2] = {o.lag, o.store};
     std::vector<double> state(ORVALIS_PROPAG_STATE_LENGTH, 0.0);
-    std::vector<double> inflow(kBlockRows), outflow(kBlockRows), level(kBlockRows);
-    std::vector<char> dates(kBlockRows * 12);
-    std::vector<unsigned char> lengths(kBlockRows);
     // Results in the order the function returns them (its designations).
-    const double* columns[2] = {f.designations[0] == 1 ? outflow.data() : level.data(),
-                                f.designations[0] == 1 ? level.data() : outflow.data()};
-    std::size_t n = 0;
-    auto flush_block = [&]() {
-        if (orvalis_propag_run(static_cast<int>(n), o.mode, params, inflow.data(), state.data(), outflow.data(),
-                               level.data()) != ORVALIS_OK)
+    const bool outflow_first = f.designations[0] == 1;
+    const std::size_t count = static_cast<std::size_t>(std::min(f.n_results, 2));
+    DatedBlocks blocks(reader, 1, kBlockRows);
+    read_ahead([&blocks] { return blocks.next(); }, [&](std::shared_ptr<DatedBlock> block) {
+        const std::size_t n = block->n;
+        auto outflow = std::make_shared<std::vector<double>>(n);
+        auto level = std::make_shared<std::vector<double>>(n);
+        if (orvalis_propag_run(static_cast<int>(n), o.mode, params, block->values.data(), state.data(),
+                               outflow->data(), level->data())
+            != ORVALIS_OK)
             throw Failure("PROPAG: the routing was refused", Failure::output_failed);
-        for (std::size_t i = 0; i < n; ++i) {
-            out.put(std::string_view(&dates[i * 12], lengths[i]));
-            for (int k = 0; k < f.n_results && k < 2; ++k) {
-                out.put(',');
-                out.put_number(columns[k][i]);
-            }
-            out.put('\n');
-            out.flush_if_full();
-        }
-        n = 0;
-    };
-    while (reader.next()) {
-        const std::string_view date = reader.date();
-        std::memcpy(&dates[n * 12], date.data(), date.size() < 12 ? date.size() : 12);
-        lengths[n] = static_cast<unsigned char>(date.size() < 12 ? date.size() : 12);
-        inflow[n] = reader.value(0);
-        if (++n == kBlockRows) flush_block();
-    }
-    flush_block();
+        out.submit([block, outflow, level, outflow_first, count] {
+            const double* columns[2] = {outflow_first ? outflow->data() : level->data(),
+                                        outflow_first ? level->data() : outflow->data()};
+            return format_rows(block->n, 12 + 2 * (1 + OutputFile::kNumberRoom) + 1, [&](std::size_t i, char* at) {
+                at = write_date(block->dates[i], at);
+                for (std::size_t k = 0; k < count; ++k) {
+                    *at++ = ',';
+                    at = std::to_chars(at, at + OutputFile::kNumberRoom, columns[k][i]).ptr;
+                }
+                *at++ = '\n';
+                return at;
+            });
+        });
+    });
     out.commit();
 }
 

@@ -7,6 +7,7 @@
 #include "cli/file_options.h"
 #include "cli/help_texts.h"
 #include "cli/run_options.h"
+#include "io/block_pipeline.h"
 #include "io/dates.h"
 #include "io/function_call.h"
 #include "io/pe_source.h"
@@ -17,8 +18,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <random>
 
@@ -44,17 +50,53 @@ void run_genepar(const GeneparOptions& o)
     if (!o.start.empty())
         start = parse_date_option(o.start, "--start");
     // Without --start the rows are the calendar: consecutive days from the
-    // first date, a missing day filled as a missing amount when asked.
-    const DatedSeries series =
-        read_dated_series(o.input, {"rainfall"}, o.start.empty() ? calendar_step(24.0, o.fill_gaps) : CalendarStep{});
-    if (o.start.empty())
-        start = instant_of(series.dates.front());
+    // first date, a missing day filled as a missing amount when asked. The
+    // estimation needs the whole series: its amounts alone are held, 8 bytes
+    // a day, in pieces put together once the series is read.
+    DatedReader reader(o.input, {"rainfall"}, o.start.empty() ? calendar_step(24.0, o.fill_gaps) : CalendarStep{});
+    DatedBlocks blocks(reader, 1, kPipelineRows, false);
+    std::vector<double> amounts;
+    // A file's rows are at most one per 13 bytes (a date of 10 characters,
+    // a comma, a digit and the end of the line): room for as many is only
+    // reserved, the memory taken as the amounts fill it, and never copied.
+    // From a pipe the amounts are kept in blocks and put together at the end.
+    struct stat st;
+    const bool sized = o.input != "-" && !o.input.empty() && ::stat(o.input.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (sized)
+        amounts.reserve(static_cast<std::size_t>(st.st_size) / 13 + 1);
+    std::vector<std::shared_ptr<DatedBlock>> pieces;
+    std::size_t total = 0;
+    read_ahead([&blocks] { return blocks.next(); }, [&](std::shared_ptr<DatedBlock> block) {
+        total += block->n;
+        if (sized)
+            amounts.insert(amounts.end(), block->values.begin(), block->values.end());
+        else
+            pieces.push_back(std::move(block));
+    });
+    if (o.start.empty()) {
+        char first[12];
+        start = instant_of(
+            std::string_view(first, static_cast<std::size_t>(write_date(blocks.first_date(), first) - first)));
+    }
+    if (!sized) {
+        amounts.reserve(total);
+        for (std::shared_ptr<DatedBlock>& piece : pieces) {
+            amounts.insert(amounts.end(), piece->values.begin(), piece->values.end());
+            piece.reset();
+        }
+        pieces = {};
+    }
+    if (amounts.size() > static_cast<std::size_t>(INT_MAX))
+        throw Failure(reader.source() + ": 2^31 days or more");
+    const int days = static_cast<int>(amounts.size());
     const FunctionDescription& f = required_function("GENEPAR");
-    const CallResult call =
-        call_function(f, {scalar(date_code({start.year, start.month, start.day, 0, 0})), column(series.columns[0])},
-                      TraceSink::discard);
+    // The inputs moved in, not copied from an initializer list.
+    std::vector<Matrix> inputs;
+    inputs.push_back(scalar(date_code({start.year, start.month, start.day, 0, 0})));
+    inputs.push_back(Matrix{std::move(amounts), days, 1});
+    const CallResult call = call_function(f, std::move(inputs), TraceSink::discard);
     write_output(o.output, rain_table_csv(call.results[0].values));
-    report_filled_gaps(series.source, series.filled_steps, series.filled_gaps);
+    report_filled_gaps(reader.source(), reader.filled_steps(), reader.filled_gaps());
 }
 
 // ---- genepluie ----------------------------------------------------------------
@@ -108,18 +150,28 @@ void run_genepluie(const GenepluieOptions& o)
                                                        o.first, table.data(), state);
     if (status != ORVALIS_OK)
         throw Failure(std::string("GENEPLUIE: ") + orvalis_status_message(status));
-    OutputFile out(o.output);
-    out.write("date,rainfall\n");
-    const auto write_day = [&](std::size_t day, double amount) {
-        out.put(day_text(instant_at((first_day + static_cast<std::int64_t>(day)) * 1440)));
-        out.put(',');
-        out.put_number(amount);
-        out.put('\n');
-        out.flush_if_full();
+    // The days drawn and generated here, block after block; their rows
+    // formatted on the worker threads, each block's dates counted on from
+    // its first day.
+    BlockOutput out(o.output, BlockOutput::Refusals::as_they_come);
+    out.put("date,rainfall\n");
+    constexpr std::size_t kRowRoom = 10 + 1 + OutputFile::kNumberRoom + 1;
+    const auto submit_days = [&out, first_day](std::size_t first, std::shared_ptr<std::vector<double>> rain) {
+        out.submit([first, first_day, rain] {
+            Instant day = instant_at((first_day + static_cast<std::int64_t>(first)) * 1440);
+            return format_rows(rain->size(), kRowRoom, [&](std::size_t i, char* at) {
+                at = write_day(day, at);
+                *at++ = ',';
+                at = std::to_chars(at, at + OutputFile::kNumberRoom, (*rain)[i]).ptr;
+                *at++ = '\n';
+                day = next_day(day);
+                return at;
+            });
+        });
     };
-    write_day(0, o.first);
+    submit_days(0, std::make_shared<std::vector<double>>(1, o.first));
     constexpr std::size_t kBlockDays = 65536;
-    std::vector<double> U, V, rain;
+    std::vector<double> U, V;
     for (std::size_t done = 1; done < total;) {
         const std::size_t count = std::min(kBlockDays, total - done);
         U.resize(count);
@@ -128,10 +180,9 @@ void run_genepluie(const GenepluieOptions& o)
             u = uniform(classes);
         for (double& v : V)
             v = uniform(amounts);
-        rain.resize(count);
-        orvalis_genepluie_run(static_cast<int>(count), table.data(), U.data(), V.data(), state, rain.data());
-        for (std::size_t i = 0; i < count; ++i)
-            write_day(done + i, rain[i]);
+        auto rain = std::make_shared<std::vector<double>>(count);
+        orvalis_genepluie_run(static_cast<int>(count), table.data(), U.data(), V.data(), state, rain->data());
+        submit_days(done, rain);
         done += count;
     }
     out.commit();

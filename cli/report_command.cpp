@@ -155,10 +155,9 @@ JoinedRow joined_row(const std::vector<std::string_view>& fields, const JoinedCo
 void append_joined_row(ObservedSeries* s, std::vector<double>* simulated, std::string_view date, std::uint64_t line,
                        const JoinedRow& values)
 {
-    s->forcing.dates.emplace_back(date);
-    s->forcing.lines.push_back(line);
-    s->forcing.columns[0].push_back(values.rainfall);
-    s->forcing.columns[1].push_back(values.pe);
+    s->dates.push(minutes_of(instant_of(date)), date.size() != 10, line);
+    s->rainfall.push_back(values.rainfall);
+    s->pe.push_back(values.pe);
     s->observed.push_back(values.observed);
     simulated->push_back(values.flow);
 }
@@ -180,8 +179,12 @@ ObservedSeries read_joined_run(const std::string& file, const CalendarStep& cale
     bool header_read = false;
     JoinedColumns columns;
     ObservedSeries s;
-    s.forcing.source = source;
-    s.forcing.columns.resize(2);
+    s.source = source;
+    // A joined row holds at least a date, a flow and an observation.
+    const std::size_t rows = rows_at_most(file, 14);
+    s.dates.reserve(rows);
+    for (std::vector<double>* v : {&s.rainfall, &s.pe, &s.observed, simulated})
+        v->reserve(rows);
     while (lines.next(&line)) {
         if (trim(line).empty())
             continue;
@@ -197,10 +200,10 @@ ObservedSeries read_joined_run(const std::string& file, const CalendarStep& cale
             append_joined_row(&s, simulated, stamps.missing_stamp(k, stamp), 0, missing_row);
         append_joined_row(&s, simulated, row.date, lines.line_number(), row);
     }
-    if (s.forcing.dates.empty())
+    if (s.dates.empty())
         throw Failure(source + ": no data rows");
-    s.forcing.filled_steps = stamps.filled_steps();
-    s.forcing.filled_gaps = stamps.filled_gaps();
+    s.filled_steps = stamps.filled_steps();
+    s.filled_gaps = stamps.filled_gaps();
     return s;
 }
 
@@ -315,12 +318,12 @@ void run_command(const ReportOptions& o)
     ObservedSeries series = o.from_run ? read_joined_run(o.input, calendar_step(step, o.fill_gaps), &r.simulated)
                                        : read_observed_series(o.input, o.pe, step, o.fill_gaps);
     r.series = &series;
-    r.window = choose_window(series.forcing, warmup, period, step);
+    r.window = choose_window(series.dates, series.source, warmup, period, step);
     r.title = !o.title.empty() ? o.title
                                : std::string(model.function) + (r.calibration.empty() ? " run on " : " calibration on ")
-                                     + series.forcing.source;
+                                     + series.source;
     write_run_report(r);
-    report_filled_gaps(series.forcing.source, series.forcing.filled_steps, series.forcing.filled_gaps);
+    report_filled_gaps(series.source, series.filled_steps, series.filled_gaps);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "cli/failure.h"
 #include "cli/file_options.h"
 #include "cli/help_texts.h"
+#include "io/block_pipeline.h"
 #include "io/function_call.h"
 #include "io/ordered_work.h"
 #include "io/series_io.h"
@@ -18,6 +19,7 @@
 #include <climits>
 #include <cstring>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 namespace orvalis::cli {
@@ -28,14 +30,6 @@ const char* const kErrorsHelp =
     "Errors: one line on standard error naming the file and line, exit status 2,\n"
     "nothing on standard output.\n";
 
-std::vector<std::vector<double>> result_values(CallResult& call)
-{
-    std::vector<std::vector<double>> results;
-    for (Matrix& m : call.results)
-        results.push_back(std::move(m.values));
-    return results;
-}
-
 // ---- corrige ----------------------------------------------------------------
 
 struct CorrigeOptions {
@@ -44,51 +38,18 @@ struct CorrigeOptions {
     std::string output = "-";
 };
 
-// Dates held for rows not yet written, as written.
-class HeldDates {
-public:
-    void push(std::string_view date)
-    {
-        text_.append(date.data(), date.size());
-        ends_.push_back(text_.size());
-    }
-    std::string_view get(std::size_t i) const
-    {
-        const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-        return std::string_view(text_).substr(begin, ends_[i] - begin);
-    }
-    std::size_t size() const { return ends_.size(); }
-    // Drops the first count dates.
-    void drop(std::size_t count)
-    {
-        if (count == 0)
-            return;
-        const std::size_t cut = ends_[count - 1];
-        text_.erase(0, cut);
-        ends_.erase(ends_.begin(), ends_.begin() + static_cast<std::ptrdiff_t>(count));
-        for (std::size_t& e : ends_)
-            e -= cut;
-    }
+// A row of a date and numbers: at most 12 characters, then each number
+// after a comma, then the end of the line.
+constexpr std::size_t row_room(std::size_t numbers) { return 12 + numbers * (1 + OutputFile::kNumberRoom) + 1; }
 
-private:
-    std::string text_;
-    std::vector<std::size_t> ends_;
-};
-
-void write_row(OutputFile& out, std::string_view date, double value)
-{
-    out.put(date);
-    out.put(',');
-    out.put_number(value);
-    out.put('\n');
-    out.flush_if_full();
-}
+char* put_number(double value, char* at) { return std::to_chars(at, at + OutputFile::kNumberRoom, value).ptr; }
 
 // CORRIGE block by block, its state carried along: each block is run on the
 // rows the block before left unsettled (an open gap of the interpolation,
-// held with their dates) followed by the rows read since, which gives each
-// gap the offsets and end values of the whole run, so the values are those
-// of one run over the whole series.
+// held as numbers: the value and the packed date) followed by the block's
+// rows, which gives each gap the offsets and end values of the whole run,
+// so the values are those of one run over the whole series. The rows
+// settled are formatted on the worker threads.
 void run_corrige(const CorrigeOptions& o)
 {
     double state[ORVALIS_CORRIGE_STATE_LENGTH] = {0.0, 0.0};
@@ -98,35 +59,36 @@ void run_corrige(const CorrigeOptions& o)
     const FunctionDescription& f = required_function("CORRIGE");
     const std::string name = f.results[f.designations[0]].name;
     DatedReader reader(o.input, {"value"});
-    OutputFile out(o.output);
-    out.write("date," + name + "\n");
-
-    // The rows held and read since, with their dates.
-    std::vector<double> x, y;
-    HeldDates dates;
-    // Runs the routine on x and writes the rows it settles; the others stay.
-    const auto run = [&](bool ends) {
+    BlockOutput out(o.output, BlockOutput::Refusals::as_they_come);
+    out.put("date," + name + "\n");
+    DatedBlocks blocks(reader, 1);
+    // The rows held: those of the open gap, then the block's.
+    std::vector<double> x;
+    std::vector<PackedDate> dates;
+    read_ahead([&blocks] { return blocks.next(); }, [&](std::shared_ptr<DatedBlock> block) {
+        x.insert(x.end(), block->values.begin(), block->values.end());
+        dates.insert(dates.end(), block->dates.begin(), block->dates.end());
         if (x.size() > static_cast<std::size_t>(INT_MAX))
             throw Failure(reader.source() + ": a gap of 2^31 rows or more");
-        y.resize(x.size());
-        orvalis_corrige_run(static_cast<int>(x.size()), o.mode, x.data(), ends ? 1 : 0, state, y.data(), &settled);
+        auto y = std::make_shared<std::vector<double>>(x.size());
+        orvalis_corrige_run(static_cast<int>(x.size()), o.mode, x.data(), block->last ? 1 : 0, state, y->data(),
+                            &settled);
         const std::size_t done = static_cast<std::size_t>(settled);
-        for (std::size_t i = 0; i < done; ++i)
-            write_row(out, dates.get(i), y[i]);
-        dates.drop(done);
+        if (done > 0) {
+            auto done_dates = std::make_shared<std::vector<PackedDate>>(dates.begin(), dates.begin() + done);
+            out.submit([y, done_dates, done] {
+                return format_rows(done, row_room(1), [&](std::size_t i, char* at) {
+                    at = write_date((*done_dates)[i], at);
+                    *at++ = ',';
+                    at = put_number((*y)[i], at);
+                    *at++ = '\n';
+                    return at;
+                });
+            });
+        }
         x.erase(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(done));
-    };
-    std::size_t since_run = 0;
-    while (reader.next()) {
-        x.push_back(reader.value(0));
-        dates.push(reader.date());
-        if (++since_run < 65536)
-            continue;
-        since_run = 0;
-        run(false);
-    }
-    // The end: a trailing gap is copied as the routine leaves it.
-    run(true);
+        dates.erase(dates.begin(), dates.begin() + static_cast<std::ptrdiff_t>(done));
+    });
     out.commit();
 }
 
@@ -138,36 +100,54 @@ struct AvrgOptions {
     std::string output = "-";
 };
 
+// Rows of the matrix a block holds about this many numbers of.
+constexpr std::size_t kAvrgBlockValues = std::size_t{1} << 16;
+
+// AVRG row by row: each row's mean and root mean square depend on that row
+// alone, so blocks of rows are read, run and formatted on the worker
+// threads, in constant memory. The refusals come as when the matrix was read
+// whole: the input's first, then the size of the matrix, then the output's.
 void run_avrg(const AvrgOptions& o)
 {
     if (!std::isfinite(o.code))
         throw Failure("--code: expected a finite missing-value code, got " + format_number(o.code));
-    const NumberRows table = parse_number_rows(read_input(o.input), 0, "value");
-    const std::size_t m = table.rows.size();
-    const std::size_t n = table.rows.front().size();
-    if (m * n > static_cast<std::size_t>(INT_MAX))
-        throw Failure(table.source + ": the matrix holds 2^31 values or more");
-    Matrix matrix{std::vector<double>(m * n), static_cast<int>(m), static_cast<int>(n)};
-    for (std::size_t i = 0; i < m; ++i)
-        for (std::size_t j = 0; j < n; ++j)
-            matrix.values[i + m * j] = table.rows[i][j];
     const FunctionDescription& f = required_function("AVRG");
-    CallResult call = call_function(f, {scalar(o.code), std::move(matrix)}, TraceSink::discard);
-    const std::vector<std::vector<double>> results = result_values(call);
-    const ResultColumns columns = designated_columns(f, results);
-    OutputFile out(o.output);
-    for (std::size_t c = 0; c < columns.names.size(); ++c)
-        out.put((c ? "," : "") + columns.names[c]);
-    out.put('\n');
-    for (std::size_t i = 0; i < m; ++i) {
-        for (std::size_t c = 0; c < columns.series.size(); ++c) {
-            if (c)
-                out.put(',');
-            out.put_number((*columns.series[c])[i]);
-        }
-        out.put('\n');
-        out.flush_if_full();
-    }
+    NumberReader reader(o.input, 0, "value", true);
+    BlockOutput out(o.output, BlockOutput::Refusals::input_first);
+    std::string header;
+    for (int k = 0; k < f.n_results; ++k)
+        header += (k ? "," : "") + std::string(f.results[f.designations[k]].name);
+    out.put(header + "\n");
+    // The results in the order the function returns them (its designations).
+    const bool mean_first = f.designations[0] == 0;
+    const double code = o.code;
+    NumberBlocks blocks(reader, kAvrgBlockValues);
+    std::uint64_t rows = 0;
+    read_ahead([&blocks] { return blocks.next(); }, [&](std::shared_ptr<NumberBlock> block) {
+        rows += block->n;
+        if (block->n == 0 || !out.writing())
+            return;
+        out.submit([block, code, mean_first] {
+            const std::size_t m = block->n, n = block->columns;
+            // The block's rows as the column-major matrix the routine reads.
+            std::vector<double> matrix(m * n), mean(m), rms(m);
+            for (std::size_t i = 0; i < m; ++i)
+                for (std::size_t j = 0; j < n; ++j)
+                    matrix[i + m * j] = block->values[i * n + j];
+            c_AVRG(static_cast<int>(m), static_cast<int>(n), &code, matrix.data(), mean.data(), rms.data());
+            const std::vector<double>& first = mean_first ? mean : rms;
+            const std::vector<double>& second = mean_first ? rms : mean;
+            return format_rows(m, row_room(2), [&](std::size_t i, char* at) {
+                at = put_number(first[i], at);
+                *at++ = ',';
+                at = put_number(second[i], at);
+                *at++ = '\n';
+                return at;
+            });
+        });
+    });
+    if (rows * reader.columns() > static_cast<std::uint64_t>(INT_MAX))
+        throw Failure(reader.source() + ": the matrix holds 2^31 values or more");
     out.commit();
 }
 
@@ -180,57 +160,120 @@ struct AregOptions {
     std::string output = "-";
 };
 
-void run_areg(const AregOptions& o)
-{
-    const std::vector<double> coefs = parse_number_list(o.coefs, 3, "--coefs", "PHI,THETA1,THETA2");
-    const double leads = parse_number_list(o.leads, 1, "--leads", "a number of lead times")[0];
-    if (leads < 1.0 || leads != std::trunc(leads) || leads > 1e6)
-        throw Failure("--leads: expected a whole number of lead times from 1 to 1000000, got " + format_number(leads));
-    // The series' numbers are held; the table is computed and written in
-    // blocks of rows, the forecast state carried from one to the next,
-    // each block formatted on another thread.
-    const DatedSeries series = read_dated_series(o.input, {"value"});
-    const std::size_t rows = series.dates.size();
-    if (rows > static_cast<std::size_t>(INT_MAX))
-        throw Failure(series.source + ": 2^31 rows or more");
-    const int L = static_cast<int>(leads);
-    if (static_cast<long long>(rows) * (L + 1LL) > INT_MAX)
-        throw Failure("AREG: number of lead times (first element): A number of lead times whose table holds fewer "
-                      "than 2^31 values expected.");
-    const std::size_t width = static_cast<std::size_t>(L) + 1;
-    OutputFile out(o.output);
-    out.put("date,observed");
-    for (int k = 1; k <= L; ++k)
-        out.put(",lead_" + std::to_string(k));
-    out.put('\n');
-    // About 256 Ki numbers a block (at least one row), and as many blocks
-    // formatted at once as keep their texts within about 64 MB.
-    const std::size_t block_rows = std::max<std::size_t>(1, (std::size_t{1} << 18) / width);
-    const std::size_t row_room = 12 + width * (1 + OutputFile::kNumberRoom) + 1;
-    const double leads_value = leads;
-    double state[ORVALIS_AREG_STATE_LENGTH] = {0.0, 0.0};
-    OrderedOutput texts(out, std::clamp<std::size_t>((std::size_t{64} << 20) / (block_rows * row_room), 1,
-                                                     format_threads()));
-    for (std::size_t first = 0; first < rows; first += block_rows) {
-        const std::size_t count = std::min(block_rows, rows - first);
-        auto table = std::make_shared<std::vector<double>>(count * width);
-        orvalis_areg_rows(static_cast<int>(rows), coefs.data(), &leads_value, series.columns[0].data(),
-                          static_cast<int>(first), static_cast<int>(count), state, table->data());
-        texts.submit([&series, table, first, count, width, row_room] {
-            return format_rows(count, row_room, [&](std::size_t i, char* at) {
-                const std::string& date = series.dates[first + i];
-                std::memcpy(at, date.data(), date.size());
-                at += date.size();
+// Rows of a table whose size is refused are held (as numbers) until the
+// series ends or passes the size: up to this many.
+constexpr std::size_t kAregHeldRows = std::size_t{1} << 20;
+
+// The table of forecasts computed block by block from the row's value and
+// the one before, the forecast state carried from block to block.
+class AregBlocks {
+public:
+    AregBlocks(const std::vector<double>& coefs, double leads, BlockOutput& out)
+        : coefs_(coefs), leads_(leads), width_(static_cast<std::size_t>(leads) + 1), out_(out)
+    {
+    }
+    std::size_t width() const { return width_; }
+    // Rows first .. first + count - 1 of the series, with values x and
+    // dates; ends when they are the last.
+    void run(std::uint64_t first, std::size_t count, const double* x, const PackedDate* dates, bool ends)
+    {
+        // About 64 Ki numbers a table (at least one row).
+        const std::size_t rows = std::max<std::size_t>(1, (std::size_t{1} << 16) / width_);
+        for (std::size_t done = 0; done < count; done += rows)
+            run_part(first + done, std::min(rows, count - done), x + done, dates + done, ends && done + rows >= count);
+    }
+
+private:
+    void run_part(std::uint64_t first, std::size_t count, const double* x, const PackedDate* dates, bool ends)
+    {
+        // The routine reads the row's value and the one before, and tells
+        // the first rows and the last from their numbers: from row 4 on the
+        // rows are given as rows 4 .., the row before as row 3, and the rows
+        // after as one more row (none at the end).
+        const std::size_t f0 = first < 4 ? static_cast<std::size_t>(first) : 4;
+        std::vector<double> frame(f0 + count);
+        if (f0 > 0)
+            frame[f0 - 1] = previous_;
+        std::copy(x, x + count, frame.begin() + static_cast<std::ptrdiff_t>(f0));
+        previous_ = x[count - 1];
+        const int n = static_cast<int>(f0 + count + (ends ? 0 : 1));
+        auto table = std::make_shared<std::vector<double>>(count * width_);
+        orvalis_areg_rows(n, coefs_.data(), &leads_, frame.data(), static_cast<int>(f0), static_cast<int>(count),
+                          state_, table->data());
+        auto stamps = std::make_shared<std::vector<PackedDate>>(dates, dates + count);
+        const std::size_t width = width_;
+        out_.submit([table, stamps, count, width] {
+            return format_rows(count, row_room(width), [&](std::size_t i, char* at) {
+                at = write_date((*stamps)[i], at);
                 for (std::size_t k = 0; k < width; ++k) {
                     *at++ = ',';
-                    at = std::to_chars(at, at + OutputFile::kNumberRoom, (*table)[i * width + k]).ptr;
+                    at = put_number((*table)[i * width + k], at);
                 }
                 *at++ = '\n';
                 return at;
             });
         });
     }
-    texts.finish();
+
+    const std::vector<double>& coefs_;
+    double leads_;
+    std::size_t width_;
+    BlockOutput& out_;
+    double state_[ORVALIS_AREG_STATE_LENGTH] = {0.0, 0.0};
+    double previous_ = 0.0;
+};
+
+// AREG block by block in constant memory. A table of 2^31 values or more is
+// refused once the series is read: when fewer than kAregHeldRows rows make
+// such a table, the rows are held until the series ends or passes that
+// size, so that a refused table is never computed.
+void run_areg(const AregOptions& o)
+{
+    const std::vector<double> coefs = parse_number_list(o.coefs, 3, "--coefs", "PHI,THETA1,THETA2");
+    const double leads = parse_number_list(o.leads, 1, "--leads", "a number of lead times")[0];
+    if (leads < 1.0 || leads != std::trunc(leads) || leads > 1e6)
+        throw Failure("--leads: expected a whole number of lead times from 1 to 1000000, got " + format_number(leads));
+    DatedReader reader(o.input, {"value"});
+    const int L = static_cast<int>(leads);
+    const std::uint64_t width = static_cast<std::uint64_t>(L) + 1;
+    const std::uint64_t most_rows = static_cast<std::uint64_t>(INT_MAX) / width; // a table of at most INT_MAX values
+    BlockOutput out(o.output, BlockOutput::Refusals::input_first,
+                    std::clamp<std::size_t>((std::size_t{64} << 20)
+                                                / (std::max<std::size_t>(1, (std::size_t{1} << 16) / width)
+                                                   * row_room(width)),
+                                            1, format_threads()));
+    std::string header = "date,observed";
+    for (int k = 1; k <= L; ++k)
+        header += ",lead_" + std::to_string(k);
+    out.put(header + "\n");
+    AregBlocks table(coefs, leads, out);
+    const bool hold = most_rows < kAregHeldRows;
+    std::vector<double> held_values;
+    std::vector<PackedDate> held_dates;
+    std::uint64_t rows = 0;
+    DatedBlocks blocks(reader, 1);
+    read_ahead([&blocks] { return blocks.next(); }, [&](std::shared_ptr<DatedBlock> block) {
+        const std::uint64_t first = rows;
+        rows += block->n;
+        if (rows > most_rows || !out.writing()) {
+            held_values = {};
+            held_dates = {};
+            return; // refused below once the series is read
+        }
+        if (!hold) {
+            table.run(first, block->n, block->values.data(), block->dates.data(), block->last);
+            return;
+        }
+        held_values.insert(held_values.end(), block->values.begin(), block->values.end());
+        held_dates.insert(held_dates.end(), block->dates.begin(), block->dates.end());
+        if (block->last)
+            table.run(0, held_values.size(), held_values.data(), held_dates.data(), true);
+    });
+    if (rows > static_cast<std::uint64_t>(INT_MAX))
+        throw Failure(reader.source() + ": 2^31 rows or more");
+    if (rows > most_rows)
+        throw Failure("AREG: number of lead times (first element): A number of lead times whose table holds fewer "
+                      "than 2^31 values expected.");
     out.commit();
 }
 

@@ -2,6 +2,7 @@
 // (NSE), Kling-Gupta (KGE, Gupta et al. 2009), modified Kling-Gupta (KGE',
 // Kling et al. 2012), root mean square error and relative bias, on raw,
 // square-root, log or inverse flows.
+#include "numerics/deterministic_math.h"
 #include "orvalis.h"
 
 #include <cmath>
@@ -22,7 +23,7 @@ inline double transformed(int transform, double q, double eps)
 {
     switch (transform) {
     case ORVALIS_TRANSFORM_SQRT: return std::sqrt(q);
-    case ORVALIS_TRANSFORM_LOG: return std::log(q + eps);
+    case ORVALIS_TRANSFORM_LOG: return orvalis::math::log(q + eps);
     case ORVALIS_TRANSFORM_INV: return 1.0 / (q + eps);
     }
     return q;
@@ -33,52 +34,56 @@ orvalis_score undefined(int reason, int steps)
     return orvalis_score{kNaN, kNaN, kNaN, kNaN, kNaN, steps, reason};
 }
 
-// Sums over the usable steps of the transformed series: means first, then
-// centred sums, so that large flows lose no precision.
-struct Moments {
-    int steps = 0;
-    double mean_sim = 0.0, mean_obs = 0.0;
-    double sum_sim = 0.0, sum_obs = 0.0;
-    double var_sim = 0.0, var_obs = 0.0, cov = 0.0; // sums of centred products
-    double sq_error = 0.0;                          // sum of (s - o)^2
-    bool sim_domain = true;                         // every transformed simulation finite
-    bool obs_domain = true;                         // every transformed observation finite
-};
+// Sums over the usable steps of the transformed series, in passes over
+// the same steps, given in blocks: the transform's offset (log and inverse
+// flows), the sums and so the means, then the sums centred on the means, so
+// that large flows lose no precision. Each pass adds the steps in their
+// order, so that blocks give the sums of the whole series to the bit.
+enum Pass { kOffsetPass = 0, kMeansPass = 1, kCentredPass = 2, kDone = 3 };
 
-Moments moments(int transform, int n, const double* sim, const double* obs, double eps)
+void add_offset(orvalis_criteria_sums& m, int n, const double* sim, const double* obs)
 {
-    Moments m;
     for (int i = 0; i < n; ++i) {
         if (!usable(sim[i], obs[i])) continue;
-        const double s = transformed(transform, sim[i], eps);
-        const double o = transformed(transform, obs[i], eps);
+        ++m.offset_steps;
+        m.offset_sum += obs[i];
+    }
+}
+
+void add_sums(orvalis_criteria_sums& m, int n, const double* sim, const double* obs)
+{
+    if (!m.sim_domain || !m.obs_domain) return;
+    for (int i = 0; i < n; ++i) {
+        if (!usable(sim[i], obs[i])) continue;
+        const double s = transformed(m.transform, sim[i], m.eps);
+        const double o = transformed(m.transform, obs[i], m.eps);
         if (!std::isfinite(s)) {
-            m.sim_domain = false;
-            return m;
+            m.sim_domain = 0;
+            return;
         }
         if (!std::isfinite(o)) {
             // An inverse of a zero flow when eps underflows.
-            m.obs_domain = false;
-            return m;
+            m.obs_domain = 0;
+            return;
         }
         ++m.steps;
         m.sum_sim += s;
         m.sum_obs += o;
     }
-    if (m.steps == 0) return m;
-    m.mean_sim = m.sum_sim / m.steps;
-    m.mean_obs = m.sum_obs / m.steps;
+}
+
+void add_centred(orvalis_criteria_sums& m, int n, const double* sim, const double* obs)
+{
     for (int i = 0; i < n; ++i) {
         if (!usable(sim[i], obs[i])) continue;
-        const double s = transformed(transform, sim[i], eps);
-        const double o = transformed(transform, obs[i], eps);
+        const double s = transformed(m.transform, sim[i], m.eps);
+        const double o = transformed(m.transform, obs[i], m.eps);
         const double ds = s - m.mean_sim, d_o = o - m.mean_obs, e = s - o;
         m.var_sim += ds * ds;
         m.var_obs += d_o * d_o;
         m.cov += ds * d_o;
         m.sq_error += e * e;
     }
-    return m;
 }
 
 } // namespace
@@ -116,36 +121,10 @@ const char* orvalis_transform_name(int transform)
 
 namespace {
 
-// eps of the log and inverse transforms: a hundredth of the mean of the
-// observed flows used (0 for the other transforms). False, with the score
-// set, when the observed flows leave that mean undefined.
-bool transform_offset(int transform, int n, const double* sim, const double* obs, double* eps, orvalis_score* score)
-{
-    *eps = 0.0;
-    if (transform != ORVALIS_TRANSFORM_LOG && transform != ORVALIS_TRANSFORM_INV) return true;
-    int count = 0;
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i) {
-        if (!usable(sim[i], obs[i])) continue;
-        ++count;
-        sum += obs[i];
-    }
-    if (count < 2) {
-        *score = undefined(ORVALIS_UNDEFINED_FEW_STEPS, count);
-        return false;
-    }
-    if (!(sum > 0.0)) {
-        *score = undefined(ORVALIS_UNDEFINED_OBS_ZERO_MEAN, count);
-        return false;
-    }
-    *eps = sum / count / 100.0;
-    return true;
-}
-
 // False, with the score set, when the transformed series leave every
 // criterion undefined: a value outside the transform's domain, or fewer
 // than two usable steps.
-bool moments_defined(const Moments& m, orvalis_score* score)
+bool moments_defined(const orvalis_criteria_sums& m, orvalis_score* score)
 {
     if (!m.obs_domain) {
         *score = undefined(ORVALIS_UNDEFINED_OBS_ZERO_MEAN, 0);
@@ -163,7 +142,7 @@ bool moments_defined(const Moments& m, orvalis_score* score)
 }
 
 // RMSE, relative bias and NSE from the sums of errors and flows.
-orvalis_score error_score(int criterion, const Moments& m)
+orvalis_score error_score(int criterion, const orvalis_criteria_sums& m)
 {
     const double steps = m.steps;
     orvalis_score score = undefined(0, m.steps);
@@ -183,7 +162,7 @@ orvalis_score error_score(int criterion, const Moments& m)
 }
 
 // KGE and KGE': correlation, spread and bias ratios.
-orvalis_score kling_gupta_score(int criterion, const Moments& m)
+orvalis_score kling_gupta_score(int criterion, const orvalis_criteria_sums& m)
 {
     if (!(m.var_obs > 0.0)) return undefined(ORVALIS_UNDEFINED_OBS_CONSTANT, m.steps);
     if (!(m.var_sim > 0.0)) return undefined(ORVALIS_UNDEFINED_SIM_CONSTANT, m.steps);
@@ -209,35 +188,102 @@ orvalis_score kling_gupta_score(int criterion, const Moments& m)
     return s;
 }
 
-int compute(int criterion, int transform, int n, const double* sim, const double* obs, orvalis_score* score)
+// The score of a criterion from the sums of its passes.
+orvalis_score score_of(int criterion, const orvalis_criteria_sums& m)
 {
-    if (!score || criterion < 0 || criterion >= ORVALIS_CRITERIA || transform < 0 ||
-        transform >= ORVALIS_TRANSFORMS || n < 0 || (n > 0 && (!sim || !obs)))
-        return ORVALIS_E_ARGUMENT;
-    double eps = 0.0;
-    if (!transform_offset(transform, n, sim, obs, &eps, score)) return ORVALIS_OK;
-    const Moments m = moments(transform, n, sim, obs, eps);
-    if (!moments_defined(m, score)) return ORVALIS_OK;
-    *score = criterion == ORVALIS_KGE || criterion == ORVALIS_KGE2 ? kling_gupta_score(criterion, m)
-                                                                   : error_score(criterion, m);
-    return ORVALIS_OK;
+    orvalis_score score;
+    if (m.reason != 0) return undefined(m.reason, m.reason_steps);
+    if (!moments_defined(m, &score)) return score;
+    return criterion == ORVALIS_KGE || criterion == ORVALIS_KGE2 ? kling_gupta_score(criterion, m)
+                                                                 : error_score(criterion, m);
+}
+
+// A value or component that is not finite without a reason: sums that
+// overflowed (or their quotients), never passed off as a number.
+void refuse_overflow(orvalis_score* score)
+{
+    if (score->reason != 0) return;
+    const orvalis_score& s = *score;
+    const bool finite = std::isfinite(s.value) && (std::isnan(s.r) || std::isfinite(s.r)) &&
+                        (std::isnan(s.alpha) || std::isfinite(s.alpha)) &&
+                        (std::isnan(s.beta) || std::isfinite(s.beta)) &&
+                        (std::isnan(s.gamma) || std::isfinite(s.gamma));
+    if (!finite) *score = undefined(ORVALIS_UNDEFINED_OVERFLOW, s.steps);
 }
 
 } // namespace
 
+extern "C" int orvalis_criteria_start(int transform, orvalis_criteria_sums* sums)
+{
+    if (!sums || transform < 0 || transform >= ORVALIS_TRANSFORMS) return ORVALIS_E_ARGUMENT;
+    *sums = orvalis_criteria_sums{};
+    sums->transform = transform;
+    sums->sim_domain = 1;
+    sums->obs_domain = 1;
+    sums->pass = transform == ORVALIS_TRANSFORM_LOG || transform == ORVALIS_TRANSFORM_INV ? kOffsetPass : kMeansPass;
+    return ORVALIS_OK;
+}
+
+extern "C" int orvalis_criteria_add(orvalis_criteria_sums* sums, int n, const double* sim, const double* obs)
+{
+    if (!sums || n < 0 || (n > 0 && (!sim || !obs))) return ORVALIS_E_ARGUMENT;
+    switch (sums->pass) {
+    case kOffsetPass: add_offset(*sums, n, sim, obs); break;
+    case kMeansPass: add_sums(*sums, n, sim, obs); break;
+    case kCentredPass: add_centred(*sums, n, sim, obs); break;
+    }
+    return ORVALIS_OK;
+}
+
+extern "C" int orvalis_criteria_next_pass(orvalis_criteria_sums* sums)
+{
+    if (!sums) return 0;
+    orvalis_criteria_sums& m = *sums;
+    switch (m.pass) {
+    case kOffsetPass:
+        // eps of the log and inverse transforms: a hundredth of the mean of
+        // the observed flows used, undefined with fewer than two of them or
+        // a mean that is not positive.
+        if (m.offset_steps < 2 || !(m.offset_sum > 0.0)) {
+            m.reason = m.offset_steps < 2 ? ORVALIS_UNDEFINED_FEW_STEPS : ORVALIS_UNDEFINED_OBS_ZERO_MEAN;
+            m.reason_steps = m.offset_steps;
+            m.pass = kDone;
+            return 0;
+        }
+        m.eps = m.offset_sum / m.offset_steps / 100.0;
+        m.pass = kMeansPass;
+        return 1;
+    case kMeansPass:
+        if (!m.sim_domain || !m.obs_domain || m.steps < 2) {
+            m.pass = kDone;
+            return 0;
+        }
+        m.mean_sim = m.sum_sim / m.steps;
+        m.mean_obs = m.sum_obs / m.steps;
+        m.pass = kCentredPass;
+        return 1;
+    default: m.pass = kDone; return 0;
+    }
+}
+
+extern "C" int orvalis_criteria_score(const orvalis_criteria_sums* sums, int criterion, orvalis_score* score)
+{
+    if (!sums || !score || criterion < 0 || criterion >= ORVALIS_CRITERIA || sums->pass != kDone)
+        return ORVALIS_E_ARGUMENT;
+    *score = score_of(criterion, *sums);
+    refuse_overflow(score);
+    return ORVALIS_OK;
+}
+
 extern "C" int orvalis_criterion(int criterion, int transform, int n, const double* sim, const double* obs,
                                  orvalis_score* score)
 {
-    const int status = compute(criterion, transform, n, sim, obs, score);
-    // A value or component that is not finite without a reason: sums that
-    // overflowed (or their quotients), never passed off as a number.
-    if (status == ORVALIS_OK && score->reason == 0) {
-        const orvalis_score& s = *score;
-        const bool finite = std::isfinite(s.value) && (std::isnan(s.r) || std::isfinite(s.r)) &&
-                            (std::isnan(s.alpha) || std::isfinite(s.alpha)) &&
-                            (std::isnan(s.beta) || std::isfinite(s.beta)) &&
-                            (std::isnan(s.gamma) || std::isfinite(s.gamma));
-        if (!finite) *score = undefined(ORVALIS_UNDEFINED_OVERFLOW, s.steps);
-    }
-    return status;
+    if (!score || criterion < 0 || criterion >= ORVALIS_CRITERIA || transform < 0 ||
+        transform >= ORVALIS_TRANSFORMS || n < 0 || (n > 0 && (!sim || !obs)))
+        return ORVALIS_E_ARGUMENT;
+    orvalis_criteria_sums sums;
+    orvalis_criteria_start(transform, &sums);
+    do orvalis_criteria_add(&sums, n, sim, obs);
+    while (orvalis_criteria_next_pass(&sums));
+    return orvalis_criteria_score(&sums, criterion, score);
 }

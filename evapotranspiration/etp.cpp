@@ -7,6 +7,7 @@
 // the walk along the stamps to the next, is the whole series to the bit.
 #include "internal/date_code.h"
 #include "evapotranspiration/harmonics.h"
+#include "numerics/deterministic_math.h"
 #include "orvalis.h"
 #include "trace/trace_lines.h"
 
@@ -138,7 +139,7 @@ void fill_curves(double npas, int n_per_day, double lat, const double* temp_inte
     if (n_per_day > 0) {
         double b = 0.0, a = npas;
         for (int i = 1; i <= n_per_day; ++i) {
-            k->share[i] = ((std::cos(0.26179938775 * b - 1.5707963265) - std::cos(0.26179938775 * a - 1.5707963265)) *
+            k->share[i] = ((orvalis::math::cos(0.26179938775 * b - 1.5707963265) - orvalis::math::cos(0.26179938775 * a - 1.5707963265)) *
                                3.8197186349225905 +
                            npas) *
                           0.041666666666666664;
@@ -156,8 +157,8 @@ void fill_curves(double npas, int n_per_day, double lat, const double* temp_inte
             double Td = c[0];
             for (int j = 0; j < 4; ++j) {
                 const double w = kHarmonicFrequency[j];
-                Td = Td + (c[2 * j + 1] * (std::sin(w * t1) - std::sin(w * t)) +
-                           c[2 * j + 2] * (std::cos(w * t1) - std::cos(w * t)));
+                Td = Td + (c[2 * j + 1] * (orvalis::math::sin(w * t1) - orvalis::math::sin(w * t)) +
+                           c[2 * j + 2] * (orvalis::math::cos(w * t1) - orvalis::math::cos(w * t)));
             }
             k->table[d][m] = Td <= -5.0 ? 0.0 : (RAYONEXT(t1, lat) * (Td + 5.0)) * 0.01;
             t = t1;

@@ -2,6 +2,7 @@
 // totals, in integral form: the integral of the curve over each month is
 // matched to the month's total.
 #include "evapotranspiration/harmonics.h"
+#include "numerics/deterministic_math.h"
 #include "orvalis.h"
 
 #include <cmath>
@@ -11,8 +12,8 @@ double annual_integral(const double* c, double a, double b)
     double sum = c[0] * (b - a);
     for (int j = 0; j < 4; ++j) {
         const double w = kHarmonicFrequency[j];
-        sum = sum + (c[2 * j + 1] * (std::sin(w * b) - std::sin(w * a)) +
-                     c[2 * j + 2] * (std::cos(w * b) - std::cos(w * a)));
+        sum = sum + (c[2 * j + 1] * (orvalis::math::sin(w * b) - orvalis::math::sin(w * a)) +
+                     c[2 * j + 2] * (orvalis::math::cos(w * b) - orvalis::math::cos(w * a)));
     }
     return sum;
 }
@@ -28,8 +29,8 @@ extern "C" void FOUR(const double* lengths, const double* values, double* coeffi
         A[0][k] = lengths[k];
         for (int j = 0; j < 4; ++j) {
             const double w = kHarmonicFrequency[j];
-            A[2 * j + 1][k] = std::sin(w * end) - std::sin(w * start);
-            A[2 * j + 2][k] = std::cos(w * end) - std::cos(w * start);
+            A[2 * j + 1][k] = orvalis::math::sin(w * end) - orvalis::math::sin(w * start);
+            A[2 * j + 2][k] = orvalis::math::cos(w * end) - orvalis::math::cos(w * start);
         }
         start = end;
     }

@@ -1,6 +1,7 @@
 // Daily extraterrestrial radiation term, scaled by 15.2 for the daily PE
 // formula: declination, sunset hour angle and relative Earth-Sun distance of
 // the day of the year.
+#include "numerics/deterministic_math.h"
 #include "orvalis.h"
 
 #include <cmath>
@@ -8,11 +9,11 @@
 extern "C" double RAYONEXT(double J, double phi)
 {
     const double X = J * 0.01721170395869191;
-    const double decl = 0.4093 * std::sin(X - 1.405);
-    const double c_phi = std::cos(phi);
-    const double c_decl = std::cos(decl);
+    const double decl = 0.4093 * orvalis::math::sin(X - 1.405);
+    const double c_phi = orvalis::math::cos(phi);
+    const double c_decl = orvalis::math::cos(decl);
 
-    double E = std::cos(phi - decl);
+    double E = orvalis::math::cos(phi - decl);
     if (!(E > 0.001)) E = 0.001;
 
     double W;
@@ -27,11 +28,11 @@ extern "C" double RAYONEXT(double J, double phi)
     // that every build gives the same bits.
     const double W2 = W * W;
     const double S = W2 < 1.0 ? std::sqrt(1.0 - W2) : 0.0;
-    const double H = std::acos(W);
+    const double H = orvalis::math::acos(W);
     if (H == 0.0) return 0.0;
 
     double P = ((S / H - 1.0) * c_decl) * c_phi + E;
     if (P < 0.001) P = 0.001;
-    const double F = 1.0 + std::cos(X) * 0.03333333333333333;
+    const double F = 1.0 + orvalis::math::cos(X) * 0.03333333333333333;
     return (H * (F * P)) * 15.2;
 }

@@ -1,5 +1,6 @@
 // The plain routines of the calendar, the unit hydrographs, the
-// evapotranspiration, the rain generator and the series utilities, with
+// evapotranspiration (PE from daily temperatures included), the snow
+// routine, the rain generator and the series utilities, with
 // fuzzed sizes and values. Every routine's results sit between guard values
 // in exact-size buffers, its read-only inputs are compared bit for bit
 // after the call, and the properties its description in orvalis.h states
@@ -141,6 +142,91 @@ void etp(FuzzedDataProvider& in)
     // value).
     if (ordinary_lat && ordinary_start && fuzz::all_within(temps, 100.0) && npas <= 1e5)
         for (long i = 0; i < out.size(); ++i) FUZZ_CHECK(std::isfinite(out[i]) && out[i] >= 0.0);
+}
+
+void pe_oudin(FuzzedDataProvider& in)
+{
+    const int n = length(in);
+    const bool ordinary_lat = in.ConsumeBool();
+    const double lat =
+        ordinary_lat ? in.ConsumeFloatingPointInRange<double>(-1.5707963, 1.5707963) : fuzz::number(in, -10.0, 10.0);
+    const double start =
+        in.ConsumeBool() ? in.ConsumeIntegralInRange<int>(1900, 2200) * 1e8 + 1010000.0 : date_code(in);
+    const std::vector<double> T = fuzz::series(in, n > 0 ? n : 0, -60.0, 60.0, in.ConsumeBool());
+    const Exact T_in(T);
+    Guarded pe(n);
+    const int status = orvalis_pe_oudin(n, lat, start, n > 0 ? T_in.data() : nullptr, pe.data());
+    FUZZ_CHECK(pe.guards_intact() && T_in.unchanged_from(T));
+    if (status != ORVALIS_OK) {
+        FUZZ_CHECK(pe.untouched_from(0));
+        return;
+    }
+    FUZZ_CHECK(n >= 0 && lat >= -1.5707963267948966 && lat <= 1.5707963267948966);
+    // A finite temperature gives a finite PE of 0 or more, 0 at or below -5.
+    for (long i = 0; i < pe.size(); ++i) {
+        if (!std::isfinite(T[i]))
+            FUZZ_CHECK(std::isnan(pe[i]));
+        else
+            FUZZ_CHECK(std::isfinite(pe[i]) && pe[i] >= 0.0 && (T[i] + 5.0 > 0.0 || pe[i] == 0.0));
+    }
+}
+
+void snow(FuzzedDataProvider& in)
+{
+    const int layers = in.ConsumeIntegralInRange<int>(-1, 8);
+    const int N = layers > 0 ? layers : 0;
+    const bool ordinary = in.ConsumeBool();
+    const std::vector<double> Z = fuzz::series(in, N, -500.0, 4500.0, !ordinary);
+    orvalis_snow_parameters p;
+    orvalis_snow_defaults(&p);
+    p.layers = layers;
+    const Exact Z_in(Z);
+    p.elevations = N > 0 ? Z_in.data() : nullptr;
+    p.reference_elevation = fuzz::number(in, -500.0, 4500.0, !ordinary);
+    p.C1 = fuzz::number(in, ordinary ? 0.0 : -0.5, ordinary ? 1.0 : 1.5, !ordinary);
+    p.C2 = fuzz::number(in, ordinary ? 0.0 : -1.0, 20.0, !ordinary);
+    if (!ordinary) {
+        p.precipitation_gradient = fuzz::number(in, -0.01, 0.01);
+        p.gradient_ceiling = fuzz::number(in, 0.0, 9000.0);
+        p.rain_above = fuzz::number(in, -5.0, 5.0);
+    }
+    const double step = fuzz::one_of(in, {24.0, 1.0, 6.0, 12.0, 48.0, 0.5, 7.0, 0.0, -1.0, fuzz::kNaN, fuzz::kInf});
+    const int n = length(in);
+    const std::vector<double> P = fuzz::series(in, n > 0 ? n : 0, -1.0, 80.0, in.ConsumeBool());
+    const std::vector<double> T = fuzz::series(in, n > 0 ? n : 0, -40.0, 40.0, in.ConsumeBool());
+    const Exact P_in(P), T_in(T);
+    const long length_ = 3L * N;
+    Guarded state(length_);
+    const int started = orvalis_snow_initial_state(&p, step, n > 0 ? n : 0, n > 0 ? P_in.data() : nullptr,
+                                                   n > 0 ? T_in.data() : nullptr, nullptr, state.data());
+    FUZZ_CHECK(state.guards_intact());
+    if (started != ORVALIS_OK) {
+        FUZZ_CHECK(state.untouched_from(0));
+        return;
+    }
+    // Sometimes a state of any values.
+    if (in.ConsumeBool())
+        for (long i = 0; i < length_; ++i) state[i] = fuzz::number(in, -10.0, 500.0);
+    const std::vector<double> before = state.values();
+    Guarded liquid(n), packs(static_cast<long>(n > 0 ? n : 0) * N);
+    const int status = orvalis_snow_run(n, step, &p, n > 0 ? P_in.data() : nullptr, n > 0 ? T_in.data() : nullptr,
+                                        state.data(), n > 0 ? liquid.data() : nullptr, n > 0 ? packs.data() : nullptr);
+    FUZZ_CHECK(state.guards_intact() && liquid.guards_intact() && packs.guards_intact());
+    FUZZ_CHECK(P_in.unchanged_from(P) && T_in.unchanged_from(T) && Z_in.unchanged_from(Z));
+    if (status != ORVALIS_OK) {
+        FUZZ_CHECK(fuzz::same_bits(state.data(), before.data(), length_) && liquid.untouched_from(0)
+                   && packs.untouched_from(0));
+        return;
+    }
+    // The state stays in its domain and every pack is 0 or more; a step
+    // not missing gives liquid water of 0 or more.
+    for (long k = 0; k < N; ++k)
+        FUZZ_CHECK(state[k] >= 0.0 && std::isfinite(state[k]) && state[N + k] <= 0.0 && std::isfinite(state[N + k]));
+    for (long i = 0; i < packs.size(); ++i) FUZZ_CHECK(packs[i] >= 0.0);
+    for (long i = 0; i < liquid.size(); ++i) {
+        const bool missing = !(P[i] >= 0.0) || !std::isfinite(P[i]) || !std::isfinite(T[i]);
+        FUZZ_CHECK(missing ? std::isnan(liquid[i]) : liquid[i] >= 0.0);
+    }
 }
 
 void ordinates(FuzzedDataProvider& in)
@@ -444,7 +530,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzedDataProvider in(data, size);
-    switch (in.ConsumeIntegralInRange<int>(0, 9)) {
+    switch (in.ConsumeIntegralInRange<int>(0, 11)) {
     case 0: calendar(in); break;
     case 1: convdate(in); break;
     case 2: etp(in); break;
@@ -454,6 +540,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 6: rain_generator(in); break;
     case 7: gap_filling(in); break;
     case 8: row_statistics(in); break;
+    case 9: pe_oudin(in); break;
+    case 10: snow(in); break;
     default: forecasts(in); break;
     }
     return 0;

@@ -631,6 +631,132 @@ ORVALIS_API int orvalis_genepluie_run(int n, const double* table, const double* 
 ORVALIS_API int orvalis_areg_rows(int n, const double* coefficients, const double* leads, const double* x,
                                   int first, int count, double* state, double* rows);
 
+/* ---- PE from daily temperatures (Oudin et al., 2005) -------------------- */
+
+/* Daily potential evapotranspiration of Oudin et al. (2005, J. Hydrol. 303,
+ * 290-306) from n daily mean air temperatures T (degC), value i being that
+ * of the date of the start code plus i days (Gregorian calendar):
+ *   PE = Re / (lambda rho) x (T + 5) / 100   where T + 5 > 0, else 0,
+ * in mm/day. Re is the extraterrestrial radiation of the day at the
+ * latitude, in MJ m-2 day-1: the toolbox's radiation term RAYONEXT(J, lat)
+ * taken back from its scale of 15.2 to 1440 Gsc / pi, Gsc = 0.0820
+ * MJ m-2 min-1 the solar constant, J the day of the year (1 on 1 January,
+ * 366 on 31 December of a leap year); lambda = 2.45 MJ kg-1 the latent
+ * heat of vaporisation and rho = 1000 kg m-3 the density of water, so that
+ * PE = Re / 2.45 x (T + 5) / 100 mm. A temperature that is not finite gives
+ * NaN, a missing PE for the models.
+ *   lat    latitude in radians, north positive, -pi/2 .. pi/2 (southern
+ *          latitudes are used as given);
+ *   start  date code YYYYMMDDhhmm of the first day (only the date is read);
+ *          0 or less starts on 1 January 1900.
+ * Each value depends on its own date and temperature only: a series split
+ * into parts, each started on its first date, equals the whole to the bit.
+ * Returns ORVALIS_E_PARAMS (a latitude outside [-pi/2, pi/2] or not a
+ * number) or ORVALIS_E_ARGUMENT (n < 0, a NULL array, a positive start code
+ * that is not a date from 1900 on, a series running past 31 December 9999)
+ * without writing anything. */
+ORVALIS_API int orvalis_pe_oudin(int n, double lat, double start, const double* T, double* pe);
+
+/* ---- Snow: a degree-day routine on elevation layers --------------------- */
+
+/* After Valery, Andreassian and Perrin (2014, J. Hydrol. 517, 1176-1187)
+ * and Valery (2010, PhD thesis): the catchment is split into N layers of
+ * equal area, each with the mean elevation Z of its band. At each step and
+ * in each layer:
+ *   P_layer = P exp(beta (min(Z, Zcap) - min(Zref, Zcap)))
+ *             precipitation from the reference elevation Zref of the
+ *             series with an exponential gradient beta, which stops
+ *             growing above Zcap (orographic enhancement levels off; the
+ *             reference above Zcap is lowered to it the same way);
+ *   T_layer = T + lapse (Z - Zref)
+ *   solid fraction: 1 at or below snow_below, 0 at or above rain_above,
+ *             linear in between (a solid share that falls as the
+ *             temperature rises, after the US Army Corps of Engineers'
+ *             1956 law Valery uses with daily mean temperatures);
+ *   G       = G + solid precipitation                 (the snowpack, mm)
+ *   eTG     = min(0, C1 eTG + (1 - C1) T_layer)       (thermal state, degC)
+ *   potential melt = min(G, C2 (T_layer - Tmelt)) when eTG = 0 and
+ *             T_layer > Tmelt, else 0
+ *   melt    = (0.9 min(G / Gthreshold, 1) + 0.1) x potential melt, the
+ *             snow-covered share of the layer (1 when G >= Gthreshold, so
+ *             also when Gthreshold is 0)
+ *   G       = G - melt;   liquid water of the layer = rain + melt.
+ * The routine's liquid water is the mean of the layers' (their sum in
+ * layer order divided by N): the rainfall input of a rainfall-runoff model
+ * run after it. Coupled to a model, a loop over steps (or blocks of steps)
+ * calls orvalis_snow_run on the step's P and T with the snow state, then
+ * the model's run (orvalis_gr4j_run, say) on the liquid water and the
+ * step's PE with the model's state; both states together continue a split
+ * run to the bit.
+ *
+ * Time step: step hours, a positive number dividing the day below 24
+ * (as for GR4J). C1 and C2 are daily: at a step of k = step / 24 days the
+ * routine uses C2 k per step and C1^k as the weight of the thermal state
+ * (so that a constant temperature warms or cools the state as much in a
+ * day of sub-daily steps as in one daily step); at 24 h exactly C1 and C2.
+ *
+ * A step whose precipitation is negative or not finite, or whose
+ * temperature is not finite, is missing: the packs and thermal states are
+ * left as they were and its liquid water is NaN (missing for the models,
+ * which then apply their rule for missing values). */
+
+#define ORVALIS_SNOW_MAX_LAYERS 100
+/* Elevations the routine takes, in metres: from below the shore of the Dead
+ * Sea to above the highest summits. */
+#define ORVALIS_SNOW_LOWEST_ELEVATION (-1000.0)
+#define ORVALIS_SNOW_HIGHEST_ELEVATION 9000.0
+
+typedef struct orvalis_snow_parameters {
+    int layers;                    /* N, 1 .. ORVALIS_SNOW_MAX_LAYERS */
+    const double* elevations;      /* N mean elevations of the layers, m, -1000 .. 9000 */
+    double reference_elevation;    /* Zref, m, -1000 .. 9000: the elevation of P and T */
+    double C1;                     /* weight of the thermal state, 0 .. 1 (per day) */
+    double C2;                     /* degree-day melt factor, mm degC-1 day-1, >= 0 */
+    double precipitation_gradient; /* beta, m-1, finite (default 0.0004) */
+    double gradient_ceiling;       /* Zcap, m, not NaN (default 4000; +inf: no ceiling) */
+    double lapse_rate;             /* degC m-1, finite (default -0.0065) */
+    double snow_below;             /* degC: all solid at or below (default -1) */
+    double rain_above;             /* degC: all liquid at or above (default 3), > snow_below */
+    double melt_temperature;       /* Tmelt, degC, finite (default 0) */
+    double threshold_share;        /* Gthreshold as a share of the mean annual solid
+                                      precipitation of the layer (default 0.9), >= 0 */
+} orvalis_snow_parameters;
+
+/* Sets the defaults above; layers 0, elevations NULL, reference elevation
+ * 0, and C1 and C2 NaN, which every routine refuses until they are set. */
+ORVALIS_API void orvalis_snow_defaults(orvalis_snow_parameters* p);
+
+/* Snow state: ORVALIS_SNOW_STATE_LENGTH(N) doubles,
+ *   [0 .. N-1]      G, the snowpack of each layer, mm water equivalent (>= 0)
+ *   [N .. 2N-1]     eTG, the thermal state of each layer, degC (<= 0)
+ *   [2N .. 3N-1]    Gthreshold of each layer, mm (>= 0): the pack from which
+ *                   the layer counts as wholly snow-covered
+ * all finite. Layers in the order of the elevations. */
+#define ORVALIS_SNOW_STATE_LENGTH(layers) (3 * (layers))
+
+/* The state a run starts from: empty packs, thermal states at 0, and the
+ * thresholds: those given (N values) or, when thresholds is NULL, those of
+ * the n steps of P and T (threshold_share times the mean annual solid
+ * precipitation of each layer over the steps that are not missing, a year
+ * being 365.25 days; 0 when no step is). Returns ORVALIS_E_STEP,
+ * ORVALIS_E_PARAMS, ORVALIS_E_STATE (a threshold given negative or not
+ * finite) or ORVALIS_E_ARGUMENT (n < 0, a NULL array) without writing
+ * anything. */
+ORVALIS_API int orvalis_snow_initial_state(const orvalis_snow_parameters* p, double step, int n, const double* P,
+                                           const double* T, const double* thresholds, double* state);
+
+/* Runs n steps of precipitation P and temperature T at the reference
+ * elevation from state, leaving in state the state after the last step:
+ * a run split at any step and continued from the returned state equals the
+ * unsplit run to the bit. Writes liquid[i], the mean liquid water of the
+ * layers at step i (mm per step), and, when packs is not NULL, the pack of
+ * each layer at the end of each step, packs[k * n + i] for layer k (an n x
+ * N column-major matrix). Returns ORVALIS_E_STEP, ORVALIS_E_PARAMS,
+ * ORVALIS_E_STATE or ORVALIS_E_ARGUMENT (n < 0, a NULL array) without
+ * writing anything. */
+ORVALIS_API int orvalis_snow_run(int n, double step, const orvalis_snow_parameters* p, const double* P, const double* T,
+                                 double* state, double* liquid, double* packs);
+
 /* ---- Efficiency criteria ----------------------------------------------- */
 
 #define ORVALIS_NSE 0   /* Nash-Sutcliffe efficiency, 1 - sum (s-o)^2 / sum (o-mean o)^2 */
@@ -679,6 +805,40 @@ ORVALIS_API const char* orvalis_undefined_reason(int reason);
  * (n > 0); an undefined criterion is a success with value NaN and reason. */
 ORVALIS_API int orvalis_criterion(int criterion, int transform, int n, const double* sim,
                                   const double* obs, orvalis_score* score);
+
+/* The sums every criterion of one transform is computed from, gathered
+ * over a series given in blocks, in passes over the same steps in the same
+ * order: the offset eps (log and inverse transforms), the sums of the
+ * transformed flows, then their sums centred on the means. Every criterion
+ * of the transform is then scored from them, as orvalis_criterion scores it
+ * over the whole series, to the bit:
+ *     orvalis_criteria_start(transform, &sums);
+ *     do { for each block: orvalis_criteria_add(&sums, n, sim, obs); }
+ *     while (orvalis_criteria_next_pass(&sums));
+ *     orvalis_criteria_score(&sums, criterion, &score);
+ * The fields are the routine's own. */
+typedef struct orvalis_criteria_sums {
+    int transform, pass;
+    int offset_steps;
+    double offset_sum, eps;
+    int steps;
+    double sum_sim, sum_obs, mean_sim, mean_obs;
+    double var_sim, var_obs, cov, sq_error;
+    int sim_domain, obs_domain;
+    int reason, reason_steps;
+} orvalis_criteria_sums;
+
+/* Starts the sums of transform; ORVALIS_E_ARGUMENT for an unknown one. */
+ORVALIS_API int orvalis_criteria_start(int transform, orvalis_criteria_sums* sums);
+/* Adds n steps to the pass under way. */
+ORVALIS_API int orvalis_criteria_add(orvalis_criteria_sums* sums, int n, const double* sim,
+                                     const double* obs);
+/* Ends the pass: 1 when another pass over the same steps is needed, 0 when
+ * the sums are complete. */
+ORVALIS_API int orvalis_criteria_next_pass(orvalis_criteria_sums* sums);
+/* Scores criterion from complete sums (ORVALIS_E_ARGUMENT before). */
+ORVALIS_API int orvalis_criteria_score(const orvalis_criteria_sums* sums, int criterion,
+                                       orvalis_score* score);
 
 /* Name of a criterion ("NSE", "KGE", "KGE2", "RMSE", "BIAS") or of a
  * transform ("none", "sqrt", "log", "inv"); NULL for an unknown code. */
@@ -753,10 +913,12 @@ ORVALIS_API int orvalis_default_runs(int model);
 
 /* Finds the parameters within the bounds that maximise the criterion
  * (minimise RMSE): a screening of quasi-random points in the transformed
- * parameter space (Halton sequence shifted by the seed), short bounded
- * Nelder-Mead simplex descents (Nelder and Mead, 1965) from the best points
- * that lie apart, then descents from the best point reached, restarted
- * where they stop. Deterministic for a given seed. On log flows KGE and
+ * parameter space (Halton sequence shifted by the seed), a bounded
+ * quasi-Newton descent (BFGS on finite-difference gradients, bounds held as
+ * in L-BFGS-B) from the best of them with a poll across the folds of the
+ * criterion, then restarts from the next best points that lie apart (three
+ * starts at most) until a restart gains nothing. Deterministic for a given
+ * seed; a search cut by max_runs made the same runs as a longer one. On log flows KGE and
  * KGE2 have local optima along X4: seeds may end a little apart. work holds n
  * doubles of scratch space (simulated flows). An undefined criterion
  * counts as the worst value. At most max_runs model runs are made; the

@@ -69,7 +69,7 @@ FileProblem read_problem(const std::string& file, const PeOptions& pe, const Cal
     FileProblem f;
     try {
         f.series = read_observed_series(file, pe, s.step, s.fill_gaps);
-        f.window = choose_window(f.series.forcing, s.warmup, s.period, s.step);
+        f.window = choose_window(f.series.dates, f.series.source, s.warmup, s.period, s.step);
     } catch (const Error& e) {
         // Every message names the file, also those about the PE options.
         const std::string source = file.empty() || file == "-" ? "<stdin>" : file;
@@ -79,19 +79,12 @@ FileProblem read_problem(const std::string& file, const PeOptions& pe, const Cal
         throw Error(source + ": " + text, e.kind);
     }
     const RunWindow& w = f.window;
-    const auto rows = [&](const std::vector<double>& v) {
-        return std::vector<double>(v.begin() + static_cast<std::ptrdiff_t>(w.first()),
-                                   v.begin() + static_cast<std::ptrdiff_t>(w.period_last + 1));
-    };
-    f.P = rows(f.series.forcing.columns[0]);
-    f.E = rows(f.series.forcing.columns[1]);
-    f.Qobs = rows(f.series.observed);
     int observed = 0;
-    for (std::size_t i = w.excluded(); i < f.Qobs.size(); ++i)
-        observed += std::isfinite(f.Qobs[i]) ? 1 : 0;
+    for (std::size_t i = w.period_first; i <= w.period_last; ++i)
+        observed += std::isfinite(f.series.observed[i]) ? 1 : 0;
     if (observed < 2)
-        throw Error(f.series.forcing.source + ": the period " + f.series.forcing.dates[w.period_first] + ":"
-                      + f.series.forcing.dates[w.period_last] + " holds " + std::to_string(observed)
+        throw Error(f.series.source + ": the period " + f.series.dates.text(w.period_first) + ":"
+                      + f.series.dates.text(w.period_last) + " holds " + std::to_string(observed)
                       + " observed flows; calibration needs 2 or more");
     return f;
 }
@@ -101,10 +94,11 @@ orvalis_calibration problem_of(const FileProblem& f, const CalibrationSettings& 
     orvalis_calibration pb{};
     pb.model = s.model->code;
     pb.step = s.step;
-    pb.n = static_cast<int>(f.P.size());
-    pb.P = f.P.data();
-    pb.E = f.E.data();
-    pb.Qobs = f.Qobs.data();
+    const std::size_t first = f.window.first();
+    pb.n = static_cast<int>(f.window.rows());
+    pb.P = f.series.rainfall.data() + first;
+    pb.E = f.series.pe.data() + first;
+    pb.Qobs = f.series.observed.data() + first;
     pb.fill[0] = s.fill[0];
     pb.fill[1] = s.fill[1];
     pb.warmup = static_cast<int>(f.window.excluded());
@@ -121,11 +115,11 @@ orvalis_calibration problem_of(const FileProblem& f, const CalibrationSettings& 
 Json result_json(const FileProblem& f, const CalibrationSettings& s, const orvalis_calibration_result& r)
 {
     if (r.status != ORVALIS_OK)
-        throw Error(f.series.forcing.source + ": calibration refused: " + orvalis_status_message(r.status),
+        throw Error(f.series.source + ": calibration refused: " + orvalis_status_message(r.status),
                       r.status == ORVALIS_E_MEMORY ? Error::output_failed : Error::bad_input);
     const ModelInfo& model = *s.model;
     Json j = Json::object();
-    j["file"] = f.series.forcing.source;
+    j["file"] = f.series.source;
     j["model"] = model.name;
     j["params"] = number_array(std::vector<double>(r.params, r.params + model.parameters));
     j["criterion"] = orvalis_criterion_name(s.criterion);
@@ -135,10 +129,10 @@ Json result_json(const FileProblem& f, const CalibrationSettings& s, const orval
         j["reason"] = orvalis_undefined_reason(r.score.reason);
     j["steps"] = r.score.steps;
     j["runs"] = r.runs;
-    j["warmup"] = warmup_json(f.series.forcing, f.window);
-    j["period"] = period_json(f.series.forcing, f.window);
+    j["warmup"] = warmup_json(f.series.dates, f.window);
+    j["period"] = period_json(f.series.dates, f.window);
     if (s.fill_gaps)
-        j["filled"] = filled_json(f.series.forcing);
+        j["filled"] = filled_json(f.series.filled_steps, f.series.filled_gaps);
     return j;
 }
 

@@ -54,11 +54,11 @@ struct CalibrationSettings {
 // Error with the command line's message.
 CalibrationSettings read_calibration_settings(const CalibrationOptions& o);
 
-// One file's problem: its series and the rows run (warm-up and period).
+// One file's problem: its series and the rows run (warm-up and period),
+// which the calibration routine reads in place.
 struct FileProblem {
     ObservedSeries series;
     RunWindow window;
-    std::vector<double> P, E, Qobs;
 };
 
 // Reads the file ('-' standard input) and chooses its window; every

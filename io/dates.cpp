@@ -55,6 +55,72 @@ Instant instant_of(std::string_view text)
     return {digits(text, 0, 4), digits(text, 4, 2), digits(text, 6, 2), digits(text, 8, 2), digits(text, 10, 2)};
 }
 
+namespace {
+
+bool leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int days_in_month(int year, int month)
+{
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && leap_year(year) ? 29 : kDays[month - 1];
+}
+
+// Value of count digits at text, or -1 when one is not a digit.
+int read_digits(const char* text, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const unsigned d = static_cast<unsigned>(text[i] - '0');
+        if (d > 9)
+            return -1;
+        value = value * 10 + static_cast<int>(d);
+    }
+    return value;
+}
+
+} // namespace
+
+bool parse_date(std::string_view text, Instant* t)
+{
+    const char* c = text.data();
+    if (text.size() == 10 && c[4] == '-' && c[7] == '-')
+        *t = {read_digits(c, 4), read_digits(c + 5, 2), read_digits(c + 8, 2), 0, 0};
+    else if (text.size() == 12)
+        *t = {read_digits(c, 4), read_digits(c + 4, 2), read_digits(c + 6, 2), read_digits(c + 8, 2),
+              read_digits(c + 10, 2)};
+    else
+        return false;
+    return t->year >= 1 && t->month >= 1 && t->month <= 12 && t->day >= 1 && t->day <= days_in_month(t->year, t->month)
+           && t->hour >= 0 && t->hour <= 23 && t->minute >= 0 && t->minute <= 59;
+}
+
+Instant next_day(const Instant& t)
+{
+    Instant n = t;
+    if (++n.day > days_in_month(n.year, n.month)) {
+        n.day = 1;
+        if (++n.month > 12) {
+            n.month = 1;
+            ++n.year;
+        }
+    }
+    return n;
+}
+
+char* write_day(const Instant& t, char* out)
+{
+    int y = t.year;
+    for (int k = 3; k >= 0; --k, y /= 10)
+        out[k] = static_cast<char>('0' + y % 10);
+    out[4] = '-';
+    out[5] = static_cast<char>('0' + t.month / 10);
+    out[6] = static_cast<char>('0' + t.month % 10);
+    out[7] = '-';
+    out[8] = static_cast<char>('0' + t.day / 10);
+    out[9] = static_cast<char>('0' + t.day % 10);
+    return out + 10;
+}
+
 double date_code(const Instant& t)
 {
     // Every term and every partial sum is a whole number below 2^53: exact.
@@ -243,15 +309,52 @@ int month_length(int year, int month)
 
 std::int64_t StampCheck::check(std::string_view date, const std::string& source, std::uint64_t line)
 {
-    const Instant t = instant_of(date);
-    const std::int64_t minutes = minutes_of(t);
+    return check(instant_of(date), date, source, line);
+}
+
+bool StampCheck::one_step_after_last(const Instant& t) const
+{
+    if (step_.kind == CalendarStep::Kind::none) {
+        // Later in the order of the fields: later in time.
+        if (t.year != last_.year)
+            return t.year > last_.year;
+        if (t.month != last_.month)
+            return t.month > last_.month;
+        if (t.day != last_.day)
+            return t.day > last_.day;
+        if (t.hour != last_.hour)
+            return t.hour > last_.hour;
+        return t.minute > last_.minute;
+    }
+    if (step_.kind != CalendarStep::Kind::minutes || step_.minutes > 1440)
+        return false;
+    // The stamp one step of a day or less after the last: its time of day,
+    // on the same day or the next.
+    int minute_of_day = last_.hour * 60 + last_.minute + static_cast<int>(step_.minutes);
+    const bool next = minute_of_day >= 1440;
+    if (next)
+        minute_of_day -= 1440;
+    if (t.hour != minute_of_day / 60 || t.minute != minute_of_day % 60)
+        return false;
+    if (!next)
+        return t.day == last_.day && t.month == last_.month && t.year == last_.year;
+    const Instant after = next_day(last_);
+    return t.day == after.day && t.month == after.month && t.year == after.year;
+}
+
+std::int64_t StampCheck::check(const Instant& t, std::string_view date, const std::string& source,
+                               std::uint64_t line)
+{
     std::int64_t missing = 0;
-    if (started_) {
+    if (started_ && !one_step_after_last(t)) {
+        const std::int64_t minutes = minutes_of(t);
+        const std::int64_t last_minutes = minutes_of(last_);
         const auto refuse = [&](const std::string& what, const std::string& after = "") {
             throw Error(source + ":" + std::to_string(line) + ": date " + std::string(date) + " " + what + " "
-                          + last_text_ + " on line " + std::to_string(last_line_) + after);
+                          + std::string(last_text_, last_length_) + " on line " + std::to_string(last_line_)
+                          + after);
         };
-        if (minutes <= last_minutes_)
+        if (minutes <= last_minutes)
             refuse("is not after");
         // The difference in words is only written into a refusal.
         std::int64_t steps = 1, difference = 0;
@@ -271,7 +374,7 @@ std::int64_t StampCheck::check(std::string_view date, const std::string& source,
             if (steps == 0)
                 refuse("is in the same year as", ", less than the time step of one year");
         } else if (step_.kind == CalendarStep::Kind::minutes) {
-            difference = minutes - last_minutes_;
+            difference = minutes - last_minutes;
             if (difference < step_.minutes)
                 refuse("is " + apart() + " after", ", less than the time step of " + step_text(step_));
             if (difference % step_.minutes != 0)
@@ -288,14 +391,14 @@ std::int64_t StampCheck::check(std::string_view date, const std::string& source,
     }
     if (missing > 0) {
         gap_from_ = last_;
-        gap_day_form_ = last_text_.size() == 10;
+        gap_day_form_ = last_length_ == 10;
         filled_steps_ += static_cast<std::uint64_t>(missing);
         ++filled_gaps_;
     }
     started_ = true;
     last_ = t;
-    last_minutes_ = minutes;
-    last_text_.assign(date.data(), date.size());
+    last_length_ = static_cast<unsigned char>(std::min<std::size_t>(date.size(), sizeof last_text_));
+    std::memcpy(last_text_, date.data(), last_length_);
     last_line_ = line;
     return missing;
 }

@@ -19,6 +19,16 @@ struct Instant {
 // The instant of a valid date text (see valid_date); YYYY-MM-DD is 00:00.
 Instant instant_of(std::string_view text);
 
+// Reads a date text in one pass: YYYY-MM-DD (00:00) or YYYYMMDDhhmm, a valid
+// Gregorian date and time; false when text is not one.
+bool parse_date(std::string_view text, Instant* t);
+
+// The day after t, at the same time of day.
+Instant next_day(const Instant& t);
+
+// Writes the YYYY-MM-DD form of t's date at out; returns the end.
+char* write_day(const Instant& t, char* out);
+
 // The date code YYYYMMDDhhmm of an instant, as the routines read it.
 double date_code(const Instant& t);
 
@@ -89,6 +99,10 @@ public:
     // between them (0 unless a gap is filled). Throws Error
     // "SOURCE:LINE: date D2 ... D1 on line L1" naming both dates.
     std::int64_t check(std::string_view date, const std::string& source, std::uint64_t line);
+    // The same for a stamp already read: t is the instant of date. A stamp
+    // one step after the one before (or, without a step, later than it) is
+    // told from the calendar fields alone, with no conversion to minutes.
+    std::int64_t check(const Instant& t, std::string_view date, const std::string& source, std::uint64_t line);
     // The k-th missing stamp (from 1) of the gap check() last counted, in the
     // written form of the stamp before the gap where it can hold it
     // (YYYY-MM-DD carries no time of day); a missing month is dated on the
@@ -102,11 +116,13 @@ public:
     std::uint64_t filled_gaps() const { return filled_gaps_; }
 
 private:
+    bool one_step_after_last(const Instant& t) const;
+
     CalendarStep step_;
     bool started_ = false;
     Instant last_{};
-    std::int64_t last_minutes_ = 0;
-    std::string last_text_;
+    char last_text_[12] = {};
+    unsigned char last_length_ = 0;
     std::uint64_t last_line_ = 0;
     Instant gap_from_{};
     bool gap_day_form_ = false;

@@ -40,33 +40,33 @@ Json score_json(int criterion, const orvalis_score& score)
 
 namespace {
 
-Json range(const DatedSeries& series, std::size_t first, std::size_t last)
+Json range(const RowDates& dates, std::size_t first, std::size_t last)
 {
     Json j = Json::object();
-    j["first"] = series.dates[first];
-    j["last"] = series.dates[last];
+    j["first"] = dates.text(first);
+    j["last"] = dates.text(last);
     return j;
 }
 
 } // namespace
 
-Json warmup_json(const DatedSeries& series, const RunWindow& window)
+Json warmup_json(const RowDates& dates, const RunWindow& window)
 {
     if (!window.warmup)
         return nullptr;
-    return range(series, window.warmup_first, window.warmup_last);
+    return range(dates, window.warmup_first, window.warmup_last);
 }
 
-Json period_json(const DatedSeries& series, const RunWindow& window)
+Json period_json(const RowDates& dates, const RunWindow& window)
 {
-    return range(series, window.period_first, window.period_last);
+    return range(dates, window.period_first, window.period_last);
 }
 
-Json filled_json(const DatedSeries& series)
+Json filled_json(std::uint64_t steps, std::uint64_t gaps)
 {
     Json j = Json::object();
-    j["steps"] = series.filled_steps;
-    j["gaps"] = series.filled_gaps;
+    j["steps"] = steps;
+    j["gaps"] = gaps;
     return j;
 }
 

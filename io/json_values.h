@@ -6,7 +6,9 @@
 
 #include "io/json_input.h"
 #include "io/run_window.h"
-#include "io/series_io.h"
+#include "io/row_dates.h"
+
+#include <cstdint>
 #include "orvalis.h"
 
 #include <vector>
@@ -26,11 +28,11 @@ Json score_json(int criterion, const orvalis_score& score);
 
 // {"first": date, "last": date} of the warm-up (null without one) and of
 // the period, dates as written in the file.
-Json warmup_json(const DatedSeries& series, const RunWindow& window);
-Json period_json(const DatedSeries& series, const RunWindow& window);
+Json warmup_json(const RowDates& dates, const RunWindow& window);
+Json period_json(const RowDates& dates, const RunWindow& window);
 
 // {"steps": n, "gaps": k}: the rows filled in gaps of the series' stamps.
-Json filled_json(const DatedSeries& series);
+Json filled_json(std::uint64_t steps, std::uint64_t gaps);
 
 // One line of JSON text (no spaces), followed by a newline.
 std::string json_line(const Json& value);

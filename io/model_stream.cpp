@@ -1,6 +1,7 @@
 #include "io/model_stream.h"
 
 #include "catalog/catalog.h"
+#include "io/block_pipeline.h"
 #include "io/dates.h"
 #include "io/error.h"
 #include "io/function_lookup.h"
@@ -138,16 +139,10 @@ private:
 template <class ReadBlock>
 void run_blocks(ReadBlock read_block, BlockRunner& runner)
 {
-    std::future<std::shared_ptr<RowBlock>> next = std::async(std::launch::async, read_block);
-    for (;;) {
-        const std::shared_ptr<RowBlock> block = next.get();
-        if (!block->last)
-            next = std::async(std::launch::async, read_block);
+    read_ahead(read_block, [&runner](std::shared_ptr<RowBlock> block) {
         runner.run(block->n, block->P.data(), block->E.data(),
                    [block](std::size_t i) { return block->dates.get(i); });
-        if (block->last)
-            return;
-    }
+    });
 }
 
 // Gaps filled in the stamps of a series, reported once its output is written.

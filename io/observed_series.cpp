@@ -1,9 +1,14 @@
 #include "io/observed_series.h"
 
 #include "io/error.h"
+#include "io/function_lookup.h"
+#include "io/series_io.h"
 #include "io/text_io.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <string_view>
 
@@ -11,14 +16,9 @@ namespace orvalis::io {
 
 namespace {
 
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
+constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
+
+std::string_view trim(std::string_view s) { return trim_field(s); }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b)
 {
@@ -31,8 +31,6 @@ bool equals_ignoring_case(std::string_view a, std::string_view b)
     }
     return true;
 }
-
-constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
 // The observed flow of a field, NaN when missing; false when the field is
 // not a number. Numbers are read as every other column's (read_number).
@@ -51,67 +49,338 @@ bool parse_observed(std::string_view field, double* value)
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The rows of the lines of a dated series (a date column, then one number
+// per name), checked as the dated series readers check them, with the
+// same messages: an optional header first, blank lines skipped, the
+// calendar of the stamps kept, a gap filled with rows of missing values.
+class DatedLines {
+public:
+    DatedLines(std::string source, std::vector<std::string> names, const CalendarStep& calendar)
+        : source_(std::move(source)), names_(std::move(names)), values_(names_.size()), stamps_(calendar)
+    {
+    }
+
+    // Reads one line, numbered line; returns false for a blank or header
+    // line, else true with missing() the rows filled in a gap before it.
+    // Throws Error for a line refused.
+    bool read(std::string_view text, std::uint64_t line)
+    {
+        missing_ = 0;
+        if (trim(text).empty())
+            return false;
+        split_line(text, &fields_);
+        const bool header = first_line_ && (fields_[0].empty() || !is_digit(fields_[0].front()));
+        first_line_ = false;
+        if (header)
+            return false;
+        const std::size_t expected = names_.size() + 1;
+        const auto where = [&] { return source_ + ":" + std::to_string(line) + ": "; };
+        if (fields_.size() < expected)
+            throw Error(where() + "missing " + names_[fields_.size() - 1] + " column (expected "
+                          + std::to_string(expected) + " columns, found " + std::to_string(fields_.size()) + ")");
+        if (fields_.size() > expected)
+            throw Error(where() + "expected " + std::to_string(expected) + " columns, found "
+                          + std::to_string(fields_.size()));
+        if (!valid_date(fields_[0]))
+            throw Error(where() + "invalid date " + quote_field(fields_[0]) + " (expected YYYY-MM-DD or YYYYMMDDhhmm)");
+        for (std::size_t c = 0; c < names_.size(); ++c)
+            if (!read_number(fields_[c + 1], &values_[c]))
+                throw Error(where() + "cannot read " + names_[c] + " " + quote_field(fields_[c + 1]));
+        missing_ = stamps_.check(fields_[0], source_, line);
+        ++rows_;
+        return true;
+    }
+
+    // The row's date and values (until the next read).
+    std::string_view date() const { return fields_[0]; }
+    double value(std::size_t c) const { return values_[c]; }
+    std::int64_t missing() const { return missing_; }
+    // The k-th stamp (from 1) of the gap before the row.
+    std::string_view missing_stamp(std::int64_t k) { return stamps_.missing_stamp(k, stamp_); }
+    std::uint64_t rows() const { return rows_; }
+    const StampCheck& stamps() const { return stamps_; }
+    const std::string& source() const { return source_; }
+
+private:
+    std::string source_;
+    std::vector<std::string> names_;
+    std::vector<double> values_;
+    std::vector<std::string_view> fields_;
+    StampCheck stamps_;
+    bool first_line_ = true;
+    std::int64_t missing_ = 0;
+    std::uint64_t rows_ = 0;
+    char stamp_[12] = {};
+};
+
+// The stamp of a date text as a row holds it.
+void stamp_of(std::string_view date, std::int64_t* minutes, bool* code_form)
+{
+    *minutes = minutes_of(instant_of(date));
+    *code_form = date.size() != 10;
+}
+
+// A dated series of one value column read whole (the PE of --pe-from):
+// every line read, then the first refusal of its rows, if any, in
+// *refusal.
+struct DatedColumn {
+    RowDates dates;
+    std::vector<double> values;
+};
+
+DatedColumn read_dated_column(LineReader& lines, const std::string& name, const CalendarStep& calendar,
+                              std::string* refusal)
+{
+    DatedColumn d;
+    DatedLines rows(lines.source(), {name}, calendar);
+    std::string_view text;
+    while (lines.next(&text)) {
+        if (!refusal->empty())
+            continue;
+        try {
+            if (!rows.read(text, lines.line_number()))
+                continue;
+        } catch (const Error& e) {
+            *refusal = e.what();
+            continue;
+        }
+        for (std::int64_t k = 1; k <= rows.missing(); ++k) {
+            std::int64_t minutes = 0;
+            bool code = false;
+            stamp_of(rows.missing_stamp(k), &minutes, &code);
+            d.dates.push(minutes, code, 0);
+            d.values.push_back(kMissing);
+        }
+        std::int64_t minutes = 0;
+        bool code = false;
+        stamp_of(rows.date(), &minutes, &code);
+        d.dates.push(minutes, code, lines.line_number());
+        d.values.push_back(rows.value(0));
+    }
+    if (refusal->empty() && rows.rows() == 0)
+        *refusal = lines.source() + ": no data rows";
+    return d;
+}
+
+constexpr std::int64_t kMinutesPerDay = 1440;
+
+// PE of steps longer than a day: the total of ETP's daily values over the
+// days of each row, from the row's day up to the next row's day (calendar
+// months for monthly rows); the last row spans the time step, or its
+// calendar month when it is dated on the first of a month and the step is a
+// month long (28 to 31 days).
+std::vector<double> pe_totals_by_row(const ObservedSeries& s, double step_hours, double latitude,
+                                     const std::vector<double>& temperatures, TraceSink sink)
+{
+    const std::size_t n = s.size();
+    std::vector<std::int64_t> first_day(n + 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        first_day[i] = s.dates.minutes(i) / kMinutesPerDay;
+        if (i > 0 && first_day[i] <= first_day[i - 1])
+            throw Error(s.source + ":" + std::to_string(s.dates.line(i)) + ": date " + s.dates.text(i)
+                          + " is not after the date before it; PE totals need increasing dates");
+    }
+    const Instant last = instant_at(s.dates.minutes(n - 1));
+    if (last.day == 1 && is_monthly_step(step_hours)) {
+        const Instant next = last.month == 12 ? Instant{last.year + 1, 1, 1, 0, 0} : Instant{last.year, last.month + 1, 1, 0, 0};
+        first_day.back() = minutes_of(next) / kMinutesPerDay;
+    } else {
+        first_day.back() = first_day[n - 1] + std::llround(step_hours / 24.0);
+    }
+    const std::size_t days = static_cast<std::size_t>(first_day.back() - first_day.front());
+    const Instant start = instant_at(first_day.front() * kMinutesPerDay);
+    const std::vector<double> daily = run_etp(days, 24.0, latitude, temperatures, start, sink);
+    std::vector<double> totals(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::int64_t d = first_day[i]; d < first_day[i + 1]; ++d)
+            totals[i] += daily[static_cast<std::size_t>(d - first_day.front())];
+    return totals;
+}
+
+bool is_stdin(const std::string& file) { return file.empty() || file == "-"; }
+
+// The shortest row of a layout: a day, one-character numbers, no
+// observation, and the line's end.
+constexpr std::size_t kShortestRow = 16;
+
 } // namespace
+
+struct ObservedScan::Lines {
+    Lines(const std::string& file, bool pe_column, const CalendarStep& calendar)
+        : reader(file), expected(pe_column ? 4 : 3), layout(pe_column ? "date,rainfall,PE,observed" : "date,rainfall,observed"),
+          forcing(reader.source(), pe_column ? std::vector<std::string>{"rainfall", "PE"} : std::vector<std::string>{"rainfall"},
+                  calendar),
+          pe_column(pe_column)
+    {
+    }
+    LineReader reader;
+    std::size_t expected;
+    const char* layout;
+    DatedLines forcing;
+    bool pe_column;
+};
+
+ObservedScan::ObservedScan(const std::string& file, bool pe_column, const CalendarStep& calendar)
+    : lines_(std::make_unique<Lines>(file, pe_column, calendar))
+{
+}
+
+ObservedScan::~ObservedScan() = default;
+
+const std::string& ObservedScan::source() const { return lines_->reader.source(); }
+std::uint64_t ObservedScan::filled_steps() const { return lines_->forcing.stamps().filled_steps(); }
+std::uint64_t ObservedScan::filled_gaps() const { return lines_->forcing.stamps().filled_gaps(); }
+
+std::string ObservedScan::scan(const std::function<void(const ObservedRow&)>& row)
+{
+    Lines& l = *lines_;
+    LineReader& lines = l.reader;
+    const std::string& source = lines.source();
+    // Two readings of each line, as if one after the other: the observed
+    // column and the number of fields of the whole line, and the forcing
+    // (the line without its last field) as a dated series. The observed
+    // flows wait in order for the forcing rows they belong to.
+    std::string observed_refusal, forcing_refusal;
+    std::deque<double> waiting;
+    bool first_line = true;
+    std::string_view line;
+    while (lines.next(&line)) {
+        if (!observed_refusal.empty())
+            continue; // the rest of the file read for refusals of its own
+        const std::uint64_t number = lines.line_number();
+        const std::size_t last_comma = line.rfind(',');
+        const std::string_view forcing_line = last_comma == std::string_view::npos ? line : line.substr(0, last_comma);
+        if (!trim(line).empty()) {
+            const std::string_view first_field = trim(line.substr(0, line.find(',')));
+            const bool header = first_line && (first_field.empty() || !is_digit(first_field.front()));
+            first_line = false;
+            if (!header) {
+                const auto where = [&] { return source + ":" + std::to_string(number) + ": "; };
+                std::size_t fields = 1;
+                for (char c : line)
+                    fields += c == ',';
+                double value = 0.0;
+                const std::string_view field = trim(line.substr(last_comma + 1));
+                if (fields != l.expected)
+                    observed_refusal = where() + "expected " + std::to_string(l.expected) + " columns " + l.layout
+                                       + ", found " + std::to_string(fields);
+                else if (!parse_observed(field, &value))
+                    observed_refusal = where() + "cannot read observed flow " + quote_field(field);
+                else
+                    waiting.push_back(value);
+            }
+        }
+        if (!forcing_refusal.empty() || !observed_refusal.empty())
+            continue;
+        try {
+            if (!l.forcing.read(forcing_line, number))
+                continue;
+        } catch (const Error& e) {
+            forcing_refusal = e.what();
+            continue;
+        }
+        for (std::int64_t k = 1; k <= l.forcing.missing(); ++k) {
+            ObservedRow r{0, false, 0, kMissing, kMissing, kMissing};
+            stamp_of(l.forcing.missing_stamp(k), &r.minutes, &r.code_form);
+            row(r);
+        }
+        ObservedRow r{0, false, number, l.forcing.value(0), l.pe_column ? l.forcing.value(1) : kMissing, kMissing};
+        stamp_of(l.forcing.date(), &r.minutes, &r.code_form);
+        if (!waiting.empty()) {
+            r.observed = waiting.front();
+            waiting.pop_front();
+        }
+        row(r);
+    }
+    if (!observed_refusal.empty())
+        throw Error(observed_refusal);
+    if (forcing_refusal.empty() && l.forcing.rows() == 0)
+        forcing_refusal = source + ": no data rows";
+    return forcing_refusal;
+}
+
+bool readable_again(const std::string& file)
+{
+    struct stat st;
+    return !is_stdin(file) && ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::size_t rows_at_most(const std::string& file, std::size_t row_bytes)
+{
+    struct stat st;
+    if (is_stdin(file) ? ::fstat(0, &st) != 0 : ::stat(file.c_str(), &st) != 0)
+        return 0;
+    return S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) / row_bytes + 1 : 0;
+}
 
 ObservedSeries read_observed_series(const std::string& file, const PeOptions& pe, double step_hours,
                                     bool fill_gaps)
 {
-    const InputText input = read_input(file);
-    const bool pe_column = pe.pe_from.empty() && !site_given(pe.site);
-    const std::size_t expected = pe_column ? 4 : 3;
-    const char* const layout = pe_column ? "date,rainfall,PE,observed" : "date,rainfall,observed";
+    const bool from_file = !pe.pe_from.empty();
+    const bool from_site = site_given(pe.site);
+    const bool pe_column = !from_file && !from_site;
+    const CalendarStep calendar = calendar_step(step_hours, fill_gaps);
 
-    // The observed flow of each data line, and the text without it, whose
-    // lines keep their numbers for the messages of the forcing reader.
-    std::vector<double> observed;
-    std::string forcing_text;
-    std::string_view text = input.text;
-    std::uint64_t line_number = 0;
-    bool first_line = true;
-    while (!text.empty()) {
-        if (line_number == 0 && text.substr(0, 3) == "\xEF\xBB\xBF")
-            text.remove_prefix(3);
-        const std::size_t newline = text.find('\n');
-        const std::string_view line = text.substr(0, newline);
-        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
-        ++line_number;
-        const std::size_t last_comma = line.rfind(',');
-        forcing_text += last_comma == std::string_view::npos ? line : line.substr(0, last_comma);
-        forcing_text += '\n';
-        if (trim(line).empty())
-            continue;
-        const std::string_view first_field = trim(line.substr(0, line.find(',')));
-        const bool header = first_line && (first_field.empty() || !is_digit(first_field.front()));
-        first_line = false;
-        if (header)
-            continue;
-        const auto where = [&] { return input.source + ":" + std::to_string(line_number) + ": "; };
-        std::size_t fields = 1;
-        for (char c : line)
-            fields += c == ',';
-        if (fields != expected)
-            throw Error(where() + "expected " + std::to_string(expected) + " columns " + layout + ", found "
-                          + std::to_string(fields));
-        const std::string_view field = trim(line.substr(last_comma + 1));
-        double value = 0.0;
-        if (!parse_observed(field, &value))
-            throw Error(where() + "cannot read observed flow " + quote_field(field));
-        observed.push_back(value);
-    }
+    ObservedScan scan(file, pe_column, calendar);
+    ObservedSeries s;
+    s.source = scan.source();
+    const std::size_t rows = rows_at_most(file, kShortestRow);
+    s.dates.reserve(rows);
+    s.rainfall.reserve(rows);
+    s.pe.reserve(pe_column ? rows : 0);
+    s.observed.reserve(rows);
+    const std::string refusal = scan.scan([&](const ObservedRow& r) {
+        s.dates.push(r.minutes, r.code_form, r.line);
+        s.rainfall.push_back(r.rainfall);
+        if (pe_column)
+            s.pe.push_back(r.pe);
+        s.observed.push_back(r.observed);
+    });
+    s.filled_steps = scan.filled_steps();
+    s.filled_gaps = scan.filled_gaps();
 
-    ObservedSeries series;
-    series.forcing = read_rainfall_and_pe(InputText{input.source, forcing_text}, pe, step_hours, fill_gaps);
-    if (series.forcing.filled_steps > 0) {
-        // The rows filled in gaps of the stamps have no observation.
-        std::vector<double> all;
-        all.reserve(series.forcing.lines.size());
-        std::size_t next = 0;
-        for (std::uint64_t line : series.forcing.lines)
-            all.push_back(line == 0 ? kMissing : observed[next++]);
-        observed = std::move(all);
+    // The PE options are checked once the lines are, before the rows.
+    if (from_file && from_site)
+        throw Error("--pe-from and --lat/--lat-deg/--temps: give PE one way");
+    if (from_file && s.source == "<stdin>" && is_stdin(pe.pe_from))
+        throw Error("--pe-from: the input and the PE file cannot both be standard input");
+    if (pe_column) {
+        if (!refusal.empty())
+            throw Error(refusal);
+        return s;
     }
-    series.observed = std::move(observed);
-    return series;
+    if (from_site) {
+        const double latitude = site_latitude(pe.site);
+        const std::vector<double> temperatures = site_temperatures(pe.site);
+        if (!refusal.empty())
+            throw Error(refusal);
+        const TraceSink sink = pe.trace ? TraceSink::standard_error : TraceSink::discard;
+        s.pe = step_hours > 24.0 ? pe_totals_by_row(s, step_hours, latitude, temperatures, sink)
+                                 : run_etp(s.size(), step_hours, latitude, temperatures,
+                                           instant_at(s.dates.minutes(0)), sink);
+        return s;
+    }
+    // PE from a file of its own, read whole before the rows of either are
+    // judged.
+    LineReader pe_lines(pe.pe_from);
+    std::string pe_refusal;
+    DatedColumn column = read_dated_column(pe_lines, "pe", calendar, &pe_refusal);
+    if (!refusal.empty())
+        throw Error(refusal);
+    if (!pe_refusal.empty())
+        throw Error(pe_refusal);
+    const std::string& pe_source = pe_lines.source();
+    const std::size_t n = std::min(s.size(), column.dates.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (s.dates.minutes(i) != column.dates.minutes(i))
+            throw Error(pe_source + ":" + std::to_string(column.dates.line(i)) + ": date " + column.dates.text(i)
+                          + " differs from the rainfall date " + s.dates.text(i) + " of " + s.source + ":"
+                          + std::to_string(s.dates.line(i)));
+    if (s.size() != column.dates.size())
+        throw Error(pe_source + ": " + std::to_string(column.dates.size()) + " PE rows for "
+                      + std::to_string(s.size()) + " rainfall rows of " + s.source);
+    s.pe = std::move(column.values);
+    return s;
 }
 
 } // namespace orvalis::io

@@ -7,6 +7,7 @@
 #include "orvalis.h"
 #include "report/water_balance.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvalis::io {
@@ -17,9 +18,9 @@ const Instant kEpoch = {1970, 1, 1, 0, 0};
 
 std::string rows_text(std::size_t n) { return std::to_string(n) + (n == 1 ? " row" : " rows"); }
 
-std::string range_text(const DatedSeries& s, std::size_t first, std::size_t last)
+std::string range_text(const RowDates& dates, std::size_t first, std::size_t last)
 {
-    return s.dates[first] + " to " + s.dates[last] + " (" + rows_text(last + 1 - first) + ")";
+    return dates.text(first) + " to " + dates.text(last) + " (" + rows_text(last + 1 - first) + ")";
 }
 
 std::string join_names(const std::vector<std::string>& names)
@@ -40,55 +41,70 @@ std::string params_text(const ModelInfo& model, const std::vector<double>& param
     return text;
 }
 
-// The run over the rows of the window: the leading rows left out of the
-// criteria first, then the period, the state at the split kept for the
-// period's balance.
-struct WindowRun {
-    StateRunResults results;
-    std::vector<double> start, split, end;
-};
+// Rows of the model run at a time: the results of one block are held, not
+// those of the whole run.
+constexpr std::size_t kBlockRows = std::size_t{1} << 16;
 
-void append(StateRunResults& to, const StateRunResults& from)
-{
-    to.columns.resize(from.columns.size());
-    for (std::size_t k = 0; k < from.columns.size(); ++k)
-        to.columns[k].insert(to.columns[k].end(), from.columns[k].begin(), from.columns[k].end());
-}
+// The run over the rows of the window, in blocks, the model's state
+// carried from one to the next: the leading rows left out of the criteria
+// first, then the period. Keeps the flows, the states at the start, at the
+// split and at the end, and the sums the balances need.
+struct WindowRun {
+    std::vector<double> flow;
+    std::vector<double> start, split, end;
+    report::RunSums whole, period;
+};
 
 WindowRun run_window(const RunReport& r)
 {
     const ModelInfo& model = *r.model;
     const RunWindow& w = r.window;
-    const double* P = r.series->forcing.columns[0].data() + w.first();
-    const double* E = r.series->forcing.columns[1].data() + w.first();
+    const double* P = r.series->rainfall.data() + w.first();
+    const double* E = r.series->pe.data() + w.first();
     WindowRun run;
     run.start = initial_state(model, r.params, r.fill);
     std::vector<double> state = run.start;
+    run.flow.resize(w.rows());
+    StateRunResults block;
+    // The exchange a balance sums: the one the model computes (GR4J, GR2M)
+    // or the one each step actually made (GR5J, GR6J); GR1A has neither,
+    // nor an effective rainfall.
+    const auto data_of = [](const std::vector<double>* column) { return column ? column->data() : nullptr; };
+    const auto run_rows = [&](std::size_t from, std::size_t to, report::RunSums* period) {
+        for (std::size_t at = from; at < to; at += kBlockRows) {
+            const std::size_t m = std::min(kBlockRows, to - at);
+            run_from_state_into(model, m, P + at, E + at, r.step, r.params, state, "--fill", &block);
+            const std::vector<double>& flow = block.flow();
+            const std::vector<double>* exchange = block.column(model, "exchange");
+            if (exchange == nullptr)
+                exchange = block.column(model, "actual_exchange");
+            const double* F = data_of(exchange);
+            const double* Pr = data_of(block.column(model, "effective_rainfall"));
+            std::copy(flow.begin(), flow.end(), run.flow.begin() + static_cast<std::ptrdiff_t>(at));
+            run.whole.add(m, flow.data(), F, Pr);
+            if (period)
+                period->add(m, flow.data(), F, Pr);
+        }
+    };
     const std::size_t excluded = w.excluded();
-    if (excluded > 0)
-        run.results = run_from_state(model, excluded, P, E, r.step, r.params, state, "--fill");
+    run_rows(0, excluded, nullptr);
     run.split = state;
-    append(run.results, run_from_state(model, w.rows() - excluded, P + excluded, E + excluded, r.step, r.params, state,
-                                       "--fill"));
+    run_rows(excluded, w.rows(), &run.period);
     run.end = state;
     return run;
 }
 
-report::WaterBalance balance_of(const ModelInfo& model, std::size_t from, std::size_t n, const double* P,
-                                const double* E, const std::vector<double>& start, const std::vector<double>& end,
-                                const StateRunResults& results)
+report::WaterBalance balance_of(const ModelInfo& model, std::size_t n, const double* P, const double* E,
+                                const std::vector<double>& start, const std::vector<double>& end,
+                                const report::RunSums& sums)
 {
-    if (model.code == ORVALIS_MODEL_GR1A)
-        return report::gr1a_water_balance(n, P + from, E + from, start.data(), results.flow().data() + from);
-    const auto f = model.code == ORVALIS_MODEL_GR4J   ? report::gr4j_water_balance
-                   : model.code == ORVALIS_MODEL_GR5J ? report::gr5j_water_balance
-                   : model.code == ORVALIS_MODEL_GR6J ? report::gr6j_water_balance
-                                                      : report::gr2m_water_balance;
-    const std::vector<double>* exchange = results.column(model, "exchange");
-    if (exchange == nullptr)
-        exchange = results.column(model, "actual_exchange");
-    return f(n, P + from, E + from, start.data(), end.data(), results.flow().data() + from, exchange->data() + from,
-             results.column(model, "effective_rainfall")->data() + from);
+    switch (model.code) {
+    case ORVALIS_MODEL_GR4J: return report::gr4j_water_balance(n, P, E, start.data(), end.data(), sums);
+    case ORVALIS_MODEL_GR5J: return report::gr5j_water_balance(n, P, E, start.data(), end.data(), sums);
+    case ORVALIS_MODEL_GR6J: return report::gr6j_water_balance(n, P, E, start.data(), end.data(), sums);
+    case ORVALIS_MODEL_GR1A: return report::gr1a_water_balance(n, P, E, start.data(), sums);
+    default: return report::gr2m_water_balance(n, P, E, start.data(), end.data(), sums);
+    }
 }
 
 } // namespace
@@ -102,31 +118,22 @@ std::string criterion_in_words(int criterion, int transform)
            + (transform >= 0 && transform < ORVALIS_TRANSFORMS ? flows[transform] : "flows");
 }
 
-// The rows of a series the report shows: those of the run window.
-std::vector<double> window_rows(const RunWindow& w, const std::vector<double>& v)
-{
-    const std::size_t first = w.first();
-    const std::size_t n = w.rows();
-    return std::vector<double>(v.begin() + static_cast<std::ptrdiff_t>(first),
-                               v.begin() + static_cast<std::ptrdiff_t>(first + n));
-}
-
 // The simulated flows of the report and, when the model runs here, the
 // water balances of the whole run and of the evaluation period.
-void simulate_and_balance(const RunReport& r, report::ReportContent& c)
+void simulate_and_balance(const RunReport& r, report::ReportContent& c, std::vector<double>* simulated)
 {
     const ModelInfo& model = *r.model;
     const RunWindow& w = r.window;
     const std::size_t n = w.rows();
     if (r.simulated.empty()) {
-        const WindowRun run = run_window(r);
-        c.simulated = run.results.flow();
-        c.balances.push_back({"whole run", balance_of(model, 0, n, c.rainfall.data(), c.pe.data(), run.start, run.end,
-                                                      run.results)});
-        if (w.excluded() > 0)
-            c.balances.push_back({"evaluation period",
-                                  balance_of(model, w.excluded(), n - w.excluded(), c.rainfall.data(), c.pe.data(),
-                                             run.split, run.end, run.results)});
+        WindowRun run = run_window(r);
+        const std::size_t e = w.excluded();
+        c.balances.push_back({"whole run", balance_of(model, n, c.rainfall, c.pe, run.start, run.end, run.whole)});
+        if (e > 0)
+            c.balances.push_back({"evaluation period", balance_of(model, n - e, c.rainfall + e, c.pe + e, run.split,
+                                                                  run.end, run.period)});
+        *simulated = std::move(run.flow);
+        c.simulated = simulated->data();
         c.balance_note =
             model.code == ORVALIS_MODEL_GR4J
                 ? "Depths summed over the rows. Actual evaporation is what left the production store "
@@ -147,7 +154,7 @@ void simulate_and_balance(const RunReport& r, report::ReportContent& c)
                   "change is counted with the routing store's); the residual is rounding. Unit "
                   "hydrographs: the water still travelling in them, end minus start.";
     } else {
-        c.simulated = window_rows(w, r.simulated);
+        c.simulated = r.simulated.data() + w.first();
         c.balance_note = "The simulated flows were read from a file, not run here: the balance needs the model run "
                          "(give --params with the forcing).";
     }
@@ -157,7 +164,7 @@ void simulate_and_balance(const RunReport& r, report::ReportContent& c)
 void describe_run(const RunReport& r, report::ReportContent& c)
 {
     const ModelInfo& model = *r.model;
-    const DatedSeries& forcing = r.series->forcing;
+    const RowDates& dates = r.series->dates;
     const RunWindow& w = r.window;
     const std::size_t first = w.first();
     const std::size_t n = w.rows();
@@ -165,7 +172,7 @@ void describe_run(const RunReport& r, report::ReportContent& c)
     for (std::size_t i = w.excluded(); i < n; ++i)
         observed += c.observed[i] >= 0.0 ? 1 : 0;
     // The file's span: its dates increase, so its first and last rows.
-    c.subtitle = std::string(model.function) + ", " + forcing.dates.front() + " to " + forcing.dates.back()
+    c.subtitle = std::string(model.function) + ", " + dates.text(0) + " to " + dates.text(dates.size() - 1)
                  + ", time step " + format_number(r.step) + " h";
     c.run.push_back({"input", join_names(r.inputs)});
     c.run.push_back({"model", std::string(model.function) + ", time step " + format_number(r.step) + " h"});
@@ -173,15 +180,15 @@ void describe_run(const RunReport& r, report::ReportContent& c)
         c.run.push_back({"parameters", params_text(model, r.params)});
         c.run.push_back({"start", "fill fractions " + format_number(r.fill[0]) + ", " + format_number(r.fill[1])});
     }
-    c.run.push_back({"rows run", range_text(forcing, first, w.period_last)});
-    c.run.push_back({"warm-up", w.warmup ? range_text(forcing, w.warmup_first, w.warmup_last) : "none"});
-    c.run.push_back({"evaluation period", range_text(forcing, w.period_first, w.period_last) + ", "
+    c.run.push_back({"rows run", range_text(dates, first, w.period_last)});
+    c.run.push_back({"warm-up", w.warmup ? range_text(dates, w.warmup_first, w.warmup_last) : "none"});
+    c.run.push_back({"evaluation period", range_text(dates, w.period_first, w.period_last) + ", "
                                               + std::to_string(observed) + " with an observed flow"});
 }
 
 std::string run_report_page(const RunReport& r)
 {
-    const DatedSeries& forcing = r.series->forcing;
+    const ObservedSeries& s = *r.series;
     const RunWindow& w = r.window;
     const std::size_t first = w.first();
     const std::size_t n = w.rows();
@@ -197,17 +204,21 @@ std::string run_report_page(const RunReport& r)
     c.calibrated_transform = r.calibrated_transform;
     c.calibration = r.calibration;
 
+    // The rows of the window, read in place; the months a byte a row, the
+    // times computed for the rows drawn.
+    std::vector<unsigned char> months(n);
+    for (std::size_t i = 0; i < n; ++i)
+        months[i] = static_cast<unsigned char>(instant_at(s.dates.minutes(first + i)).month);
     const std::int64_t epoch = minutes_of(kEpoch);
-    for (std::size_t i = first; i < first + n; ++i) {
-        const Instant t = instant_of(forcing.dates[i]);
-        c.times.push_back(static_cast<double>(minutes_of(t) - epoch) * 60.0);
-        c.months.push_back(t.month);
-    }
-    c.rainfall = window_rows(w, forcing.columns[0]);
-    c.pe = window_rows(w, forcing.columns[1]);
-    c.observed = window_rows(w, r.series->observed);
+    c.rows = n;
+    c.months = months.data();
+    c.rainfall = s.rainfall.data() + first;
+    c.pe = s.pe.data() + first;
+    c.observed = s.observed.data() + first;
+    c.time = [&s, first, epoch](std::size_t i) { return static_cast<double>(s.dates.minutes(first + i) - epoch) * 60.0; };
 
-    simulate_and_balance(r, c);
+    std::vector<double> simulated;
+    simulate_and_balance(r, c, &simulated);
     describe_run(r, c);
     return report::report_page(c);
 }

@@ -18,7 +18,7 @@ namespace orvalis::io {
 
 struct RunReport {
     const ModelInfo* model = nullptr;
-    const ObservedSeries* series = nullptr; // forcing (rainfall, PE) and observed flow of every row
+    const ObservedSeries* series = nullptr; // rainfall, PE and observed flow of every row
     RunWindow window;
     double step = 24.0;
     std::vector<double> params; // empty when simulated is given

@@ -4,7 +4,7 @@
 #ifndef ORVALIS_IO_RUN_WINDOW_H
 #define ORVALIS_IO_RUN_WINDOW_H
 
-#include "io/series_io.h"
+#include "io/row_dates.h"
 
 #include <cstddef>
 #include <string>
@@ -37,11 +37,11 @@ struct RunWindow {
 //   period default: every row after the warm-up.
 // A period given after a gap following the warm-up is run through the gap,
 // which the criteria leave out too; a period starting before the warm-up
-// ends is refused. Throws Error naming the file (series.source) for a
+// ends is refused. Throws Error naming the file (source) for a
 // date that is no row of it, a FIRST after its LAST, or a window leaving no
 // row to evaluate.
-RunWindow choose_window(const DatedSeries& series, const std::string& warmup, const std::string& period,
-                        double step_hours);
+RunWindow choose_window(const RowDates& dates, const std::string& source, const std::string& warmup,
+                        const std::string& period, double step_hours);
 
 // Checks the form of a --warmup or --period value before any file is read.
 void check_window_option(const std::string& text, const std::string& option, bool none_allowed);

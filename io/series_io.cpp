@@ -17,28 +17,6 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Value of the digits text[pos .. pos+count-1], or -1 when one is not a digit.
-int digits_value(std::string_view text, std::size_t pos, std::size_t count)
-{
-    int value = 0;
-    for (std::size_t i = pos; i < pos + count; ++i) {
-        if (!is_digit(text[i]))
-            return -1;
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
-}
-
-bool valid_calendar_day(int year, int month, int day)
-{
-    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 1 || month < 1 || month > 12 || day < 1)
-        return false;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    const int length = month == 2 && leap ? 29 : kDays[month - 1];
-    return day <= length;
-}
-
 bool parse_number(std::string_view field, double* value) { return read_number(field, value); }
 
 std::string quoted(std::string_view s) { return quote_field(s); }
@@ -66,22 +44,8 @@ InputText read_input(const std::string& file)
 
 bool valid_date(std::string_view text)
 {
-    if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
-        const int year = digits_value(text, 0, 4);
-        const int month = digits_value(text, 5, 2);
-        const int day = digits_value(text, 8, 2);
-        return year >= 0 && month >= 0 && day >= 0 && valid_calendar_day(year, month, day);
-    }
-    if (text.size() == 12) {
-        const int year = digits_value(text, 0, 4);
-        const int month = digits_value(text, 4, 2);
-        const int day = digits_value(text, 6, 2);
-        const int hour = digits_value(text, 8, 2);
-        const int minute = digits_value(text, 10, 2);
-        return year >= 0 && month >= 0 && day >= 0 && hour >= 0 && minute >= 0
-               && valid_calendar_day(year, month, day) && hour <= 23 && minute <= 59;
-    }
-    return false;
+    Instant t;
+    return parse_date(text, &t);
 }
 
 namespace {
@@ -158,12 +122,15 @@ bool DatedReader::next()
         if (fields_.size() > expected)
             throw Error(where() + "expected " + std::to_string(expected) + " columns, found "
                           + std::to_string(fields_.size()));
-        if (!valid_date(fields_[0]))
+        // The date read once: checked here, its fields then compared with
+        // the stamp before.
+        Instant stamp;
+        if (!parse_date(fields_[0], &stamp))
             throw Error(where() + "invalid date " + quoted(fields_[0]) + " (expected YYYY-MM-DD or YYYYMMDDhhmm)");
         for (std::size_t c = 0; c < names_.size(); ++c)
             if (!parse_number(fields_[c + 1], &values_[c]))
                 throw Error(where() + "cannot read " + names_[c] + " " + quoted(fields_[c + 1]));
-        const std::int64_t missing = stamps_.check(fields_[0], source(), this->line());
+        const std::int64_t missing = stamps_.check(stamp, fields_[0], source(), this->line());
         if (missing > 0) {
             // The gap's rows come first, then this one (gap_left_ counts it).
             row_after_gap_ = values_;
@@ -204,8 +171,9 @@ DatedSeries read_all(DatedReader& reader, std::size_t columns)
 
 } // namespace
 
-NumberReader::NumberReader(const std::string& file, std::size_t columns, std::string what)
-    : lines_(std::make_unique<LineReader>(file)), columns_(columns), what_(std::move(what)), values_(columns)
+NumberReader::NumberReader(const std::string& file, std::size_t columns, std::string what, bool second_mark)
+    : lines_(std::make_unique<LineReader>(file)), columns_(columns), what_(std::move(what)), values_(columns),
+      second_mark_(second_mark)
 {
 }
 
@@ -217,6 +185,8 @@ bool NumberReader::next()
 {
     std::string_view line;
     while (lines_->next(&line)) {
+        if (second_mark_ && lines_->line_number() == 1 && line.substr(0, 3) == "\xEF\xBB\xBF")
+            line.remove_prefix(3);
         if (trim(line).empty())
             continue;
         split_line(line, &fields_);
@@ -226,6 +196,16 @@ bool NumberReader::next()
         if (header)
             continue;
         const auto where = [&] { return source() + ":" + std::to_string(lines_->line_number()) + ": "; };
+        if (columns_ == 0 && rows_ == 0) {
+            // Any number of columns: as many as the first row has.
+            columns_ = fields_.size();
+            values_.resize(columns_);
+            first_row_line_ = lines_->line_number();
+            any_columns_ = true;
+        }
+        if (any_columns_ && fields_.size() != columns_)
+            throw Error(where() + "expected " + std::to_string(columns_) + " columns as on line "
+                          + std::to_string(first_row_line_) + ", found " + std::to_string(fields_.size()));
         if (fields_.size() != columns_)
             throw Error(where() + "expected " + std::to_string(columns_) + (columns_ == 1 ? " column" : " columns")
                           + ", found " + std::to_string(fields_.size()));

@@ -102,13 +102,19 @@ private:
 };
 
 // Rows of a fixed number of numbers one at a time, in the format and with
-// the messages of parse_number_rows.
+// the messages of parse_number_rows (columns 0: as many as the first row
+// has). second_mark drops a second byte-order mark at the head of the first
+// line, as reading the text whole and then its lines does.
 class NumberReader {
 public:
-    NumberReader(const std::string& file, std::size_t columns, std::string what);
+    NumberReader(const std::string& file, std::size_t columns, std::string what, bool second_mark = false);
     ~NumberReader();
     bool next();
     double value(std::size_t c) const { return values_[c]; }
+    const double* values() const { return values_.data(); }
+    // Numbers a row: those of the first row when any number was allowed.
+    std::size_t columns() const { return columns_; }
+    std::uint64_t rows() const { return rows_; }
     const std::string& source() const;
 
 private:
@@ -119,6 +125,9 @@ private:
     std::vector<std::string_view> fields_;
     bool first_line_ = true;
     std::uint64_t rows_ = 0;
+    bool second_mark_ = false;
+    bool any_columns_ = false;
+    std::uint64_t first_row_line_ = 0;
 };
 
 // Rows of numbers read from CSV without a date column.

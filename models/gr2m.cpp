@@ -3,6 +3,7 @@
 // exchange multiplier. The time step length only sets the percolation scale.
 #include "models/gr2m_steps.h"
 #include "internal/missing_values.h"
+#include "numerics/deterministic_math.h"
 #include "orvalis.h"
 
 #include <cmath>
@@ -46,7 +47,7 @@ void gr2m_steps(const Gr2mSetup& setup, Gr2mStores& stores, int n, const double*
             const double Pn = P - E;
             double w = Pn / X1;
             if (w >= 13.0) w = 13.0;
-            const double t = std::tanh(w);
+            const double t = orvalis::math::tanh(w);
             Ps = X1 * (1.0 - s * s) * t / (1.0 + s * t);
             Es = 0.0;
             net_left = Pn - Ps;
@@ -54,7 +55,7 @@ void gr2m_steps(const Gr2mSetup& setup, Gr2mStores& stores, int n, const double*
             const double En = E - P;
             double w = En / X1;
             if (w >= 13.0) w = 13.0;
-            const double t = std::tanh(w);
+            const double t = orvalis::math::tanh(w);
             Es = S * (2.0 - s) * t / (1.0 + (1.0 - s) * t);
             Ps = 0.0;
             net_left = 0.0;
@@ -62,7 +63,7 @@ void gr2m_steps(const Gr2mSetup& setup, Gr2mStores& stores, int n, const double*
         S = S + Ps - Es;
 
         // Percolation.
-        const double S2 = S / std::pow(1.0 + std::pow(S / (K * X1), 3.0), 1.0 / 3.0);
+        const double S2 = S / orvalis::math::cube_root(1.0 + orvalis::math::cube(S / (K * X1)));
         const double perc = S - S2;
         S = S2;
 

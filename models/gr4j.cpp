@@ -3,6 +3,7 @@
 // store with a groundwater exchange term.
 #include "internal/gr4j_steps.h"
 #include "internal/missing_values.h"
+#include "numerics/deterministic_math.h"
 #include "orvalis.h"
 
 #include <cmath>
@@ -71,6 +72,98 @@ void gr4j_empty_stores(const Gr4jSetup& setup, UnitHydrographSweep sweep, double
     for (int i = 0; i <= e2; ++i) stores.s2[i] = 0.0;
 }
 
+namespace {
+
+// Steps between two slides of a content window (below): even, so that the
+// window moves by whole pairs of steps.
+constexpr int kWindowSlide = 512;
+
+// The contents of one unit hydrograph during a run, in a window sliding
+// along a buffer: content j (what leaves the unit hydrograph j steps after
+// the last one) is at head + j, and past the contents swept the buffer
+// holds 0 (the contents beyond the last ordinate). A step moves the head on
+// by one and adds each ordinate's share of the effective rainfall in place,
+//     content j <- content j + 1 + ordinate j x Pr,
+// the same operands in the same order as shifting every content down by
+// one position, without moving them. Steps go by pairs: the first step of
+// a pair only computes what leaves on it, the second what leaves on it and
+// then sweeps the contents once for both,
+//     content j <- (content j + 2 + ordinate j + 1 x Pr1) + ordinate j x Pr2,
+// the sums the two steps make one after the other, so that each content is
+// read and written once per pair. A run's last step, when the steps are odd
+// in number, goes on its own. Every kWindowSlide steps the window is moved
+// back to the start of the buffer, the space after it set to 0 again.
+template <int Contents>
+struct ContentWindow {
+    alignas(16) double buffer[Contents + 1 + kWindowSlide];
+    int head, count, slide;
+    double first_Pr; // effective rainfall of the first step of a pair
+
+    // Takes the first count contents of a store array, for a run of steps
+    // steps (the window slides no further than the run goes).
+    void load(const double* contents, int count_, int steps)
+    {
+        count = count_;
+        slide = steps < kWindowSlide ? steps : kWindowSlide;
+        head = 0;
+        for (int i = 0; i < count; ++i) buffer[i] = contents[i];
+        for (int i = count; i <= count + slide; ++i) buffer[i] = 0.0;
+    }
+
+    // Moves the window back to the start of the buffer when the next
+    // advance steps would take it past the space set to 0.
+    void make_room(int advance)
+    {
+        if (head + advance <= slide) return;
+        for (int i = 0; i < count; ++i) buffer[i] = buffer[head + i];
+        for (int i = count; i <= count + slide; ++i) buffer[i] = 0.0;
+        head = 0;
+    }
+
+    // A step on its own, with effective rainfall Pr; returns what leaves on it.
+    double step(const double* ordinates, double Pr)
+    {
+        make_room(1);
+        ++head;
+        double* c = buffer + head;
+        for (int j = 0; j < count; ++j) c[j] = c[j] + ordinates[j] * Pr;
+        return c[0];
+    }
+
+    // The first step of a pair; returns what leaves on it (content 1 plus
+    // ordinate 0 x Pr, what its own sweep would leave in content 0).
+    double first_of_pair(const double* ordinates, double Pr)
+    {
+        make_room(2);
+        first_Pr = Pr;
+        const double* c = buffer + head + 1;
+        return count > 0 ? c[0] + ordinates[0] * Pr : c[0];
+    }
+
+    // The second step of a pair: the sweep of both steps; returns what
+    // leaves on it.
+    double second_of_pair(const double* ordinates, double Pr)
+    {
+        head += 2;
+        double* c = buffer + head;
+        const double Pr1 = first_Pr;
+        for (int j = 0; j + 1 < count; ++j) c[j] = (c[j] + ordinates[j + 1] * Pr1) + ordinates[j] * Pr;
+        // The last content takes one sum: after the first step the content
+        // beyond it is still the 0 past the contents.
+        if (count > 0) c[count - 1] = c[count - 1] + ordinates[count - 1] * Pr;
+        return c[0];
+    }
+
+    // Writes the contents back in store order (the entries after them are
+    // 0 in the store and stay so).
+    void save(double* contents) const
+    {
+        for (int i = 0; i < count; ++i) contents[i] = buffer[head + i];
+    }
+};
+
+} // namespace
+
 void gr4j_steps(const Gr4jSetup& setup, UnitHydrographSweep sweep, Gr4jStores& stores, int contents1,
                 int contents2, int n, const double* P, const double* E, double* R_out, double* S_out,
                 double* Q_out, double* F_out, double* Pr_out)
@@ -91,6 +184,15 @@ void gr4j_steps(const Gr4jSetup& setup, UnitHydrographSweep sweep, Gr4jStores& s
     const double inv_cX1 = (1.0 / X1) / setup.c;
     const double inv_X3 = 1.0 / X3;
 
+    // The active-ordinates sweep in place (the full-length sweep, the
+    // reference, shifts the store arrays themselves).
+    ContentWindow<kOrdinates> w1;
+    ContentWindow<2 * kOrdinates> w2;
+    if (!full) {
+        w1.load(s1, n1, n);
+        w2.load(s2, n2, n);
+    }
+
     double S = stores.S;
     double R = stores.R;
     int missing = stores.missing;
@@ -105,7 +207,7 @@ void gr4j_steps(const Gr4jSetup& setup, UnitHydrographSweep sweep, Gr4jStores& s
             const double Pn = p - e;
             double W = Pn / X1;
             if (W >= 13.0) W = 13.0;
-            const double T = std::tanh(W);
+            const double T = orvalis::math::tanh(W);
             const double fS = S * inv_X1;
             // fS^2 as a product: what an optimising build makes of the
             // square, so that every build gives the same bits.
@@ -116,7 +218,7 @@ void gr4j_steps(const Gr4jSetup& setup, UnitHydrographSweep sweep, Gr4jStores& s
             const double En = e - p;
             double W = En / X1;
             if (W >= 13.0) W = 13.0;
-            const double T = std::tanh(W);
+            const double T = orvalis::math::tanh(W);
             const double fS = S * inv_X1;
             Es = S * (2.0 - fS) * T / (1.0 + (1.0 - fS) * T);
             Ps = 0.0;
@@ -125,34 +227,43 @@ void gr4j_steps(const Gr4jSetup& setup, UnitHydrographSweep sweep, Gr4jStores& s
         S = S - Es + Ps;
 
         // Percolation.
-        const double D = std::pow(1.0 + std::pow(S * inv_cX1, 4.0), 0.25);
+        const double D = orvalis::math::fourth_root(1.0 + orvalis::math::fourth_power(S * inv_cX1));
         const double Perc = S - S / D;
         S = S / D;
 
         const double Pr = net_left + Perc;
 
-        // Unit hydrographs.
+        // Unit hydrographs: what leaves each on this step.
+        double q1, q2;
         if (full) {
             for (int j = 0; j < kOrdinates - 1; ++j) s1[j] = s1[j + 1] + o1[j] * Pr;
             s1[kOrdinates - 1] = o1[kOrdinates - 1] * Pr;
             for (int k = 0; k < 2 * kOrdinates - 1; ++k) s2[k] = s2[k + 1] + o2[k] * Pr;
             s2[2 * kOrdinates - 1] = o2[2 * kOrdinates - 1] * Pr;
+            q1 = s1[0];
+            q2 = s2[0];
+        } else if (t % 2 == 1) {
+            q1 = w1.second_of_pair(o1, Pr);
+            q2 = w2.second_of_pair(o2, Pr);
+        } else if (t + 1 < n) {
+            q1 = w1.first_of_pair(o1, Pr);
+            q2 = w2.first_of_pair(o2, Pr);
         } else {
-            for (int j = 0; j < n1; ++j) s1[j] = s1[j + 1] + o1[j] * Pr;
-            for (int k = 0; k < n2; ++k) s2[k] = s2[k + 1] + o2[k] * Pr;
+            q1 = w1.step(o1, Pr);
+            q2 = w2.step(o2, Pr);
         }
 
         // Groundwater exchange, from the routing store before its inflow.
-        const double F = X2 * std::pow(R * inv_X3, 3.5);
+        const double F = X2 * orvalis::math::power_3_5(R * inv_X3);
 
         // Routing store.
-        R = R + 0.9 * s1[0] + F;
+        R = R + 0.9 * q1 + F;
         if (R < 0.0) R = 0.0;
-        const double D2 = std::pow(1.0 + std::pow(R * inv_X3, 4.0), 0.25);
+        const double D2 = orvalis::math::fourth_root(1.0 + orvalis::math::fourth_power(R * inv_X3));
         const double Qr = R - R / D2;
         R = R / D2;
 
-        double Qd = 0.1 * s2[0] + F;
+        double Qd = 0.1 * q2 + F;
         if (Qd <= 0.0) Qd = 0.0;
 
         if (Q_out) Q_out[t] = Qr + Qd;
@@ -160,6 +271,10 @@ void gr4j_steps(const Gr4jSetup& setup, UnitHydrographSweep sweep, Gr4jStores& s
         if (R_out) R_out[t] = R;
         if (F_out) F_out[t] = F;
         if (Pr_out) Pr_out[t] = Pr;
+    }
+    if (!full) {
+        w1.save(s1);
+        w2.save(s2);
     }
     stores.S = S;
     stores.R = R;

@@ -9,7 +9,7 @@
 #include "internal/missing_values.h"
 #include "models/gr_family_steps.h"
 #include "models/state_checks.h"
-#include "models/transcendentals.h"
+#include "numerics/deterministic_math.h"
 #include "orvalis.h"
 
 #include <cmath>
@@ -17,8 +17,6 @@
 namespace {
 
 using orvalis::models::direct_flow;
-using orvalis::models::model_exp;
-using orvalis::models::model_log1p;
 using orvalis::models::production_step;
 using orvalis::models::routing_step;
 
@@ -39,8 +37,8 @@ double exponential_scale(double x6)
 double exponential_outflow(double L, double X6)
 {
     const double a = L / X6;
-    if (a > 0.0) return L + X6 * model_log1p(model_exp(-a));
-    return X6 * model_log1p(model_exp(a));
+    if (a > 0.0) return L + X6 * orvalis::math::log1p(orvalis::math::exp(-a));
+    return X6 * orvalis::math::log1p(orvalis::math::exp(a));
 }
 
 struct Contents {

@@ -4,9 +4,7 @@
 #ifndef ORVALIS_MODELS_GR_FAMILY_STEPS_H
 #define ORVALIS_MODELS_GR_FAMILY_STEPS_H
 
-#include "models/transcendentals.h"
-
-#include <cmath>
+#include "numerics/deterministic_math.h"
 
 namespace orvalis::models {
 
@@ -16,7 +14,7 @@ namespace orvalis::models {
 // rainfall (net rainfall not stored plus percolation) is returned.
 // inv_cX1 is 1 / (c X1), c the percolation factor of the step (2.25 from
 // 12 hours up, 4 below). Percolation S (1 - (1 + (S / (c X1))^4)^(-1/4))
-// is written with products and square roots.
+// is written with the powers of numerics/deterministic_math.h, as GR4J's.
 inline double production_step(double& S, double p, double e, double X1, double inv_X1, double inv_cX1)
 {
     double Ps = 0.0, Es = 0.0, net_left = 0.0;
@@ -25,19 +23,18 @@ inline double production_step(double& S, double p, double e, double X1, double i
         const double Pn = p - e;
         double W = Pn / X1;
         if (W >= 13.0) W = 13.0;
-        const double T = model_tanh(W);
+        const double T = orvalis::math::tanh(W);
         Ps = X1 * (1.0 - fS * fS) * T / (1.0 + fS * T);
         net_left = Pn - Ps;
     } else {
         const double En = e - p;
         double W = En / X1;
         if (W >= 13.0) W = 13.0;
-        const double T = model_tanh(W);
+        const double T = orvalis::math::tanh(W);
         Es = S * (2.0 - fS) * T / (1.0 + (1.0 - fS) * T);
     }
     S = S - Es + Ps;
-    const double x = S * inv_cX1;
-    const double D = std::sqrt(std::sqrt(1.0 + (x * x) * (x * x)));
+    const double D = orvalis::math::fourth_root(1.0 + orvalis::math::fourth_power(S * inv_cX1));
     const double Perc = S - S / D;
     S = S / D;
     return net_left + Perc;
@@ -53,8 +50,7 @@ inline double routing_step(double& R, double inflow, double F, double inv_X3, do
     double level = before + F;
     if (level < 0.0) level = 0.0;
     taken = level - before;
-    const double x = level * inv_X3;
-    const double D = std::sqrt(std::sqrt(1.0 + (x * x) * (x * x)));
+    const double D = orvalis::math::fourth_root(1.0 + orvalis::math::fourth_power(level * inv_X3));
     const double Qr = level - level / D;
     R = level / D;
     return Qr;

@@ -3,6 +3,7 @@
 // hydrographs, and a pure lag split between the two whole steps around it.
 #include "orvalis.h"
 #include "models/sweep.h"
+#include "numerics/deterministic_math.h"
 
 #include <cmath>
 #include <climits>
@@ -24,7 +25,7 @@ extern "C" {
 double SS1(double t, double d)
 {
     if (t < 0.0) return 0.0;
-    if (t < d) return std::pow(t / d, 2.5);
+    if (t < d) return orvalis::math::power_2_5(t / d);
     return 1.0;
 }
 
@@ -34,8 +35,8 @@ double SS2(double t, double d)
     // A vanishing time base is the limit d -> 0+: nothing has left at t = 0,
     // everything has left one step later (avoids 0/0 at t = 0).
     if (d <= 0.0) return t <= 0.0 ? 0.0 : 1.0;
-    if (t <= d) return 0.5 * std::pow(t / d, 2.5);
-    if (t < 2.0 * d) return 1.0 - 0.5 * std::pow(2.0 - t / d, 2.5);
+    if (t <= d) return 0.5 * orvalis::math::power_2_5(t / d);
+    if (t < 2.0 * d) return 1.0 - 0.5 * orvalis::math::power_2_5(2.0 - t / d);
     return 1.0;
 }
 

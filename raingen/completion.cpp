@@ -2,6 +2,7 @@
 // two-month groups, and the shape of a truncated exponential law from its
 // mean.
 #include "orvalis.h"
+#include "numerics/deterministic_math.h"
 #include "raingen/parameter_table.h"
 
 #include <cmath>
@@ -36,8 +37,8 @@ extern "C" double TRONC(double x)
         sign = -1.0;
         x = 1.0 - x;
     }
-    const double w = ((3.0 * x - 1.0) - std::pow(1.0 + 3.0 * x * (2.0 - 5.0 * x), 0.5)) / x * 0.5;
-    const double f = std::exp(-w);
+    const double w = ((3.0 * x - 1.0) - std::sqrt(1.0 + 3.0 * x * (2.0 - 5.0 * x))) / x * 0.5;
+    const double f = orvalis::math::exp(-w);
     const double F = 1.0 / (1.0 - f) - 1.0 / w - x;
     // (1 - f)^2 as a product: what an optimising build makes of the
     // square, so that every build gives the same bits.
@@ -48,6 +49,6 @@ extern "C" double TRONC(double x)
     // or a shape whose e^k overflows: the law is all but concentrated at
     // that end, and the shape is held at 700 in size, where e^k is still
     // finite, so that the generator's amounts stay finite.
-    if (!std::isfinite(k) || !std::isfinite(std::exp(std::fabs(k)))) return sign * -700.0;
+    if (!std::isfinite(k) || !std::isfinite(orvalis::math::exp(std::fabs(k)))) return sign * -700.0;
     return k;
 }

@@ -11,6 +11,10 @@
 
 namespace {
 
+// ln 2, correctly rounded: the constant of the threshold, written out
+// rather than computed, so that no library's logarithm takes part.
+constexpr double kLn2 = 0.6931471805599453;
+
 // Counts of the days of each two-month group by class: dry, small rain,
 // large rain.
 struct ClassDays {
@@ -36,7 +40,7 @@ double threshold(int n, const double* x, double* table)
             ++positives;
         }
     }
-    const double S = positives >= 1 ? std::log(2.0) * (positive_total / positives) : kUnestimated;
+    const double S = positives >= 1 ? kLn2 * (positive_total / positives) : kUnestimated;
     table[cell(7, 1)] = S;
     table[cell(7, 2)] = count >= 1 ? total / count : kUnestimated;
     return S;

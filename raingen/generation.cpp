@@ -5,6 +5,7 @@
 // the class of the last day) carries a run from one block of days to the
 // next.
 #include "internal/date_code.h"
+#include "numerics/deterministic_math.h"
 #include "orvalis.h"
 #include "raingen/parameter_table.h"
 
@@ -43,7 +44,7 @@ void generate(int n, const double* table, const double* U, const double* V, Cale
             const double v = V[i];
             const double k = table[cell(g + 1, 8)];
             if (std::fabs(k) < 3e-8) amount = v * S;
-            else amount = std::log(1.0 + v * (std::exp(k) - 1.0)) * (S / k);
+            else amount = orvalis::math::log(1.0 + v * (orvalis::math::exp(k) - 1.0)) * (S / k);
         } else {
             // The excess over S is exponential: -ln(v) times the mean
             // excess, for v in (0, 1]. A v of exactly 0 (a uniform draw
@@ -51,7 +52,7 @@ void generate(int n, const double* table, const double* U, const double* V, Cale
             // excess is at most 744.4 times the mean and never infinite.
             double v = V[i];
             if (v == 0.0) v = std::numeric_limits<double>::denorm_min();
-            amount = S - std::log(v) * table[cell(g + 1, 1)];
+            amount = S - orvalis::math::log(v) * table[cell(g + 1, 1)];
         }
         out[i] = amount;
         *state = class_after(amount, S, c);

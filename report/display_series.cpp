@@ -69,28 +69,60 @@ std::vector<std::size_t> spread_ranks(std::size_t count, std::size_t max_points)
 
 } // namespace
 
-DurationCurves duration_curves(std::size_t n, const double* sim, const double* obs, std::size_t max_points)
+FlowCurves flow_curves(std::size_t n, const double* sim, const double* obs, std::size_t duration_points,
+                       std::size_t pair_points)
 {
-    std::vector<double> o, s;
+    FlowCurves c;
+    std::size_t used = 0;
     for (std::size_t t = 0; t < n; ++t)
-        if (step_used(sim[t], obs[t])) {
-            o.push_back(obs[t]);
-            s.push_back(sim[t]);
+        used += step_used(sim[t], obs[t]) ? 1 : 0;
+    c.duration.steps = used;
+    const std::vector<std::size_t> ranks = spread_ranks(used, duration_points);
+    {
+        std::vector<double> s;
+        s.reserve(used);
+        for (std::size_t t = 0; t < n; ++t)
+            if (step_used(sim[t], obs[t]))
+                s.push_back(sim[t]);
+        std::sort(s.begin(), s.end(), std::greater<double>());
+        for (std::size_t r : ranks) {
+            c.duration.exceedance.push_back(static_cast<double>(r + 1) / static_cast<double>(used + 1));
+            c.duration.simulated.push_back(s[r]);
         }
-    std::sort(o.begin(), o.end(), std::greater<double>());
-    std::sort(s.begin(), s.end(), std::greater<double>());
-    DurationCurves c;
-    c.steps = o.size();
-    for (std::size_t r : spread_ranks(o.size(), max_points)) {
-        c.exceedance.push_back(static_cast<double>(r + 1) / static_cast<double>(o.size() + 1));
-        c.observed.push_back(o[r]);
-        c.simulated.push_back(s[r]);
+    }
+    // Steps in order of observed flow, ties in order of time; the highest
+    // observed flows are the last.
+    std::vector<std::uint32_t> order;
+    order.reserve(used);
+    for (std::size_t t = 0; t < n; ++t)
+        if (step_used(sim[t], obs[t]))
+            order.push_back(static_cast<std::uint32_t>(t));
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return obs[a] < obs[b] || (obs[a] == obs[b] && a < b); });
+    for (std::size_t r : ranks)
+        c.duration.observed.push_back(obs[order[used - 1 - r]]);
+    std::size_t pairs = 0;
+    for (std::uint32_t t : order)
+        if (obs[t] > 0.0 && sim[t] > 0.0)
+            order[pairs++] = t;
+    c.pairs.pairs = pairs;
+    for (std::size_t r : spread_ranks(pairs, pair_points)) {
+        c.pairs.observed.push_back(obs[order[r]]);
+        c.pairs.simulated.push_back(sim[order[r]]);
     }
     return c;
 }
 
-MonthlyRegime monthly_regime(std::size_t n, const int* month, const double* P, const double* E, const double* sim,
-                             const double* obs)
+DurationCurves duration_curves(std::size_t n, const double* sim, const double* obs, std::size_t max_points)
+{
+    return flow_curves(n, sim, obs, max_points).duration;
+}
+
+namespace {
+
+template <typename Month>
+MonthlyRegime regime_of(std::size_t n, const Month* month, const double* P, const double* E, const double* sim,
+                        const double* obs)
 {
     double sums[4][12] = {};
     double counts[3][12] = {};
@@ -123,20 +155,23 @@ MonthlyRegime monthly_regime(std::size_t n, const int* month, const double* P, c
     return r;
 }
 
+} // namespace
+
+MonthlyRegime monthly_regime(std::size_t n, const int* month, const double* P, const double* E, const double* sim,
+                             const double* obs)
+{
+    return regime_of(n, month, P, E, sim, obs);
+}
+
+MonthlyRegime monthly_regime(std::size_t n, const unsigned char* month, const double* P, const double* E,
+                             const double* sim, const double* obs)
+{
+    return regime_of(n, month, P, E, sim, obs);
+}
+
 FlowPairs flow_pairs(std::size_t n, const double* sim, const double* obs, std::size_t max_points)
 {
-    std::vector<std::size_t> order;
-    for (std::size_t t = 0; t < n; ++t)
-        if (step_used(sim[t], obs[t]) && obs[t] > 0.0 && sim[t] > 0.0)
-            order.push_back(t);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return obs[a] < obs[b]; });
-    FlowPairs p;
-    p.pairs = order.size();
-    for (std::size_t r : spread_ranks(order.size(), max_points)) {
-        p.observed.push_back(obs[order[r]]);
-        p.simulated.push_back(sim[order[r]]);
-    }
-    return p;
+    return flow_curves(n, sim, obs, 1000, max_points).pairs;
 }
 
 } // namespace orvalis::report

@@ -8,6 +8,7 @@
 #define ORVALIS_REPORT_DISPLAY_SERIES_H
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace orvalis::report {
@@ -46,6 +47,8 @@ struct MonthlyRegime {
 };
 MonthlyRegime monthly_regime(std::size_t n, const int* month, const double* P, const double* E, const double* sim,
                              const double* obs);
+MonthlyRegime monthly_regime(std::size_t n, const unsigned char* month, const double* P, const double* E,
+                             const double* sim, const double* obs);
 
 // Observed and simulated flow of the steps used where both are above 0
 // (the rest cannot stand on log axes), sorted by observed flow. At most
@@ -56,6 +59,17 @@ struct FlowPairs {
     std::size_t pairs = 0; // pairs there were, before any thinning
 };
 FlowPairs flow_pairs(std::size_t n, const double* sim, const double* obs, std::size_t max_points = 20000);
+
+// Both at once, each series sorted once: the simulated flows by value, the
+// steps by observed flow (then by time, as a stable sort leaves them),
+// which gives the observed duration curve and, of the steps with both
+// flows above 0, the pairs.
+struct FlowCurves {
+    DurationCurves duration;
+    FlowPairs pairs;
+};
+FlowCurves flow_curves(std::size_t n, const double* sim, const double* obs, std::size_t duration_points = 1000,
+                       std::size_t pair_points = 20000);
 
 // Whether step t of a flow comparison is used.
 bool step_used(double sim, double obs);

@@ -154,9 +154,9 @@ private:
     bool fresh_ = true;
 };
 
-std::string page_data(const ReportContent& c, const DisplayRows& shown)
+std::string page_data(const ReportContent& c, const DisplayRows& shown, const FlowCurves& curves)
 {
-    const std::size_t n = c.times.size();
+    const std::size_t n = c.rows;
     const std::size_t first = c.excluded_rows < n ? c.excluded_rows : n;
     const std::size_t used = n - first;
     JsonWriter j;
@@ -176,15 +176,15 @@ std::string page_data(const ReportContent& c, const DisplayRows& shown)
     j.key("hydrograph");
     j.open('{');
     const std::vector<std::size_t>& rows = shown.rows;
-    j.numbers("t", rows.size(), [&](std::size_t i) { return c.times[rows[i]]; });
+    j.numbers("t", rows.size(), [&](std::size_t i) { return c.time(rows[i]); });
     j.numbers("rainfall", rows.size(), [&](std::size_t i) { return c.rainfall[rows[i]] >= 0.0 ? c.rainfall[rows[i]] : NAN; });
     j.numbers("observed", rows.size(), [&](std::size_t i) { return c.observed[rows[i]]; });
     j.numbers("simulated", rows.size(), [&](std::size_t i) { return c.simulated[rows[i]]; });
     j.key("warmup");
     if (c.warmup_rows > 0 && n > 0) {
         j.open('[');
-        j.number(c.times[0]);
-        j.number(c.times[std::min(c.warmup_rows, n) - 1]);
+        j.number(c.time(0));
+        j.number(c.time(std::min(c.warmup_rows, n) - 1));
         j.close(']');
     } else {
         j.null();
@@ -193,9 +193,9 @@ std::string page_data(const ReportContent& c, const DisplayRows& shown)
     j.number(static_cast<double>(shown.bucket));
     j.close('}');
 
-    const double* sim = c.simulated.data() + first;
-    const double* obs = c.observed.data() + first;
-    const DurationCurves fdc = duration_curves(used, sim, obs);
+    const double* sim = c.simulated + first;
+    const double* obs = c.observed + first;
+    const DurationCurves& fdc = curves.duration;
     j.key("duration");
     j.open('{');
     j.numbers("exceedance", fdc.exceedance.size(), [&](std::size_t i) { return fdc.exceedance[i]; });
@@ -204,8 +204,7 @@ std::string page_data(const ReportContent& c, const DisplayRows& shown)
     j.numbers("simulated", fdc.simulated.size(), [&](std::size_t i) { return fdc.simulated[i] > 0.0 ? fdc.simulated[i] : NAN; });
     j.close('}');
 
-    const MonthlyRegime regime = monthly_regime(used, c.months.data() + first, c.rainfall.data() + first,
-                                                c.pe.data() + first, sim, obs);
+    const MonthlyRegime regime = monthly_regime(used, c.months + first, c.rainfall + first, c.pe + first, sim, obs);
     const double per_day = 24.0 / c.step_hours;
     j.key("regime");
     j.open('{');
@@ -215,7 +214,7 @@ std::string page_data(const ReportContent& c, const DisplayRows& shown)
     j.numbers("simulated", 12, [&](std::size_t m) { return regime.simulated[m] * per_day; });
     j.close('}');
 
-    const FlowPairs pairs = flow_pairs(used, sim, obs);
+    const FlowPairs& pairs = curves.pairs;
     j.key("scatter");
     j.open('{');
     j.numbers("observed", pairs.observed.size(), [&](std::size_t i) { return pairs.observed[i]; });
@@ -235,11 +234,27 @@ std::string facts_table(const std::vector<Fact>& facts)
     return html + "</table>\n";
 }
 
-std::string criteria_table(const ReportContent& c)
+// The sums of every transform over the evaluation period, each computed
+// once for the criteria of its column.
+std::vector<orvalis_criteria_sums> transform_sums(const ReportContent& c)
 {
-    const std::size_t n = c.times.size();
+    const std::size_t n = c.rows;
     const std::size_t first = c.excluded_rows < n ? c.excluded_rows : n;
     const int used = static_cast<int>(n - first);
+    std::vector<orvalis_criteria_sums> sums(ORVALIS_TRANSFORMS);
+    for (int t = 0; t < ORVALIS_TRANSFORMS; ++t) {
+        orvalis_criteria_sums& m = sums[static_cast<std::size_t>(t)];
+        orvalis_criteria_start(t, &m);
+        do
+            orvalis_criteria_add(&m, used, c.simulated + first, c.observed + first);
+        while (orvalis_criteria_next_pass(&m));
+    }
+    return sums;
+}
+
+std::string criteria_table(const ReportContent& c)
+{
+    const std::vector<orvalis_criteria_sums> sums = transform_sums(c);
     std::string html = "<table class=\"criteria\">\n<tr><th></th>";
     for (int t = 0; t < ORVALIS_TRANSFORMS; ++t)
         html += std::string("<th>") + orvalis_transform_name(t) + "</th>";
@@ -248,7 +263,7 @@ std::string criteria_table(const ReportContent& c)
         html += std::string("<tr><th>") + orvalis_criterion_name(k) + "</th>";
         for (int t = 0; t < ORVALIS_TRANSFORMS; ++t) {
             orvalis_score s;
-            orvalis_criterion(k, t, used, c.simulated.data() + first, c.observed.data() + first, &s);
+            orvalis_criteria_score(&sums[static_cast<std::size_t>(t)], k, &s);
             const bool calibrated = k == c.calibrated_criterion && t == c.calibrated_transform;
             html += calibrated ? "<td class=\"calibrated\" title=\"the criterion calibrated\">" : "<td>";
             if (std::isfinite(s.value)) {
@@ -418,14 +433,15 @@ std::string decimation_note(std::size_t rows, std::size_t drawn, std::size_t buc
 
 std::string report_page(const ReportContent& c)
 {
-    const DisplayRows shown = display_rows(c.times.size(), {c.rainfall.data(), c.observed.data(), c.simulated.data()});
+    const DisplayRows shown = display_rows(c.rows, {c.rainfall, c.observed, c.simulated});
     std::string notes;
-    const std::string decimated = decimation_note(c.times.size(), shown.rows.size(), shown.bucket);
+    const std::string decimated = decimation_note(c.rows, shown.rows.size(), shown.bucket);
     if (!decimated.empty())
         notes = "<p class=\"note\" id=\"decimation\">" + html_escaped(decimated) + "</p>";
 
-    const std::size_t first = std::min(c.excluded_rows, c.times.size());
-    const FlowPairs pairs = flow_pairs(c.times.size() - first, c.simulated.data() + first, c.observed.data() + first);
+    const std::size_t first = std::min(c.excluded_rows, c.rows);
+    const FlowCurves curves = flow_curves(c.rows - first, c.simulated + first, c.observed + first);
+    const FlowPairs& pairs = curves.pairs;
     std::string scatter_note = "Steps of the evaluation period with both flows above 0: "
                                + std::to_string(pairs.pairs) + ".";
     if (pairs.observed.size() < pairs.pairs)
@@ -446,7 +462,7 @@ std::string report_page(const ReportContent& c)
     values["BALANCE"] = balance_table(c);
     values["RUN"] = facts_table(c.run);
     values["CALIBRATION"] = calibration;
-    values["DATA"] = page_data(c, shown);
+    values["DATA"] = page_data(c, shown, curves);
     values["UPLOT_CSS"] = inside_element(embedded(orvalis_uplot_css, orvalis_uplot_css_size), "</style", "<\\/style");
     values["PAGE_CSS"] = inside_element(embedded(orvalis_report_css, orvalis_report_css_size), "</style", "<\\/style");
     values["UPLOT_LICENSE"] = inside_element(embedded(orvalis_uplot_license, orvalis_uplot_license_size), "*/", "* /");

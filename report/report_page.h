@@ -9,6 +9,7 @@
 #include "report/water_balance.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,12 +32,17 @@ struct ReportContent {
     std::string simulated_label = "simulated";
     std::string unit = "mm";   // depth unit of the series
     double step_hours = 24.0;
-    // The rows run, one value each: time in seconds since 1970-01-01 00:00
-    // (the dates as written, taken as UTC), calendar month 1..12, rainfall,
-    // PE, observed flow (NaN where missing) and simulated flow.
-    std::vector<double> times;
-    std::vector<int> months;
-    std::vector<double> rainfall, pe, observed, simulated;
+    // The rows run, held by the caller, one value each: calendar month
+    // 1..12, rainfall, PE, observed flow (NaN where missing) and simulated
+    // flow; and the time of a row in seconds since 1970-01-01 00:00 (the
+    // dates as written, taken as UTC), asked for the rows drawn.
+    std::size_t rows = 0;
+    const unsigned char* months = nullptr;
+    const double* rainfall = nullptr;
+    const double* pe = nullptr;
+    const double* observed = nullptr;
+    const double* simulated = nullptr;
+    std::function<double(std::size_t)> time;
     // Leading rows run but left out of the criteria (the warm-up and any
     // rows between it and the evaluation period); warmup_rows of them are
     // the warm-up itself.

@@ -7,14 +7,6 @@ namespace orvalis::report {
 
 namespace {
 
-double sum(std::size_t n, const double* v)
-{
-    double s = 0.0;
-    for (std::size_t t = 0; t < n; ++t)
-        s += v[t];
-    return s;
-}
-
 // Rainfall and PE as the model takes them in, through its missing-value
 // rule, from the count of missing values held in the state.
 void inputs_taken(std::size_t n, const double* P, const double* E, double missing_count, WaterBalance& b)
@@ -75,74 +67,110 @@ void close_balance(WaterBalance& b)
 
 } // namespace
 
+void RunSums::add(std::size_t n, const double* Q, const double* F, const double* Pr)
+{
+    for (std::size_t t = 0; t < n; ++t)
+        flow += Q[t];
+    if (F)
+        for (std::size_t t = 0; t < n; ++t)
+            exchange += F[t];
+    if (Pr)
+        for (std::size_t t = 0; t < n; ++t)
+            effective_rainfall += Pr[t];
+}
+
 WaterBalance gr4j_water_balance(std::size_t n, const double* P, const double* E, const double* start,
-                                const double* end, const double* Q, const double* F, const double* Pr)
+                                const double* end, const RunSums& sums)
 {
     WaterBalance b{};
     inputs_taken(n, P, E, start[2], b);
     b.production_change = end[0] - start[0];
     b.routing_change = end[1] - start[1];
     b.unit_hydrographs = travelling(end) - travelling(start);
-    b.evaporation = b.rainfall - sum(n, Pr) - b.production_change;
-    b.exchange = 2.0 * sum(n, F);
-    b.flow = sum(n, Q);
+    b.evaporation = b.rainfall - sums.effective_rainfall - b.production_change;
+    b.exchange = 2.0 * sums.exchange;
+    b.flow = sums.flow;
     close_balance(b);
     return b;
 }
 
 WaterBalance gr2m_water_balance(std::size_t n, const double* P, const double* E, const double* start,
-                                const double* end, const double* Q, const double* F, const double* Pr)
+                                const double* end, const RunSums& sums)
 {
     WaterBalance b{};
     inputs_taken(n, P, E, start[2], b);
     b.production_change = end[0] - start[0];
     b.routing_change = end[1] - start[1];
     b.unit_hydrographs = 0.0;
-    b.evaporation = b.rainfall - sum(n, Pr) - b.production_change;
-    b.exchange = sum(n, F);
-    b.flow = sum(n, Q);
+    b.evaporation = b.rainfall - sums.effective_rainfall - b.production_change;
+    b.exchange = sums.exchange;
+    b.flow = sums.flow;
     close_balance(b);
     return b;
 }
 
-WaterBalance gr5j_water_balance(std::size_t n, const double* P, const double* E, const double* start, const double* end,
-                                const double* Q, const double* F, const double* Pr)
+WaterBalance gr5j_water_balance(std::size_t n, const double* P, const double* E, const double* start,
+                                const double* end, const RunSums& sums)
 {
     WaterBalance b{};
     inputs_taken(n, P, E, start[2], b);
     b.production_change = end[0] - start[0];
     b.routing_change = end[1] - start[1];
     b.unit_hydrographs = travelling_gr5j(end) - travelling_gr5j(start);
-    b.evaporation = b.rainfall - sum(n, Pr) - b.production_change;
-    b.exchange = sum(n, F);
-    b.flow = sum(n, Q);
+    b.evaporation = b.rainfall - sums.effective_rainfall - b.production_change;
+    b.exchange = sums.exchange;
+    b.flow = sums.flow;
     close_balance(b);
     return b;
 }
 
-WaterBalance gr6j_water_balance(std::size_t n, const double* P, const double* E, const double* start, const double* end,
-                                const double* Q, const double* F, const double* Pr)
+WaterBalance gr6j_water_balance(std::size_t n, const double* P, const double* E, const double* start,
+                                const double* end, const RunSums& sums)
 {
     WaterBalance b{};
     inputs_taken(n, P, E, start[3], b);
     b.production_change = end[0] - start[0];
     b.routing_change = (end[1] - start[1]) + (end[2] - start[2]);
     b.unit_hydrographs = travelling_gr6j(end) - travelling_gr6j(start);
-    b.evaporation = b.rainfall - sum(n, Pr) - b.production_change;
-    b.exchange = sum(n, F);
-    b.flow = sum(n, Q);
+    b.evaporation = b.rainfall - sums.effective_rainfall - b.production_change;
+    b.exchange = sums.exchange;
+    b.flow = sums.flow;
     close_balance(b);
     return b;
 }
 
-WaterBalance gr1a_water_balance(std::size_t n, const double* P, const double* E, const double* start, const double* Q)
+WaterBalance gr1a_water_balance(std::size_t n, const double* P, const double* E, const double* start,
+                                const RunSums& sums)
 {
     WaterBalance b{};
     inputs_taken(n, P, E, start[2], b);
-    b.flow = sum(n, Q);
+    b.flow = sums.flow;
     b.evaporation = b.rainfall - b.flow;
     close_balance(b);
     return b;
+}
+
+namespace {
+
+RunSums sums_of(std::size_t n, const double* Q, const double* F, const double* Pr)
+{
+    RunSums sums;
+    sums.add(n, Q, F, Pr);
+    return sums;
+}
+
+} // namespace
+
+WaterBalance gr4j_water_balance(std::size_t n, const double* P, const double* E, const double* start,
+                                const double* end, const double* Q, const double* F, const double* Pr)
+{
+    return gr4j_water_balance(n, P, E, start, end, sums_of(n, Q, F, Pr));
+}
+
+WaterBalance gr2m_water_balance(std::size_t n, const double* P, const double* E, const double* start,
+                                const double* end, const double* Q, const double* F, const double* Pr)
+{
+    return gr2m_water_balance(n, P, E, start, end, sums_of(n, Q, F, Pr));
 }
 
 } // namespace orvalis::report

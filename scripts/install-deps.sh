@@ -10,6 +10,9 @@ set -euo pipefail
 packages=(
   cmake make g++ binutils pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
+  # The elementary functions the results are computed with (portable C,
+  # the same bits on every CPU).
+  libsleef-dev
   # The Python package: its extension, tests, offline install and Dask batch.
   python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-distributed
   python3-venv python3-pip python3-setuptools python3-wheel

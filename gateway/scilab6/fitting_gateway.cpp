@@ -6,6 +6,8 @@
 //   [Q, S, R, F, Pr, state] = GR5J(step, X, P, E, start)
 //   [Q, S, R, Exp, F, Pr, state] = GR6J(step, X, P, E, start)
 //   [Q, state] = GR1A(step, X, P, E, start)
+//   pe = PEOUDIN(lat, T, start)
+//   [liquid, packs, state] = SNOW(C1, C2, Z, Zref, P, T, step, state)
 //
 // Each one is a thin translation over its description
 // (catalog/fitting_plan.h): it checks the argument counts, then the types
@@ -15,12 +17,13 @@
 // the messages ending with a new line. Inputs are never written: a run
 // state given as input is copied before the run advances it.
 //
-// Conventions shared by the four functions:
+// Conventions shared by the functions:
 // - trailing arguments may be left out, and an optional argument given as
 //   the empty matrix [] takes its default too;
 // - series and parameter vectors may be rows or columns; series results take
-//   the orientation of the main series input (Qsim for CRITERIA, P for the
-//   others), a column when it is a single value; run states are columns;
+//   the orientation of the main series input (Qsim for CRITERIA, T for
+//   PEOUDIN, P for the others), a column when it is a single value; run
+//   states are columns, the snowpacks a matrix of one column per layer;
 // - a refusal is thrown as Refused inside and becomes one Scierror at the
 //   boundary, where every other C++ exception stops too.
 #include "gateway/scilab6/fitting_gateway.h"
@@ -292,7 +295,7 @@ int calibrate(Call& call, int nopt, int nout, scilabVar* out)
     return STATUS_OK;
 }
 
-// ---- GR4JSTATE and GR2MSTATE ------------------------------------------------
+// ---- GR4JSTATE, GR2MSTATE, GR5J, GR6J and GR1A ----------------------------
 
 int state_run(Call& call, int nopt, int nout, scilabVar* out)
 {
@@ -322,10 +325,54 @@ int state_run(Call& call, int nopt, int nout, scilabVar* out)
         for (int r = 0; r < nout && r < columns; ++r) series[r] = call.create_series(n, &out[r]);
         status = model.run(plan.steps, plan.step, X, call.values(2), call.values(3), state.data(), series);
     }
-    check(state_run_refusal(f, model, status));
+    check(state_run_refusal(f, model, status, plan.step, X, probe.data()));
     if (nout > columns) {
         double* end_state = call.create_real(model.state_length, 1, &out[columns]);
         for (std::size_t i = 0; i < length; ++i) end_state[i] = state[i];
+    }
+    return STATUS_OK;
+}
+
+// ---- PEOUDIN and SNOW -------------------------------------------------------
+
+int pe_oudin(Call& call, int nopt, int nout, scilabVar* out)
+{
+    call.fetch(nopt, nout);
+    const FittingCall plan = call.plan();
+    double* pe = call.create_series(static_cast<std::size_t>(plan.steps), &out[0]);
+    check(pe_oudin_refusal(call.description(),
+                           orvalis_pe_oudin(plan.steps, plan.latitude, plan.start, call.values(1), pe)));
+    return STATUS_OK;
+}
+
+int snow(Call& call, int nopt, int nout, scilabVar* out)
+{
+    nout = call.fetch(nopt, nout);
+    const FittingCall plan = call.plan();
+    const FunctionDescription& f = call.description();
+    const orvalis_snow_parameters p = snow_parameters(&call.input(0));
+    const int n = plan.steps;
+
+    // The state the run starts from: a copy of the one given, the
+    // thresholds given, or the thresholds of the series.
+    std::vector<double> state(static_cast<std::size_t>(ORVALIS_SNOW_STATE_LENGTH(p.layers)));
+    const bool thresholds = call.input(7).given && call.input(7).count == static_cast<std::size_t>(p.layers);
+    check(snow_refusal(f, snow_start_state(p, plan, &call.input(0), state.data()), thresholds));
+    // A run of no step checks the state (on a copy) before any result is created.
+    std::vector<double> probe = state;
+    check(snow_refusal(f, orvalis_snow_run(0, plan.step, &p, nullptr, nullptr, probe.data(), nullptr, nullptr), false));
+
+    double* liquid = call.create_series(static_cast<std::size_t>(n), &out[0]);
+    double* packs = nullptr;
+    if (nout >= 2) {
+        check(result_within_cap(f, 1, n, p.layers));
+        packs = call.create_real(n, p.layers, &out[1]);
+    }
+    check(snow_refusal(
+        f, orvalis_snow_run(n, plan.step, &p, call.values(4), call.values(5), state.data(), liquid, packs), false));
+    if (nout >= 3) {
+        double* end_state = call.create_real(static_cast<int>(state.size()), 1, &out[2]);
+        for (std::size_t i = 0; i < state.size(); ++i) end_state[i] = state[i];
     }
     return STATUS_OK;
 }
@@ -380,6 +427,16 @@ int gateway_GR6J(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int
 int gateway_GR1A(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
 {
     return guarded(GR1A_function, state_run, env, nin, in, nopt, nout, out);
+}
+
+int gateway_PEOUDIN(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
+{
+    return guarded(PEOUDIN_function, pe_oudin, env, nin, in, nopt, nout, out);
+}
+
+int gateway_SNOW(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
+{
+    return guarded(SNOW_function, snow, env, nin, in, nopt, nout, out);
 }
 
 } // namespace orvalis::scilab6

@@ -1,7 +1,8 @@
 """ORVALIS hydrological toolbox for Python.
 
 The ten toolbox functions, the efficiency criteria, runs from a saved
-state and calibration, on NumPy arrays. Every function runs the same
+state and calibration, PE from daily temperatures and the snow routine,
+on NumPy arrays. Every function runs the same
 compiled routine as the Scilab toolbox and the ``orvalis`` command line:
 results equal theirs to the bit.
 
@@ -52,7 +53,9 @@ from orvalis._functions import (  # noqa: F401
     GR5J,
     GR6J,
     MODELS,
+    PEOUDIN,
     PROPAG,
+    SNOW,
     TRANSFORM_NAMES,
     calibrate_file,
     set_result_cap,
@@ -65,13 +68,14 @@ from orvalis._orvalis import (  # noqa: F401
     GR4J_STATE_LENGTH,
     GR5J_STATE_LENGTH,
     GR6J_STATE_LENGTH,
+    SNOW_MAX_LAYERS,
 )
 
 __version__ = "0.1.0"
 
 __all__ = [
     "AREG", "AVRG", "CONVDATE", "GR4J", "GR2M", "ETP", "PROPAG", "GENEPAR", "GENEPLUIE", "CORRIGE",
-    "CRITERIA", "CALIBRATE", "GR4JSTATE", "GR2MSTATE", "calibrate_file", "set_result_cap", "trace",
-    "DEFAULT_RESULT_CAP", "GR4J_STATE_LENGTH", "GR2M_STATE_LENGTH", "MODELS", "DEFAULT_FILL", "CRITERION_NAMES",
+    "CRITERIA", "CALIBRATE", "GR4JSTATE", "GR2MSTATE", "PEOUDIN", "SNOW", "calibrate_file", "set_result_cap", "trace",
+    "DEFAULT_RESULT_CAP", "GR4J_STATE_LENGTH", "GR2M_STATE_LENGTH", "SNOW_MAX_LAYERS", "MODELS", "DEFAULT_FILL", "CRITERION_NAMES",
     "TRANSFORM_NAMES",
 ]

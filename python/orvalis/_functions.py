@@ -13,8 +13,11 @@ def _append_doc(function, text):
         function.__doc__ += text
 
 
-def _call(name, *inputs):
-    return _orvalis.call_function(name, inputs)
+# The ten toolbox functions of the extension, each bound to its description
+# once, here: a call passes its inputs straight on, all of them in order.
+_AREG, _AVRG, _CONVDATE, _GR4J, _GR2M, _ETP, _PROPAG, _GENEPAR, _GENEPLUIE, _CORRIGE = (
+    _orvalis.toolbox_function(name)
+    for name in ("AREG", "AVRG", "CONVDATE", "GR4J", "GR2M", "ETP", "PROPAG", "GENEPAR", "GENEPLUIE", "CORRIGE"))
 
 
 def AREG(coefficients, leads, x):
@@ -32,7 +35,7 @@ def AREG(coefficients, leads, x):
     value gives -9.99 then zeros. A table over the cap on result sizes
     (see set_result_cap) raises ValueError before anything is allocated.
     """
-    return _call("AREG", coefficients, leads, x)
+    return _AREG(coefficients, leads, x)
 
 
 def AVRG(code, matrix):
@@ -45,7 +48,7 @@ def AVRG(code, matrix):
     Returns (mean, rms), one value per row; a row with no other entry gives
     the code in both.
     """
-    return _call("AVRG", code, matrix)
+    return _AVRG(code, matrix)
 
 
 def CONVDATE(mode, values):
@@ -60,7 +63,7 @@ def CONVDATE(mode, values):
     1900..9999999). Every year divisible by 4 counts 366 days (1900 and
     2100 included). Trace lines: see trace().
     """
-    return _call("CONVDATE", mode, values)
+    return _CONVDATE(mode, values)
 
 
 _RAINFALL_RUNOFF_RESULTS = """
@@ -86,7 +89,7 @@ def GR4J(step, X, P, E, fill=None):
     fill: initial fill fractions of the production and routing stores
         (default 0.6, 0.7), clamped into (0, 1]; the input is not written.
     """
-    return _call("GR4J", step, X, P, E, fill)
+    return _GR4J(step, X, P, E, fill)
 
 
 _append_doc(GR4J, _RAINFALL_RUNOFF_RESULTS)
@@ -105,7 +108,7 @@ def GR2M(step, X, P, E, fill=None):
     fill: initial fill fractions of the production store (of X1) and of the
         routing store (of 60), default 0.6, 0.7; clamped to 0..1.
     """
-    return _call("GR2M", step, X, P, E, fill)
+    return _GR2M(step, X, P, E, fill)
 
 
 _append_doc(GR2M, _RAINFALL_RUNOFF_RESULTS)
@@ -126,7 +129,7 @@ def ETP(nval, step, lat, temps, start=None):
     Returns nval values (mm per step). A step the routine refuses gives
     -9.999 then NaN. Trace lines: see trace().
     """
-    return _call("ETP", nval, step, lat, temps, start)
+    return _ETP(nval, step, lat, temps, start)
 
 
 def PROPAG(mode, params, inflow):
@@ -141,7 +144,7 @@ def PROPAG(mode, params, inflow):
 
     Returns (outflow, level) shaped like inflow. At most 330 ordinates.
     """
-    return _call("PROPAG", mode, params, inflow)
+    return _PROPAG(mode, params, inflow)
 
 
 def GENEPAR(start, values):
@@ -154,7 +157,7 @@ def GENEPAR(start, values):
     Returns the 7-by-8 table: rows 1-6 the two-month groups, row 7 the
     threshold and the mean; -9.999 marks a cell left unestimated.
     """
-    return _call("GENEPAR", start, values)
+    return _GENEPAR(start, values)
 
 
 def GENEPLUIE(start, U, table, first):
@@ -172,7 +175,7 @@ def GENEPLUIE(start, U, table, first):
     Returns m daily amounts; -9.999 for days 1.. when the table holds a
     marker.
     """
-    return _call("GENEPLUIE", start, U, table, first)
+    return _GENEPLUIE(start, U, table, first)
 
 
 def CORRIGE(x, mode):
@@ -185,7 +188,7 @@ def CORRIGE(x, mode):
 
     Returns the filled series, shaped like x.
     """
-    return _call("CORRIGE", x, mode)
+    return _CORRIGE(x, mode)
 
 
 def CRITERIA(Qsim, Qobs, names=None, transform=None, warmup=None):
@@ -227,6 +230,14 @@ def CALIBRATE(model, step, P, E, Qobs, warmup=None, criterion=None, transform=No
         GR4J X1 10..5000 mm, X2 -20..20 mm per step, X3 1..2000 mm, X4 0.5 to
         20 days in steps (at most 495); GR2M X1 10..5000 mm, X2 0.05..5); a
         lower bound equal to its upper bound holds the parameter fixed.
+
+    The search screens quasi-random parameter sets (60 for GR4J, 16 for
+    GR2M), descends from the best by a bounded quasi-Newton method (BFGS on
+    finite-difference gradients, bounds held as in L-BFGS-B), polls a small
+    step either side of each parameter to step over the folds of the
+    criterion, then restarts from the next best screening points that lie
+    apart (three starts at most); it stops after the first restart that
+    gains nothing, or at max_runs.
 
     Returns (X, value, runs, Q): the parameters within the bounds,
     the criterion there, the model runs made, the flows of that run over
@@ -322,6 +333,58 @@ def GR1A(step, X, P, E, start=None):
     return _orvalis.state_run("GR1A", step, X, P, E, start)
 
 
+def PEOUDIN(lat, T, start=None):
+    """Daily PE of Oudin et al. (2005) from daily mean temperatures.
+
+    lat: latitude in radians, north positive, -pi/2..pi/2 (as for ETP).
+    T: daily mean air temperatures, degrees C (1-d); value i is that of
+        the start date plus i days.
+    start: date code YYYYMMDDhhmm of the first day (only the date is read);
+        None or 0: 1 January 1900.
+
+    Returns the PE of each day in mm, shaped like T:
+    Re / (lambda rho) x (T + 5) / 100 where T + 5 > 0, else 0, with Re the
+    day's extraterrestrial radiation at the latitude (MJ m-2 day-1, from
+    the toolbox's radiation routine), lambda = 2.45 MJ/kg, rho = 1000
+    kg/m3; NaN where a temperature is not finite. Equal to the Scilab
+    PEOUDIN and 'orvalis pe-oudin'.
+    """
+    return _orvalis.pe_oudin(lat, T, start)
+
+
+def SNOW(C1, C2, Z, Zref, P, T, step, start=None):
+    """Degree-day snow routine on equal-area elevation layers.
+
+    C1: weight of the snowpack's thermal state, 0..1 (per day).
+    C2: degree-day melt factor, mm per degree C per day, >= 0.
+    Z: mean elevations of the N layers (m, 1 to SNOW_MAX_LAYERS values).
+    Zref: elevation of the series P and T (m).
+    P, T: precipitation (depth per step) and temperature (degrees C) at
+        Zref (1-d, same length). A step whose P is negative or not finite,
+        or whose T is not finite, is missing: its liquid water is NaN and
+        the packs are left as they were.
+    step: time step in hours (24 daily; below 24 it must divide the day):
+        C2 is taken per day (C2 x step / 24 per step) and C1 as the daily
+        weight (C1 ** (step / 24) per step).
+    start: None (empty packs, thresholds from this series: 0.9 times the
+        mean annual solid precipitation of each layer), N thresholds
+        (empty packs) or a whole state of 3 N values: packs (mm), thermal
+        states (degrees C, <= 0), thresholds (mm); not written.
+
+    In each layer: precipitation P exp(0.0004 (min(Z, 4000) - min(Zref,
+    4000))), temperature T - 0.0065 (Z - Zref), a solid share of 1 at or
+    below -1 degree C, 0 at or above 3, linear between; melt once the
+    thermal state reaches 0 and T_layer > 0, min(pack, C2 T_layer) scaled
+    by 0.9 min(pack / threshold, 1) + 0.1.
+
+    Returns (liquid, packs, state): the layers' mean liquid water (rain and
+    melt, the rainfall of a model run after it) shaped like P, the n-by-N
+    packs at the end of each step, the state at the end. A run continued
+    from that state equals the unsplit run to the bit.
+    """
+    return _orvalis.snow(C1, C2, Z, Zref, P, T, step, start)
+
+
 # The models (per model: "name", "function", "parameters" as (name, unit,
 # search scale) triples, "default_step" in hours, "default_runs" of a
 # calibration, "state_length"), the fill fractions a run starts from when
@@ -404,7 +467,9 @@ def calibrate_file(path, model="gr4j", criterion="nse", transform="none", warmup
     fill: the two fill fractions (S, R), default (0.6, 0.7).
     step: time step in hours (None: 24 for gr4j, 720 for gr2m).
     seed: seed of the screening points (whole number >= 0).
-    max_runs: model runs allowed (0: 500 for gr4j, 100 for gr2m).
+    max_runs: model runs allowed (0: 500 for gr4j, 100 for gr2m); the search
+        is that of CALIBRATE, ending after the first restart that gains
+        nothing.
     bounds: search bounds by parameter name, e.g. {"X1": (10, 5000),
     "X4": (1, 3)}; parameters left out keep their default bounds for the
     step (None: every default). A lower bound equal to its upper bound

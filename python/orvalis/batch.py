@@ -590,6 +590,11 @@ def main(argv=None):
                 result = fault.result
             else:
                 result.undone = list(result.todo)
+            # The client and the cluster closed first, so that what Dask
+            # prints while they close (a timeout on a loaded machine) comes
+            # before the batch's last lines, never after its summary.
+            disconnect(client, cluster)
+            client = cluster = None
             log(str(fault))
             log(result.summary())
             return EXIT_FAULT

@@ -210,4 +210,58 @@ py::tuple state_run(const char* function, py::handle step_value, py::handle X_va
     return out;
 }
 
+py::array pe_oudin(py::handle lat_value, py::handle T_value, py::handle start_value)
+{
+    const Call call(PEOUDIN_function, {lat_value, T_value, start_value});
+    const FittingCall plan = call.plan();
+    double* pe = nullptr;
+    py::array pe_array = call.series(static_cast<std::size_t>(plan.steps), &pe);
+    int status;
+    {
+        const double* T = call.values(1);
+        py::gil_scoped_release release;
+        status = orvalis_pe_oudin(plan.steps, plan.latitude, plan.start, T, pe);
+    }
+    check(pe_oudin_refusal(call.description(), status));
+    return pe_array;
+}
+
+py::tuple snow(py::handle C1_value, py::handle C2_value, py::handle Z_value, py::handle Zref_value, py::handle P_value,
+               py::handle T_value, py::handle step_value, py::handle start_value)
+{
+    const Call call(SNOW_function,
+                    {C1_value, C2_value, Z_value, Zref_value, P_value, T_value, step_value, start_value});
+    const FittingCall plan = call.plan();
+    const FunctionDescription& f = call.description();
+    const orvalis_snow_parameters p = snow_parameters(&call.input(0));
+    const std::size_t n = static_cast<std::size_t>(plan.steps);
+    const std::size_t layers = static_cast<std::size_t>(p.layers);
+
+    // The state the run starts from: a copy of the one given, the
+    // thresholds given, or the thresholds of the series.
+    std::vector<double> state(3 * layers);
+    const bool thresholds = call.input(7).given && call.input(7).count == layers;
+    check(snow_refusal(f, snow_start_state(p, plan, &call.input(0), state.data()), thresholds));
+    std::vector<double> probe = state;
+    check(snow_refusal(f, orvalis_snow_run(0, plan.step, &p, nullptr, nullptr, probe.data(), nullptr, nullptr), false));
+
+    double* liquid = nullptr;
+    py::array liquid_array = call.series(n, &liquid);
+    check(result_within_cap(f, 1, static_cast<long long>(n), p.layers));
+    double* packs = nullptr;
+    py::array packs_array = new_array({n, layers}, &packs);
+    int status;
+    {
+        const double* P = call.values(4);
+        const double* T = call.values(5);
+        py::gil_scoped_release release;
+        status = orvalis_snow_run(plan.steps, plan.step, &p, P, T, state.data(), liquid, packs);
+    }
+    check(snow_refusal(f, status, false));
+    double* end_state = nullptr;
+    py::array state_array = new_array({state.size()}, &end_state);
+    for (std::size_t i = 0; i < state.size(); ++i) end_state[i] = state[i];
+    return py::make_tuple(liquid_array, packs_array, state_array);
+}
+
 } // namespace orvalis::python

@@ -1,11 +1,14 @@
 // Fitting and judging the models for Python: the criteria, the calibration
-// of one series and the runs from a state, checked by the call plan of
+// of one series and the runs from a state, and the forcing routines (PE
+// from daily temperatures, snow), checked by the call plan of
 // their descriptions (catalog/fitting_plan.h) and worded as the Scilab 6
-// functions CRITERIA, CALIBRATE, GR4JSTATE and GR2MSTATE word them.
+// functions CRITERIA, CALIBRATE, GR4JSTATE, GR2MSTATE, PEOUDIN and SNOW word
+// them.
 // Inputs are given in order, None for one left to its default.
 #ifndef ORVALIS_PYTHON_FITTING_FUNCTIONS_H
 #define ORVALIS_PYTHON_FITTING_FUNCTIONS_H
 
+#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 namespace orvalis::python {
@@ -26,6 +29,14 @@ py::tuple calibrate(py::handle model, py::handle step, py::handle P, py::handle 
 // fractions or a state, and the state at its end.
 py::tuple state_run(const char* function, py::handle step, py::handle X, py::handle P, py::handle E,
                     py::handle start);
+
+// PE of Oudin et al. from daily temperatures (PEOUDIN), shaped like T.
+py::array pe_oudin(py::handle lat, py::handle T, py::handle start);
+
+// (liquid, packs, state): the snow routine (SNOW) from thresholds or a
+// state (None: the thresholds of the series), the packs an n-by-N array.
+py::tuple snow(py::handle C1, py::handle C2, py::handle Z, py::handle Zref, py::handle P, py::handle T, py::handle step,
+               py::handle start);
 
 } // namespace orvalis::python
 

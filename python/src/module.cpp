@@ -4,6 +4,7 @@
 #include "catalog/model_table.h"
 #include "io/error.h"
 #include "orvalis.h"
+#include "python/src/arrays.h"
 #include "python/src/calibrate_file.h"
 #include "python/src/fitting_functions.h"
 #include "python/src/toolbox_functions.h"
@@ -127,10 +128,13 @@ PYBIND11_MODULE(_orvalis, m)
         }
     });
 
-    m.def("call_function", &orvalis::python::call_toolbox_function, "name"_a, "inputs"_a);
+    orvalis::python::cache_numpy_objects();
+    m.def("toolbox_function", &orvalis::python::toolbox_function, "name"_a);
     m.def("criteria", &orvalis::python::criteria);
     m.def("calibrate", &orvalis::python::calibrate);
     m.def("state_run", &orvalis::python::state_run);
+    m.def("pe_oudin", &orvalis::python::pe_oudin);
+    m.def("snow", &orvalis::python::snow);
     m.def("calibrate_file", &calibrate_file, "path"_a, "name"_a, "model"_a, "criterion"_a, "transform"_a,
           "warmup"_a, "period"_a, "fill"_a, "bounds"_a, "step"_a, "seed"_a, "max_runs"_a,
           "fill_gaps"_a = false, "python_names"_a = false);
@@ -149,4 +153,5 @@ PYBIND11_MODULE(_orvalis, m)
     m.attr("GR5J_STATE_LENGTH") = ORVALIS_GR5J_STATE_LENGTH;
     m.attr("GR6J_STATE_LENGTH") = ORVALIS_GR6J_STATE_LENGTH;
     m.attr("GR1A_STATE_LENGTH") = ORVALIS_GR1A_STATE_LENGTH;
+    m.attr("SNOW_MAX_LAYERS") = ORVALIS_SNOW_MAX_LAYERS;
 }

@@ -21,12 +21,20 @@
 //   read the values under the mask;
 // - None for a trailing input with a default (the fill fractions 0.6, 0.7;
 //   ETP's start 0, 1 January 1900) gives the default.
+//
+// Each function is bound once, at import, to its description: a call goes
+// from the interpreter straight to the frame (no look-up by name, no
+// argument conversion by pybind11), holds its inputs' copies, defaults and
+// integers in place for the short vectors the toolbox functions take, and
+// allocates nothing but the results and the copies of longer inputs.
 #include "python/src/toolbox_functions.h"
 
 #include "catalog/call_plan.h"
 #include "catalog/catalog.h"
 #include "python/src/arrays.h"
 
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,6 +55,29 @@ constexpr int kMaxArguments = kMaxCallArguments;
     value_refusal("%s", text.c_str());
 }
 
+// Values an input holds in place of the array given: its default, a copy
+// the routine writes into, its integers. Short ones (the fill fractions, a
+// mode) sit in the frame; longer ones in a vector.
+template <typename T>
+class Held {
+public:
+    T* assign(const double* values, std::size_t count)
+    {
+        T* to = in_place_;
+        if (count > kInPlace) {
+            heap_.resize(count);
+            to = heap_.data();
+        }
+        for (std::size_t i = 0; i < count; ++i) to[i] = static_cast<T>(values[i]);
+        return to;
+    }
+
+private:
+    static constexpr std::size_t kInPlace = 16;
+    T in_place_[kInPlace];
+    std::vector<T> heap_;
+};
+
 struct Input {
     bool defaulted = false;
     bool read = false;
@@ -54,8 +85,8 @@ struct Input {
     RealArray real;
     int rows = 0;
     int cols = 0;
-    std::vector<double> copy; // a written input, or a default
-    std::vector<int> ints;    // an integer input
+    Held<double> copy; // a written input, or a default
+    Held<int> ints;    // an integer input
     void* data = nullptr;
 };
 
@@ -85,8 +116,7 @@ void probe(const FunctionDescription& f, int k, py::handle value, Input& in)
     const InputDescription& wanted = f.inputs[k];
     if (wanted.default_count > 0 && !given(value)) {
         in.defaulted = true;
-        in.copy.assign(wanted.default_values, wanted.default_values + wanted.default_count);
-        in.data = in.copy.data();
+        in.data = in.copy.assign(wanted.default_values, static_cast<std::size_t>(wanted.default_count));
         in.rows = wanted.default_count;
         in.cols = 1;
         in.real.ndim = 1;
@@ -123,31 +153,26 @@ void read(const FunctionDescription& f, int k, Input& in)
     if (f.inputs[k].type == ElementType::int32) {
         if (const Refusal refused = whole_values(f, k, in.real.values, static_cast<long long>(count)))
             refuse(refused);
-        in.ints.assign(in.real.values, in.real.values + count);
-        in.data = in.ints.data();
+        in.data = in.ints.assign(in.real.values, count);
     } else if (f.inputs[k].written) {
-        in.copy.assign(in.real.values, in.real.values + count);
-        in.data = in.copy.data();
+        in.data = in.copy.assign(in.real.values, count);
     } else {
         in.data = const_cast<double*>(in.real.values);
     }
 }
 
-} // namespace
-
-py::object call_toolbox_function(const std::string& name, const py::tuple& values)
+// The call of function f on its inputs in order: the results in the order
+// the function returns them (one array, or a tuple).
+py::object call(const FunctionDescription& f, PyObject* const* values, Py_ssize_t count)
 {
-    const FunctionDescription* found = function_by_name(name.c_str());
-    if (found == nullptr) value_refusal("%s: This function is not available in this build.", name.c_str());
-    const FunctionDescription& f = *found;
-    if (const Refusal refused = check_input_count(f, static_cast<int>(py::len(values)))) refuse(refused);
+    if (const Refusal refused = check_input_count(f, static_cast<int>(count))) refuse(refused);
 
     // Types first, for every input in order, then the shapes.
     Input inputs[kMaxArguments];
     int rows[kMaxArguments];
     int cols[kMaxArguments];
     for (int k = 0; k < f.n_inputs; ++k) {
-        probe(f, k, values[static_cast<std::size_t>(k)], inputs[k]);
+        probe(f, k, values[k], inputs[k]);
         rows[k] = inputs[k].rows;
         cols[k] = inputs[k].cols;
     }
@@ -177,7 +202,7 @@ py::object call_toolbox_function(const std::string& name, const py::tuple& value
     int result_rows[kMaxArguments];
     int result_cols[kMaxArguments];
     if (const Refusal refused = size_results(f, args, rows, cols, result_rows, result_cols)) refuse(refused);
-    py::list created;
+    py::object created[kMaxArguments];
     Arg results[kMaxArguments];
     const Input& main = inputs[f.main_series >= 0 ? f.main_series : 0];
     for (int r = 0; r < f.n_results; ++r) {
@@ -185,7 +210,7 @@ py::object call_toolbox_function(const std::string& name, const py::tuple& value
         // A series result takes the main series' own shape (1-d, a 2-d
         // column or row, any shape for an element-wise one); other vectors
         // are 1-d, tables 2-d.
-        std::vector<std::size_t> shape;
+        Dims shape;
         if (shaped_like_main_series(f, r, n))
             shape = main.real.shape;
         else if (n == 1)
@@ -193,7 +218,7 @@ py::object call_toolbox_function(const std::string& name, const py::tuple& value
         else
             shape = {static_cast<std::size_t>(m), static_cast<std::size_t>(n)};
         double* data = nullptr;
-        created.append(new_array(shape, &data));
+        created[r] = new_array(shape, &data, Filled::by_caller);
         const bool empty = static_cast<long long>(m) * n == 0;
         results[r] = Arg{empty ? static_cast<void*>(no_data) : data, m, n};
         fill_unwritten(results[r]);
@@ -204,11 +229,74 @@ py::object call_toolbox_function(const std::string& name, const py::tuple& value
         f.run(args, results);
     }
 
-    if (f.max_outputs == 1) return created[static_cast<std::size_t>(f.designations[0])];
-    py::tuple out(static_cast<std::size_t>(f.n_results));
-    for (int p = 0; p < f.n_results; ++p)
-        out[static_cast<std::size_t>(p)] = created[static_cast<std::size_t>(f.designations[p])];
-    return std::move(out);
+    if (f.max_outputs == 1) return std::move(created[f.designations[0]]);
+    PyObject* out = PyTuple_New(f.n_results);
+    if (out == nullptr) throw py::error_already_set();
+    for (int p = 0; p < f.n_results; ++p) PyTuple_SET_ITEM(out, p, created[f.designations[p]].release().ptr());
+    return py::reinterpret_steal<py::object>(out);
+}
+
+// A C++ exception of the frame as the Python exception pybind11 would
+// raise for it.
+void raise_in_python()
+{
+    try {
+        throw;
+    } catch (py::error_already_set& e) {
+        e.restore();
+    } catch (const py::builtin_exception& e) {
+        e.set_error();
+    } catch (const std::bad_alloc&) {
+        PyErr_SetString(PyExc_MemoryError, "std::bad_alloc");
+    } catch (const std::exception& e) {
+        PyErr_SetString(PyExc_RuntimeError, e.what());
+    } catch (...) {
+        PyErr_SetString(PyExc_RuntimeError, "Caught an unknown exception!");
+    }
+}
+
+// A toolbox function bound to its description (none when this build has no
+// such function), and the method the interpreter calls it through.
+struct Bound {
+    const FunctionDescription* f;
+    std::string name;
+    PyMethodDef method;
+};
+
+PyObject* call_bound(PyObject* self, PyObject* const* args, Py_ssize_t nargs)
+{
+    const Bound* bound = static_cast<const Bound*>(PyCapsule_GetPointer(self, nullptr));
+    if (bound == nullptr) return nullptr;
+    try {
+        if (bound->f == nullptr)
+            value_refusal("%s: This function is not available in this build.", bound->name.c_str());
+        return call(*bound->f, args, nargs).release().ptr();
+    } catch (...) {
+        raise_in_python();
+        return nullptr;
+    }
+}
+
+void release_bound(PyObject* capsule)
+{
+    delete static_cast<Bound*>(PyCapsule_GetPointer(capsule, nullptr));
+}
+
+} // namespace
+
+py::object toolbox_function(const std::string& name)
+{
+    Bound* bound = new Bound{function_by_name(name.c_str()), name, {}};
+    bound->method = PyMethodDef{bound->name.c_str(), reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(call_bound)),
+                                METH_FASTCALL, nullptr};
+    py::object holder = py::reinterpret_steal<py::object>(PyCapsule_New(bound, nullptr, release_bound));
+    if (!holder) {
+        delete bound;
+        throw py::error_already_set();
+    }
+    PyObject* function = PyCFunction_New(&bound->method, holder.ptr());
+    if (function == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(function);
 }
 
 } // namespace orvalis::python

@@ -1,5 +1,5 @@
-// The ten toolbox functions, called by name with their inputs in order
-// (None for a trailing input left to its default).
+// The ten toolbox functions, each bound to its description once and called
+// with its inputs in order (None for a trailing input left to its default).
 #ifndef ORVALIS_PYTHON_TOOLBOX_FUNCTIONS_H
 #define ORVALIS_PYTHON_TOOLBOX_FUNCTIONS_H
 
@@ -9,10 +9,13 @@
 
 namespace orvalis::python {
 
-// The results in the order the function returns them: one array, or a
-// tuple of arrays for a function with several results (GR4J: Q, S, R, F,
-// Pr). Raises TypeError or ValueError for inputs the function refuses.
-pybind11::object call_toolbox_function(const std::string& name, const pybind11::tuple& values);
+// The function called name as a Python callable taking every input in
+// order, positionally. It returns the results in the order the function
+// returns them: one array, or a tuple of arrays for a function with several
+// results (GR4J: Q, S, R, F, Pr), and raises TypeError or ValueError for
+// inputs the function refuses (ValueError "NAME: This function is not
+// available in this build." for a name this build does not describe).
+pybind11::object toolbox_function(const std::string& name);
 
 } // namespace orvalis::python
 

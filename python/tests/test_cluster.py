@@ -7,6 +7,7 @@ that cannot import the package."""
 
 import contextlib
 
+import fcntl
 import json
 import os
 import re
@@ -172,15 +173,20 @@ def test_a_batch_killed_outright_resumes_and_loses_nothing(catchments, tmp_path)
     paths, expected = catchments
     out = str(tmp_path / "results.jsonl")
     log = open(tmp_path / "interrupted.log", "w")
+    # A second batch on results another one is writing is refused. The
+    # test holds the lock itself: a batch that held it might end before the
+    # second one has started on a loaded machine.
+    with open(out, "ab") as held:
+        fcntl.flock(held.fileno(), fcntl.LOCK_EX | fcntl.LOCK_NB)
+        second = subprocess.run(batch_command("--workers", "1", "--out", out, *paths), capture_output=True,
+                                text=True, timeout=60)
+    assert (second.returncode, second.stderr) == (2, "orvalis.batch: %s: another batch is writing its results "
+                                                     "to this file: let it end or give the results another "
+                                                     "file\n" % out)
+    assert lines_of(out) == []
     batch = start(batch_command("--workers", "2", "--out", out, *paths), log)
     try:
         wait_for_lines(out, 5, batch)
-        # A second batch on the same results while the first writes them.
-        second = subprocess.run(batch_command("--workers", "1", "--out", out, *paths), capture_output=True,
-                                text=True, timeout=60)
-        assert (second.returncode, second.stderr) == (2, "orvalis.batch: %s: another batch is writing its results "
-                                                         "to this file: let it end or give the results another "
-                                                         "file\n" % out)
         os.killpg(batch.pid, signal.SIGKILL)  # the batch and its local cluster
         batch.wait(timeout=30)
     finally:

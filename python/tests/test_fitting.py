@@ -185,7 +185,7 @@ def test_state_runs_continue_to_the_bit(routines, catchment, function, model, X,
 
 @pytest.mark.parametrize("call, error, message", [
     (lambda: orvalis.CRITERIA([1.0, 2.0], [1.0]), ValueError,
-     "CRITERIA: Wrong size for input argument #2: A vector of 2 elements expected."),
+     "CRITERIA: Wrong size for input argument #2: A vector of 2 elements expected, as long as input argument #1; it has 1."),
     (lambda: orvalis.CRITERIA([1.0, 2.0], [1.0, 2.0], ["NSE", "R2"]), ValueError,
      'CRITERIA: Wrong value for input argument #3: Must be in the set {"NSE", "KGE", "KGE2", "RMSE", "BIAS"}.'),
     (lambda: orvalis.CRITERIA([1.0, 2.0], [1.0, 2.0], [1]), TypeError,

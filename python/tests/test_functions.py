@@ -208,7 +208,7 @@ def test_contiguous_float64_inputs_are_read_in_place():
     (lambda: orvalis.GR4J(24, [350, 0, 90], [1.0], [1.0]), ValueError,
      "GR4J: Wrong size for input argument #2: A vector of 4 elements expected."),
     (lambda: orvalis.GR4J(24, [350, 0, 90, 1.7], [1.0, 2.0], [1.0]), ValueError,
-     "GR4J: Wrong size for input argument #4: A vector of 2 elements expected."),
+     "GR4J: Wrong size for input argument #4: A vector of 2 elements expected, as long as input argument #3; it has 1."),
     (lambda: orvalis.GR4J("24", [350, 0, 90, 1.7], [1.0], [1.0]), TypeError,
      "GR4J: Wrong type for input argument #1: A real matrix expected."),
     (lambda: orvalis.GR4J(24, [350, 0, 90, 1.7 + 1j], [1.0], [1.0]), TypeError,
@@ -290,6 +290,8 @@ def valid_arguments():
         orvalis.CALIBRATE: ("GR4J", 24, P, E, P, 200, "NSE", "none", [0.6, 0.7], 0, 20),
         orvalis.GR4JSTATE: (24, [350, 0, 90, 1.7], P, E, [0.6, 0.7]),
         orvalis.GR2MSTATE: (720, [350, 1], P, E, [0.6, 0.7]),
+        orvalis.PEOUDIN: (0.8, E, 200101010000),
+        orvalis.SNOW: (0.25, 3.5, [800, 1800, 2800], 1200, P, E - 3, 24, [100, 200, 300]),
     }
 
 
@@ -408,17 +410,17 @@ def test_masked_arrays_are_refused_where_anything_is_masked():
 
 
 @pytest.mark.parametrize("P_shape, E_shape, message", [
-    ((1, 5), (4,), "A vector of 5 elements expected."),
-    ((1, 4), (5,), "A vector of 4 elements expected."),
-    ((5,), (1, 4), "A vector of 5 elements expected."),
-    ((5, 1), (1, 4), "A vector of 5 elements expected."),
-    ((1, 1), (3,), "A vector of 1 elements expected."),
+    ((1, 5), (4,), "#4: A vector of 5 elements expected, as long as input argument #3; it has 4."),
+    ((1, 4), (5,), "#3: A vector of 5 elements expected, as long as input argument #4; it has 4."),
+    ((5,), (1, 4), "#4: A vector of 5 elements expected, as long as input argument #3; it has 4."),
+    ((5, 1), (1, 4), "#4: A vector of 5 elements expected, as long as input argument #3; it has 4."),
+    ((1, 1), (3,), "#3: A vector of 3 elements expected, as long as input argument #4; it has 1."),
 ])
-def test_a_pe_series_of_another_length_is_blamed_whatever_the_rainfall_shape(P_shape, E_shape, message):
+def test_the_shorter_of_rainfall_and_pe_is_blamed_whatever_their_shapes(P_shape, E_shape, message):
     for function in (orvalis.GR4J, orvalis.GR4JSTATE):
         with pytest.raises(ValueError) as caught:
             function(24.0, [350, 0, 90, 1.7], np.ones(P_shape), np.ones(E_shape))
-        assert str(caught.value) == function.__name__ + ": Wrong size for input argument #4: " + message
+        assert str(caught.value) == function.__name__ + ": Wrong size for input argument " + message
 
 
 def test_an_amount_number_of_zero_gives_a_finite_large_rain():
@@ -433,3 +435,93 @@ def test_an_amount_number_of_zero_gives_a_finite_large_rain():
     assert np.all(np.isfinite(rain))
     tiny = np.nextafter(0.0, 1.0)
     assert_bits(rain, np.array([0.0, 4.0 - np.log(tiny) * 3.0, 4.0 - np.log(tiny) * 3.0, 4.0]))
+
+
+class FloatOfMine(float):
+    pass
+
+
+# Python numbers are read without numpy.asarray: each must give what the
+# array numpy makes of it gives (int64 rounded to the nearest double, uint64
+# past 2**63, object past 2**64, bool refused), bit for bit and error for error.
+NUMBERS = [24, -7, 0, 2 ** 53 + 1, -2 ** 63, 2 ** 63 - 1, 2 ** 63, 2 ** 64 - 1, 2 ** 64, -2 ** 63 - 1, 3.5, -0.0,
+           float("nan"), float("inf"), True, FloatOfMine(2.5), np.float64(1.25), np.int32(-3)]
+
+
+def outcome(call):
+    try:
+        results = call()
+    except (TypeError, ValueError) as e:
+        return type(e), str(e)
+    results = results if isinstance(results, tuple) else (results,)
+    return [(r.shape, r.dtype, r.tobytes()) for r in results]
+
+
+@pytest.mark.parametrize("value", NUMBERS, ids=repr)
+def test_a_python_number_reads_as_the_array_numpy_makes_of_it(value):
+    P, E = forcing(120)
+    calls = [
+        lambda v: orvalis.AVRG(-99.0, v),                 # a matrix: its value in the row mean
+        lambda v: orvalis.CORRIGE(v, 1),                  # the main series: the result's shape
+        lambda v: orvalis.CONVDATE(v, [190001010000.0]),  # an integer input
+        lambda v: orvalis.GR4J(v, [350, 0, 90, 1.7], P, E),
+        lambda v: orvalis.ETP(10, 24, 0.8, np.zeros(12), v),
+    ]
+    for call in calls:
+        assert outcome(lambda: call(value)) == outcome(lambda: call(np.asarray(value)))
+
+
+def test_arrays_read_in_place_or_copied_give_the_same_results_and_are_left_alone():
+    P, E = forcing(120)
+    reference = orvalis.GR4J(24, [350, 0, 90, 1.7], P, E, [0.6, 0.7])
+    read_only = P.copy()
+    read_only.setflags(write=False)
+    fill = np.array([0.0, 2.0])  # clamped by the routine, in a copy
+    variants = [
+        (read_only, E, [0.6, 0.7]),
+        (P.astype(">f8"), E.astype(">f8"), np.array([0.6, 0.7], dtype=">f8")),
+        (np.asfortranarray(P.reshape(-1, 1)), E.reshape(-1, 1), np.array([[0.6], [0.7]])),
+    ]
+    for P_given, E_given, fill_given in variants:
+        for a, e in zip(orvalis.GR4J(24, [350, 0, 90, 1.7], P_given, E_given, fill_given), reference):
+            assert_bits(np.ravel(a), e)
+    orvalis.GR4J(24, [350, 0, 90, 1.7], P, E, fill)
+    assert fill.tolist() == [0.0, 2.0]
+    # A 0-d array is a series of one value, as a number is.
+    assert orvalis.CORRIGE(np.array(2.0), 1).shape == orvalis.CORRIGE(2.0, 1).shape == (1,)
+
+
+def test_a_short_call_allocates_its_results_and_no_copy_of_contiguous_float64_inputs():
+    """Numpy allocations are traced: GR4J on contiguous float64 series
+    allocates its five results; a strided rainfall adds one copy."""
+    n = 200_000
+    P, E = forcing(n)
+    X = np.array([350.0, 0.0, 90.0, 1.7])
+    series = P.nbytes
+
+    def peak_of(rainfall):
+        tracemalloc.start()
+        try:
+            results = orvalis.GR4J(24, X, rainfall, E)
+            return tracemalloc.get_traced_memory()[1], results
+        finally:
+            tracemalloc.stop()
+
+    peak, results = peak_of(P)
+    assert 5 * series <= peak < 5 * series + series // 10
+    wide = np.empty(2 * n)
+    wide[::2] = P
+    peak, strided_results = peak_of(wide[::2])
+    assert peak >= 6 * series
+    for a, e in zip(strided_results, results):
+        assert_bits(a, e)
+
+
+def test_the_bound_functions_refuse_other_counts_and_names():
+    from orvalis import _orvalis
+    with pytest.raises(TypeError) as caught:
+        _orvalis.toolbox_function("GR4J")(24, [350, 0, 90, 1.7])
+    assert str(caught.value) == "GR4J: Wrong number of input arguments: 5 expected."
+    with pytest.raises(ValueError) as caught:
+        _orvalis.toolbox_function("NOSUCH")(1.0)
+    assert str(caught.value) == "NOSUCH: This function is not available in this build."

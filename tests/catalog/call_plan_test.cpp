@@ -101,7 +101,12 @@ TEST(CallPlan, ShapeRefusalsNameTheFirstInputAndTheShapeAsked)
     const Case cases[] = {
         {{1, 4, 10, 10, 2}, {1, 1, 1, 1, 1}, ""},
         {{1, 3, 10, 10, 2}, {1, 1, 1, 1, 1}, "GR4J: Wrong size for input argument #2: A vector of 4 elements expected."},
-        {{1, 4, 10, 9, 2}, {1, 1, 1, 1, 1}, "GR4J: Wrong size for input argument #4: A vector of 10 elements expected."},
+        // Series of different lengths: the shorter one is blamed, with both lengths.
+        {{1, 4, 10, 9, 2}, {1, 1, 1, 1, 1},
+         "GR4J: Wrong size for input argument #4: A vector of 10 elements expected, as long as input argument #3; it has 9."},
+        {{1, 4, 9, 10, 2}, {1, 1, 1, 1, 1},
+         "GR4J: Wrong size for input argument #3: A vector of 10 elements expected, as long as input argument #4; it has 9."},
+        {{1, 4, 10, 10, 2}, {1, 1, 1, 2, 1}, "GR4J: Wrong size for input argument #4: A vector of 10 elements expected."},
         {{1, 4, 10, 9, 2}, {2, 1, 1, 1, 1}, "GR4J: Wrong size for input argument #1: A 1-by-1 matrix expected."},
         {{1, 4, -1, 10, 2}, {1, 1, -1, 1, 1}, "GR4J: Wrong size for input argument #3: A vector expected."},
     };

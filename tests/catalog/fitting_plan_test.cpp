@@ -161,7 +161,7 @@ TEST(FittingPlan, CriteriaRefusals)
         {"simulated flows not a vector", [](Inputs& i) { i.matrix(0, 2, 2); }, 1,
          "CRITERIA: Wrong size for input argument #1: A vector expected."},
         {"observed flows of another length", [](Inputs& i) { i.vector(1, {1.0, 2.0}); }, 2,
-         "CRITERIA: Wrong size for input argument #2: A vector of 3 elements expected."},
+         "CRITERIA: Wrong size for input argument #2: A vector of 3 elements expected, as long as input argument #1; it has 2."},
         {"names not a matrix", [](Inputs& i) { i.texts(2, {"NSE"}); i.in[2].two_dimensional = false; }, 3,
          "CRITERIA: Wrong size for input argument #3: A matrix of strings expected."},
         {"an unknown criterion among known ones", [](Inputs& i) { i.texts(2, {"nse", "R2"}); }, 3,
@@ -187,42 +187,33 @@ TEST(FittingPlan, CalibrateRefusals)
 {
     const double nan = std::nan("");
     const auto toolbox = [] { return calibrate_call(9); };
-    expect_refusals(
-        orvalis::CALIBRATE_function, toolbox,
-        {
-            {"no model name", [](Inputs& i) { i.texts(0, {}); }, 1,
-             "CALIBRATE: Wrong size for input argument #1: A single string expected."},
-            {"an unknown model", [](Inputs& i) { i.text(0, "GR7J"); }, 1,
-             "CALIBRATE: Wrong value for input argument #1: Must be in the set {\"GR4J\", \"GR2M\", \"GR5J\", "
-             "\"GR6J\", \"GR1A\"}."},
-            {"an empty rainfall series", [](Inputs& i) { i.vector(2, {}).vector(3, {}).vector(4, {}); }, 3,
-             "CALIBRATE: Wrong size for input argument #3: A non-empty vector expected."},
-            {"observed flows of another length", [](Inputs& i) { i.vector(4, series(399, 1.0)); }, 5,
-             "CALIBRATE: Wrong size for input argument #5: A vector of 400 elements expected."},
-            {"a step not dividing the day", [](Inputs& i) { i.scalar(1, 5.0); }, 2,
-             "CALIBRATE: Wrong value for input argument #2: A positive number of hours expected, dividing the day "
-             "when below 24."},
-            {"a warm-up of the whole series", [](Inputs& i) { i.scalar(5, 400.0); }, 6,
-             "CALIBRATE: Wrong value for input argument #6: An integer from 0 to 399 expected."},
-            {"no warm-up and a series of a year",
-             [](Inputs& i) { i.vector(2, series(365, 1.0)).vector(3, series(365, 1.0)).vector(4, series(365, 1.0)); },
-             3,
-             "CALIBRATE: Wrong size for input arguments #3 to #5: More than 365 steps expected (the default warm-up "
-             "of one year), or give the warm-up as input argument #6."},
-            {"a criterion that only judges", [](Inputs& i) { i.text(6, "bias"); }, 7,
-             "CALIBRATE: Wrong value for input argument #7: Must be in the set {\"NSE\", \"KGE\", \"KGE2\", "
-             "\"RMSE\"}."},
-            {"three fill fractions",
-             [](Inputs& i) {
-                 i.vector(8, {0.1, 0.2, 0.3});
-             },
-             9, "CALIBRATE: Wrong size for input argument #9: A vector of 2 elements expected."},
-            {"a fill fraction that is not a number",
-             [nan](Inputs& i) {
-                 i.vector(8, {0.5, nan});
-             },
-             9, "CALIBRATE: Wrong value for input argument #9: Fill fractions that are numbers expected."},
-        });
+    expect_refusals(orvalis::CALIBRATE_function, toolbox, {
+        {"no model name", [](Inputs& i) { i.texts(0, {}); }, 1,
+         "CALIBRATE: Wrong size for input argument #1: A single string expected."},
+        {"an unknown model", [](Inputs& i) { i.text(0, "GR7J"); }, 1,
+         "CALIBRATE: Wrong value for input argument #1: Must be in the set {\"GR4J\", \"GR2M\", \"GR5J\", "
+         "\"GR6J\", \"GR1A\"}."},
+        {"an empty rainfall series", [](Inputs& i) { i.vector(2, {}).vector(3, {}).vector(4, {}); }, 3,
+         "CALIBRATE: Wrong size for input argument #3: A non-empty vector expected."},
+        {"observed flows of another length", [](Inputs& i) { i.vector(4, series(399, 1.0)); }, 5,
+         "CALIBRATE: Wrong size for input argument #5: A vector of 400 elements expected, as long as input argument #3; it has 399."},
+        {"a step not dividing the day", [](Inputs& i) { i.scalar(1, 5.0); }, 2,
+         "CALIBRATE: Wrong value for input argument #2: A positive number of hours expected, dividing the day "
+         "when below 24."},
+        {"a warm-up of the whole series", [](Inputs& i) { i.scalar(5, 400.0); }, 6,
+         "CALIBRATE: Wrong value for input argument #6: An integer from 0 to 399 expected."},
+        {"no warm-up and a series of a year", [](Inputs& i) {
+             i.vector(2, series(365, 1.0)).vector(3, series(365, 1.0)).vector(4, series(365, 1.0)); }, 3,
+         "CALIBRATE: Wrong size for input arguments #3 to #5: More than 365 steps expected (the default warm-up "
+         "of one year), or give the warm-up as input argument #6."},
+        {"a criterion that only judges", [](Inputs& i) { i.text(6, "bias"); }, 7,
+         "CALIBRATE: Wrong value for input argument #7: Must be in the set {\"NSE\", \"KGE\", \"KGE2\", "
+         "\"RMSE\"}."},
+        {"three fill fractions", [](Inputs& i) { i.vector(8, {0.1, 0.2, 0.3}); }, 9,
+         "CALIBRATE: Wrong size for input argument #9: A vector of 2 elements expected."},
+        {"a fill fraction that is not a number", [nan](Inputs& i) { i.vector(8, {0.5, nan}); }, 9,
+         "CALIBRATE: Wrong value for input argument #9: Fill fractions that are numbers expected."},
+    });
     const auto search = [] { return calibrate_call(13); };
     expect_refusals(
         orvalis::CALIBRATE_search_function, search,

@@ -270,4 +270,13 @@ TEST_F(CliTest, GeneratorReproducesTheCommittedExample)
     EXPECT_TRUE(o.out == committed) << "regenerate examples/synthetic-daily.csv (see examples/README.md)";
 }
 
+TEST_F(CliTest, GeneratorReproducesTheCommittedMountainCatchment)
+{
+    const Outcome o = run_program(MAKE_MOUNTAIN_PROGRAM, {});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::string committed = read_file(MOUNTAIN_CSV);
+    ASSERT_FALSE(committed.empty());
+    EXPECT_TRUE(o.out == committed) << "regenerate examples/mountain-daily.csv (see examples/README.md)";
+}
+
 } // namespace

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -275,6 +276,127 @@ TEST_F(CliTest, CorrigeConvdateAndGenepluieOverManyBlocksEqualOneCallOfTheRoutin
     EXPECT_EQ(lines[m].substr(0, 10), "2411-11-10");
 }
 
+TEST_F(CliTest, AvrgAregAndGeneparOverManyBlocksEqualOneCallOfTheRoutine)
+{
+    const Forcing f = long_forcing(kLongRows);
+    std::string series = "date,value\n", matrix = "a,b,c\n";
+    std::vector<double> columns(3 * static_cast<std::size_t>(kLongRows));
+    for (int t = 0; t < kLongRows; ++t) {
+        series += f.dates[t] + "," + format_number(f.P[t]) + "\n";
+        const double row[3] = {f.P[t], f.E[t], t % 3 == 0 ? -9.99 : f.P[t] - f.E[t]};
+        for (int j = 0; j < 3; ++j)
+            columns[t + static_cast<std::size_t>(kLongRows) * j] = row[j];
+        matrix += format_number(row[0]) + "," + format_number(row[1]) + "," + format_number(row[2]) + "\n";
+    }
+    write_file(dir / "x.csv", series);
+    write_file(dir / "m.csv", matrix);
+
+    // Row statistics of many blocks, a missing-value code among them.
+    const double code = -9.99;
+    std::vector<double> mean(kLongRows), rms(kLongRows);
+    c_AVRG(kLongRows, 3, &code, columns.data(), mean.data(), rms.data());
+    const Outcome a = orvalis({"avrg", "--code", "-9.99", "m.csv"});
+    ASSERT_EQ(a.status, 0) << a.err;
+    std::string expected = "mean,rms\n";
+    for (int t = 0; t < kLongRows; ++t)
+        expected += format_number(mean[t]) + "," + format_number(rms[t]) + "\n";
+    EXPECT_TRUE(a.out == expected);
+
+    // Forecast tables: narrow ones over many blocks, the forecast state and
+    // the row before carried across their edges, and a wide one held until
+    // the series ends (its size could be refused), on the first rows.
+    const double coefs[3] = {0.5, 0.3, -0.2};
+    struct Table { int leads, rows; };
+    for (const Table& c : {Table{1, kLongRows}, Table{3, kLongRows}, Table{3000, 300}}) {
+        SCOPED_TRACE(c.leads);
+        const double leads = c.leads;
+        const std::size_t width = static_cast<std::size_t>(c.leads) + 1;
+        std::vector<double> table(static_cast<std::size_t>(c.rows) * width);
+        c_AREG(c.rows, coefs, &leads, f.P.data(), table.data());
+        std::string in = "date,value\n", want = "date,observed";
+        for (int k = 1; k <= c.leads; ++k)
+            want += ",lead_" + std::to_string(k);
+        want += "\n";
+        for (int t = 0; t < c.rows; ++t) {
+            in += f.dates[t] + "," + format_number(f.P[t]) + "\n";
+            want += f.dates[t];
+            for (std::size_t k = 0; k < width; ++k)
+                want += "," + format_number(table[t + static_cast<std::size_t>(c.rows) * k]);
+            want += "\n";
+        }
+        write_file(dir / "in.csv", in);
+        const Outcome o = orvalis({"areg", "--coefs", "0.5,0.3,-0.2", "--leads", std::to_string(c.leads), "in.csv"});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_TRUE(o.out == want);
+    }
+
+    // The rain generator's table from the amounts of a whole series, read
+    // from a file (room reserved from its size) and from a pipe (kept in
+    // blocks).
+    std::string days = "date,rainfall\n";
+    std::vector<double> amounts;
+    for (int t = 0; t < kLongRows; ++t) {
+        amounts.push_back(f.P[t] * 6.0);
+        days += orvalis::io::day_text(orvalis::io::instant_at((700000 + static_cast<std::int64_t>(t)) * 1440)) + ","
+                + format_number(amounts.back()) + "\n";
+    }
+    write_file(dir / "days.csv", days);
+    const orvalis::io::Instant first = orvalis::io::instant_at(700000LL * 1440);
+    const double start = orvalis::io::date_code(first);
+    std::vector<double> estimated(7 * 8);
+    c_GENEPAR(kLongRows, &start, amounts.data(), estimated.data());
+    for (const char* script : {"\"$ORVALIS\" genepar days.csv", "cat days.csv | \"$ORVALIS\" genepar"}) {
+        SCOPED_TRACE(script);
+        const Outcome g = shell(script);
+        ASSERT_EQ(g.status, 0) << g.err;
+        EXPECT_EQ(g.out, orvalis::io::rain_table_csv(estimated));
+    }
+}
+
+TEST_F(CliTest, RefusalsComeInTheOrderOfAWholeRead)
+{
+    // avrg, areg and genepar once read their whole input before opening
+    // their output: a bad row far down is still reported before an output
+    // that cannot be made, or a table too large; corrige and propag open
+    // their output before reading on.
+    std::string bad;
+    for (int t = 0; t < 100000; ++t)
+        bad += hour_code(t) + "," + format_number(t % 17 * 0.5) + "\n";
+    write_file(dir / "long.csv", bad);
+    bad += "2099-01-01,x\n";
+    write_file(dir / "bad.csv", bad);
+    const struct {
+        const char* label;
+        std::string script;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"avrg", "cut -d, -f2 bad.csv | \"$ORVALIS\" avrg --code 0 --output no/such/folder.csv", 2,
+         "orvalis avrg: <stdin>:100001: cannot read value 'x'"},
+        {"areg", "\"$ORVALIS\" areg --coefs 0.5,0.3,0.1 --leads 2 --output no/such/folder.csv bad.csv", 2,
+         "orvalis areg: bad.csv:100001: cannot read value 'x'"},
+        {"areg into a full disk", "\"$ORVALIS\" areg --coefs 0.5,0.3,0.1 --leads 2 --output /dev/full bad.csv", 2,
+         "orvalis areg: bad.csv:100001: cannot read value 'x'"},
+        {"areg table too large", "\"$ORVALIS\" areg --coefs 0.5,0.3,0.1 --leads 1000000 --output out.csv bad.csv", 2,
+         "orvalis areg: bad.csv:100001: cannot read value 'x'"},
+        {"areg table too large, read whole",
+         "\"$ORVALIS\" areg --coefs 0.5,0.3,0.1 --leads 1000000 --output no/such/folder.csv long.csv", 2,
+         "orvalis areg: AREG: number of lead times (first element): A number of lead times whose table holds fewer "
+         "than 2^31 values expected."},
+        {"genepar", "\"$ORVALIS\" genepar --start 2001-01-01 --output no/such/folder.csv bad.csv", 2,
+         "orvalis genepar: bad.csv:100001: cannot read rainfall 'x'"},
+        {"corrige", "\"$ORVALIS\" corrige --mode 1 --output no/such/folder.csv bad.csv", 1,
+         "orvalis corrige: no/such/folder.csv: cannot write: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Outcome o = shell(c.script);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.err, c.message + "\n");
+        EXPECT_FALSE(fs::exists(dir / "out.csv"));
+    }
+}
+
 TEST_F(CliTest, EtpOverManyRunsOfTheRoutineWritesTheValuesOfOneWholeRun)
 {
     // Steps and starts with stamps on 00:00 every value, every few values
@@ -521,6 +643,75 @@ TEST_F(CliTest, Gr4jMemoryDoesNotGrowWithTheSeries)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_LT(usage.ru_maxrss, 40 * 1024) << "peak resident set in KiB";
+}
+
+// Peak resident set, in KiB, of the program run with args.
+long peak_kib_of(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(ORVALIS_CLI_PROGRAM));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        execv(ORVALIS_CLI_PROGRAM, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage;
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+TEST_F(CliTest, AvrgAndAregWorkRowByRowInBoundedMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine make resident sizes meaningless";
+#endif
+    // A million rows: a matrix of three columns (about 25 MB of text) and
+    // a dated series (about 20 MB). Held whole, their numbers and texts took
+    // well over 100 MB; read, run and written in blocks they take a few.
+    constexpr int kRows = 1000000;
+    std::string matrix, series;
+    matrix.reserve(kRows * 26);
+    series.reserve(kRows * 21);
+    char text[64];
+    for (int t = 0; t < kRows; ++t) {
+        const int a = t % 1013, b = t % 7919;
+        matrix += std::string(text, std::to_chars(text, text + 64, a * 0.125).ptr) + ","
+                  + std::string(text, std::to_chars(text, text + 64, b * -0.5).ptr) + (t % 5 == 0 ? ",-999\n" : ",3.25\n");
+        // Increasing stamps a minute apart, on the first 28 days of each month.
+        const int day = t / 1440, minute = t % 1440;
+        std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d,", 1900 + day / 336, day % 336 / 28 + 1, day % 28 + 1,
+                      minute / 60, minute % 60);
+        series += std::string(text) + std::string(text + 20, std::to_chars(text + 20, text + 64, a * 0.01).ptr) + "\n";
+    }
+    write_file(dir / "matrix.csv", matrix);
+    write_file(dir / "series.csv", series);
+    matrix = std::string();
+    series = std::string();
+    const struct {
+        const char* label;
+        std::vector<std::string> args;
+        std::size_t lines;
+    } cases[] = {
+        {"avrg", {"avrg", "--code", "-999", "--output", (dir / "rows.csv").string(), (dir / "matrix.csv").string()},
+         kRows + 1},
+        {"areg",
+         {"areg", "--coefs", "0.5,0.3,0.1", "--leads", "3", "--output", (dir / "table.csv").string(),
+          (dir / "series.csv").string()},
+         kRows + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const long kib = peak_kib_of(c.args);
+        ASSERT_GT(kib, 0) << "the run failed";
+        EXPECT_LT(kib, 64 * 1024) << "peak resident set in KiB";
+        const std::string out = read_file(c.args[c.args.size() - 2]);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n')), c.lines);
+    }
 }
 
 } // namespace

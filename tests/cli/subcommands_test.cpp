@@ -254,6 +254,47 @@ TEST_F(CliTest, EtpEqualsTheRoutineAndStampsEveryValueExactly)
     EXPECT_EQ(split(by_days.out, '\n').size(), 13u);
 }
 
+// pe-oudin: each row's PE from its own date and temperature, as the routine
+// gives it for the series, to the bit; dates copied as written; refusals.
+TEST_F(CliTest, PeOudinEqualsTheRoutineRowByRow)
+{
+    const int n = 400;
+    std::string input = "date,temperature\n";
+    std::vector<double> T(n);
+    for (int i = 0; i < n; ++i) {
+        T[i] = 9.0 - 13.0 * std::cos(i * 0.0172);
+        // From 30 December 1999 across the leap day of 2000.
+        // Date codes and YYYY-MM-DD in turn.
+        const std::string code = stamp_after(1999, 12, 30, 0, 0, i * 1440LL);
+        const std::string day = code.substr(0, 4) + "-" + code.substr(4, 2) + "-" + code.substr(6, 2);
+        input += (i % 2 ? code : day) + "," + format_number(T[i]) + "\n";
+    }
+    std::vector<double> expected(n);
+    ASSERT_EQ(orvalis_pe_oudin(n, 46.2 * (kPi / 180.0), 199912300000.0, T.data(), expected.data()), ORVALIS_OK);
+    const Outcome o = orvalis({"pe-oudin", "--lat-deg", "46.2"}, input);
+    ASSERT_EQ(o.status, 0) << o.err;
+    const Table t = parse_output(o.out);
+    EXPECT_EQ(t.header, (std::vector<std::string>{"date", "pe"}));
+    expect_bits(column_of(t, 0), expected, "pe");
+    EXPECT_EQ(t.dates[1], stamp_after(1999, 12, 30, 0, 0, 1440));
+
+    const struct {
+        std::vector<std::string> args;
+        std::string input, message;
+    } refused[] = {
+        {{"pe-oudin", "--lat", "46.2"}, "2001-01-01,3\n", "--lat: a latitude"},
+        {{"pe-oudin"}, "2001-01-01,3\n", "give the latitude once"},
+        {{"pe-oudin", "--lat", "0.8", "--lat-deg", "46"}, "2001-01-01,3\n", "give the latitude once"},
+        {{"pe-oudin", "--lat", "0.8"}, "2001-01-01,3\n2001-01-03,4\n", "<stdin>:2: date 2001-01-03"},
+    };
+    for (const auto& r : refused) {
+        const Outcome bad = orvalis(r.args, r.input);
+        EXPECT_EQ(bad.status, 2) << r.message;
+        EXPECT_EQ(bad.out, "");
+        EXPECT_NE(bad.err.find(r.message), std::string::npos) << bad.err;
+    }
+}
+
 TEST_F(CliTest, TraceLinesGoToStandardErrorWithTraceAndNowhereWithout)
 {
     const std::vector<std::string> args = {"etp",     "--values", "30",    "--step", "12",         "--lat-deg", "46.2",

@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """Checks that every #include of the sources follows the layer order.
 
-    include/  ->  routines (calendar/, models/, ..., internal/)  ->  catalog/
-              ->  report/  ->  io/  ->  surfaces (cli/, gateway/, toolbox/, python/)
+    include/  ->  numerics/  ->  routines (calendar/, models/, ..., internal/)
+              ->  catalog/  ->  report/  ->  io/  ->  surfaces (cli/, gateway/, toolbox/, python/)
+
+numerics/ is the bottom routine layer: the elementary functions the results
+are computed with, which every later layer may include and which includes
+no routine.
 
 A file may include headers of its own layer and of the layers before it,
 never of a later one. Besides:
@@ -27,13 +31,14 @@ import os
 import re
 import sys
 
+NUMERICS = ("numerics",)
 ROUTINES = ("calendar", "models", "evapotranspiration", "raingen", "series",
             "evaluation", "calibration", "trace", "internal")
 SURFACES = ("cli", "gateway", "toolbox", "python")
 ANYTHING = ("tests", "bench", "fuzz", "examples", "classichost")
 
 # Rank of each layer; the surfaces share the last rank.
-RANK = {"include": 0, "routines": 1, "catalog": 2, "report": 3, "io": 4, "surface": 5}
+RANK = {"include": 0, "numerics": 1, "routines": 2, "catalog": 3, "report": 4, "io": 5, "surface": 6}
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp", ".cxx")
 SKIPPED_DIRS = {".git", "build", "node_modules", "__pycache__"}
@@ -52,6 +57,8 @@ def layer_of(path):
     top = top_folder(path)
     if top == "include":
         return "include"
+    if top in NUMERICS:
+        return "numerics"
     if top in ROUTINES:
         return "routines"
     if top in ("catalog", "report", "io"):

@@ -15,6 +15,7 @@ import check_layers  # noqa: E402
 
 HEADERS = (
     "include/orvalis.h",
+    "numerics/deterministic_math.h",
     "models/sweep.h",
     "internal/date_code.h",
     "catalog/catalog.h",
@@ -30,6 +31,9 @@ HEADERS = (
 CASES = (
     # Down the layers, and within a layer.
     ("models/gr4j.cpp", '"orvalis.h"', None),
+    ("models/gr4j.cpp", '"numerics/deterministic_math.h"', None),
+    ("catalog/gr4j.cpp", '"numerics/deterministic_math.h"', None),
+    ("numerics/deterministic_math.h", '"orvalis.h"', None),
     ("calendar/convdate.cpp", '"internal/date_code.h"', None),
     ("raingen/generation.cpp", '"models/sweep.h"', None),
     ("catalog/etp.cpp", '"internal/date_code.h"', None),
@@ -46,6 +50,9 @@ CASES = (
     ("fuzz/fuzz_csv.cpp", '"cli/commands.h"', None),
     # Back up the layers.
     ("include/orvalis.h", '"catalog/catalog.h"', "later layer (catalog)"),
+    ("include/orvalis.h", '"numerics/deterministic_math.h"', "later layer (numerics)"),
+    ("numerics/deterministic_math.h", '"models/sweep.h"', "later layer (routines)"),
+    ("numerics/deterministic_math.h", '"internal/date_code.h"', "later layer (routines)"),
     ("models/gr4j.cpp", '"catalog/catalog.h"', "later layer (catalog)"),
     ("catalog/catalog.cpp", '"io/text_io.h"', "later layer (io)"),
     ("report/report_page.cpp", '"io/text_io.h"', "later layer (io)"),

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <string>
 
 namespace {
@@ -49,23 +50,41 @@ TEST(PageText, NumbersInTheirShortestExactFormAndMissingAsNull)
     EXPECT_EQ(json_number(-std::numeric_limits<double>::infinity()), "null");
 }
 
-ReportContent content(std::size_t n)
-{
+// The rows of an hourly run, and the page's content reading them.
+struct Rows {
+    std::vector<unsigned char> months;
+    std::vector<double> times, rainfall, pe, observed, simulated;
     ReportContent c;
+};
+
+const Rows& content_rows(std::size_t n)
+{
+    static std::map<std::size_t, Rows> made;
+    Rows& r = made[n];
+    if (r.c.rows == n && n > 0)
+        return r;
+    for (std::size_t t = 0; t < n; ++t) {
+        r.times.push_back(631152000.0 + 3600.0 * static_cast<double>(t));
+        r.months.push_back(static_cast<unsigned char>(1 + (t / 720) % 12));
+        r.rainfall.push_back(t % 50 == 0 ? 3.0 : 0.0);
+        r.pe.push_back(0.1);
+        r.observed.push_back(t % 1000 == 7 ? std::numeric_limits<double>::quiet_NaN() : 1.0 + 0.1 * std::sin(0.01 * static_cast<double>(t)));
+        r.simulated.push_back(1.0 + 0.1 * std::cos(0.01 * static_cast<double>(t)));
+    }
+    ReportContent& c = r.c;
     c.title = "T</script><script>alert(1)</script>";
     c.observed_label = "obs </script>";
     c.step_hours = 1.0;
-    for (std::size_t t = 0; t < n; ++t) {
-        c.times.push_back(631152000.0 + 3600.0 * static_cast<double>(t));
-        c.months.push_back(1 + static_cast<int>((t / 720) % 12));
-        c.rainfall.push_back(t % 50 == 0 ? 3.0 : 0.0);
-        c.pe.push_back(0.1);
-        c.observed.push_back(t % 1000 == 7 ? std::numeric_limits<double>::quiet_NaN() : 1.0 + 0.1 * std::sin(0.01 * static_cast<double>(t)));
-        c.simulated.push_back(1.0 + 0.1 * std::cos(0.01 * static_cast<double>(t)));
-    }
+    c.rows = n;
+    c.months = r.months.data();
+    c.rainfall = r.rainfall.data();
+    c.pe = r.pe.data();
+    c.observed = r.observed.data();
+    c.simulated = r.simulated.data();
+    c.time = [&r](std::size_t i) { return r.times[i]; };
     c.excluded_rows = c.warmup_rows = n / 10;
     c.run.push_back({"input", "a<b>.csv"});
-    return c;
+    return r;
 }
 
 // The JSON of the page's data element.
@@ -80,7 +99,8 @@ nlohmann::json page_data(const std::string& page)
 
 TEST(Page, HoldsTheRunsDataWholeAndItsTextEscaped)
 {
-    const ReportContent c = content(2000);
+    const Rows& rows = content_rows(2000);
+    const ReportContent& c = rows.c;
     const std::string page = report_page(c);
     EXPECT_EQ(page.find("<script>alert(1)"), std::string::npos);
     EXPECT_EQ(page.find("a<b>.csv"), std::string::npos);
@@ -94,10 +114,10 @@ TEST(Page, HoldsTheRunsDataWholeAndItsTextEscaped)
     EXPECT_EQ(h["bucket"], 1);
     EXPECT_TRUE(h["observed"][7].is_null());
     for (std::size_t t = 0; t < 2000; t += 37) {
-        EXPECT_EQ(h["t"][t].get<double>(), c.times[t]);
+        EXPECT_EQ(h["t"][t].get<double>(), rows.times[t]);
         EXPECT_EQ(h["simulated"][t].get<double>(), c.simulated[t]);
     }
-    EXPECT_EQ(h["warmup"][1].get<double>(), c.times[199]);
+    EXPECT_EQ(h["warmup"][1].get<double>(), rows.times[199]);
     EXPECT_EQ(page.find("id=\"decimation\""), std::string::npos);
     // The curves, the regime and the pairs over the period only.
     EXPECT_EQ(d["scatter"]["pairs"], 1800 - 1);
@@ -106,7 +126,7 @@ TEST(Page, HoldsTheRunsDataWholeAndItsTextEscaped)
 
 TEST(Page, SaysWhenTheHydrographIsDecimated)
 {
-    const ReportContent c = content(200000);
+    const ReportContent& c = content_rows(200000).c;
     const std::string page = report_page(c);
     EXPECT_NE(page.find("id=\"decimation\""), std::string::npos);
     EXPECT_NE(page.find("The hydrograph draws "), std::string::npos);

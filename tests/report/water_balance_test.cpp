@@ -67,8 +67,10 @@ WaterBalance balance(int model, const Series& s, const ModelRun& r, std::size_t 
 {
     if (n == 0)
         n = s.P.size() - from;
-    const auto f = model == ORVALIS_MODEL_GR4J ? orvalis::report::gr4j_water_balance
-                                               : orvalis::report::gr2m_water_balance;
+    using Balance = WaterBalance (*)(std::size_t, const double*, const double*, const double*, const double*,
+                                     const double*, const double*, const double*);
+    const Balance f = model == ORVALIS_MODEL_GR4J ? Balance(orvalis::report::gr4j_water_balance)
+                                                  : Balance(orvalis::report::gr2m_water_balance);
     return f(n, s.P.data() + from, s.E.data() + from, r.start.data(), r.end.data(), r.Q.data() + from,
              r.F.data() + from, r.Pr.data() + from);
 }

@@ -298,6 +298,23 @@ TEST(Gr4jConvolution, ActiveOrdinatesMatchTheFullSweepBitForBit)
     }
 }
 
+// The active sweep goes by pairs of steps in a window that slides back
+// every 512 steps: runs ending on either step of a pair, just before, on
+// and after a slide, with time bases from one ordinate to the longest.
+TEST(Gr4jConvolution, RunsOfEveryLengthMatchTheFullSweep)
+{
+    const Forcing f = synthetic(1030, 8.0, 31u);
+    for (double step : {24.0, 1.0})
+        for (double x4 : {0.5, 1.7, 40.0, 494.6})
+            for (int n : {1, 2, 3, 4, 511, 512, 513, 514, 1025, 1026, 1027}) {
+                const Forcing part{{f.P.begin(), f.P.begin() + n}, {f.E.begin(), f.E.begin() + n}};
+                const std::vector<double> p = {320.0, 0.8, 75.0, x4};
+                const Gr4jRun active = run_gr4j(step, p, part, {0.6, 0.7}, UnitHydrographSweep::active_ordinates);
+                const Gr4jRun full = run_gr4j(step, p, part, {0.6, 0.7}, UnitHydrographSweep::full_length);
+                EXPECT_TRUE(same_run(active, full)) << "step " << step << " X4 " << x4 << " n " << n;
+            }
+}
+
 TEST(Gr4jConvolution, ExportedRoutineUsesTheSameModel)
 {
     const Forcing f = synthetic(500);
@@ -340,7 +357,7 @@ TEST(Gr4jBits, ResultsHashAsRecorded)
                     }
                 }
             }
-    EXPECT_EQ(h, 0x047c34ad312e4cc9ull);
+    EXPECT_EQ(h, 0xc974ebc4106339a3ull);
 }
 
 } // namespace

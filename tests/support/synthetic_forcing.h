@@ -1,9 +1,13 @@
 // Synthetic forcing for the tests and the benchmarks: uniform numbers from a
 // fixed linear congruential sequence, showers of exponential depth on a
 // share of the steps, and PE on a yearly cycle. Every series is the same on
-// every machine, so results computed from it can be compared to the bit.
+// every machine (its logarithm and sine are those of the routines, from
+// numerics/deterministic_math.h), so results computed from it can be
+// compared to the bit.
 #ifndef ORVALIS_TESTS_SYNTHETIC_FORCING_H
 #define ORVALIS_TESTS_SYNTHETIC_FORCING_H
+
+#include "numerics/deterministic_math.h"
 
 #include <cmath>
 #include <cstdint>
@@ -61,8 +65,8 @@ inline Forcing showers(int n, Uniforms& u, const Showers& shape)
     const double per_year = 365.25 * 24.0 / shape.step;
     for (int t = 0; t < n; ++t) {
         const double first = u.next();
-        f.P.push_back(first < shape.dry ? 0.0 : shape.depth * -std::log(1.0 - u.next()));
-        const double pe = 2.5 + 2.0 * std::sin(2.0 * M_PI * t / per_year);
+        f.P.push_back(first < shape.dry ? 0.0 : shape.depth * -orvalis::math::log(1.0 - u.next()));
+        const double pe = 2.5 + 2.0 * orvalis::math::sin(2.0 * M_PI * t / per_year);
         f.E.push_back(shape.pe_per_step ? pe * shape.step / 24.0 : pe);
     }
     return f;

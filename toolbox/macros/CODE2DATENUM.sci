@@ -1,5 +1,5 @@
-// Scilab datenum values of date codes YYYYMMDDhhmm.
-function dn = CODE2DATENUM(codes)
+function dn = CODE2DATENUM(codes, varargin)
+    // Scilab datenum values of date codes YYYYMMDDhhmm.
     fname = "CODE2DATENUM";
     if argn(2) <> 1 then
         error(999, msprintf(_("%s: Wrong number of input arguments: %d expected.\n"), fname, 1));

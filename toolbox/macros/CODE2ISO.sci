@@ -1,5 +1,5 @@
-// ISO 8601 date strings of date codes YYYYMMDDhhmm.
-function iso = CODE2ISO(codes, form)
+function iso = CODE2ISO(codes, form, varargin)
+    // ISO 8601 date strings of date codes YYYYMMDDhhmm.
     fname = "CODE2ISO";
     rhs = argn(2);
     if rhs < 1 | rhs > 2 then

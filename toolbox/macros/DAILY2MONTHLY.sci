@@ -1,7 +1,7 @@
-// Monthly totals or means of a daily (or any finer) series, skipping its
-// missing values, with the date codes of the months and the count of
-// missing values in each.
-function [monthly, codes, missing, steps] = DAILY2MONTHLY(values, dates, how, rule)
+function [monthly, codes, missing, steps] = DAILY2MONTHLY(values, dates, how, rule, varargin)
+    // Monthly totals or means of a daily (or any finer) series, skipping its
+    // missing values, with the date codes of the months and the count of
+    // missing values in each.
     fname = "DAILY2MONTHLY";
     rhs = argn(2);
     if rhs < 2 | rhs > 4 then

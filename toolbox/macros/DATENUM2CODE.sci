@@ -1,5 +1,5 @@
-// Date codes YYYYMMDDhhmm of Scilab datenum values, to the nearest minute.
-function codes = DATENUM2CODE(dn)
+function codes = DATENUM2CODE(dn, varargin)
+    // Date codes YYYYMMDDhhmm of Scilab datenum values, to the nearest minute.
     fname = "DATENUM2CODE";
     if argn(2) <> 1 then
         error(999, msprintf(_("%s: Wrong number of input arguments: %d expected.\n"), fname, 1));

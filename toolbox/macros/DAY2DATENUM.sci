@@ -1,7 +1,7 @@
-// Scilab datenum values of the toolbox's day numbers (CONVDATE mode 0),
-// which give 1900 a 29 February: the offset is 693961 before it and
-// 693960 from 1 March 1900 (day 61) on.
-function dn = DAY2DATENUM(day)
+function dn = DAY2DATENUM(day, varargin)
+    // Scilab datenum values of the toolbox's day numbers (CONVDATE mode 0),
+    // which give 1900 a 29 February: the offset is 693961 before it and
+    // 693960 from 1 March 1900 (day 61) on.
     fname = "DAY2DATENUM";
     if argn(2) <> 1 then
         error(999, msprintf(_("%s: Wrong number of input arguments: %d expected.\n"), fname, 1));

@@ -1,6 +1,6 @@
-// Flow duration curves of observed and simulated flows: each flow against
-// the percentage of time it is exceeded, on a logarithmic flow axis.
-function [f, a] = FLOWDURATION(Qobs, Qsim, unit)
+function [f, a] = FLOWDURATION(Qobs, Qsim, unit, varargin)
+    // Flow duration curves of observed and simulated flows: each flow against
+    // the percentage of time it is exceeded, on a logarithmic flow axis.
     fname = "FLOWDURATION";
     rhs = argn(2);
     if rhs < 1 | rhs > 3 then
@@ -16,7 +16,7 @@ function [f, a] = FLOWDURATION(Qobs, Qsim, unit)
         error(999, msprintf(_("%s: Wrong type for input argument #%d: A string expected.\n"), fname, 3));
     end
     Qobs = orvalis_check_series(fname, Qobs, 1, -1, %f);
-    Qsim = orvalis_check_series(fname, Qsim, 2, size(Qobs, "*"), %t);
+    Qsim = orvalis_check_series(fname, Qsim, 2, size(Qobs, "*"), %t, 1);
     // The curves are drawn over the same steps: those where every series
     // given has a flow.
     used = ~orvalis_missing(Qobs, "negative");
@@ -26,6 +26,13 @@ function [f, a] = FLOWDURATION(Qobs, Qsim, unit)
         used = used & ~orvalis_missing(Qsim, "negative");
         series = [series, Qsim];
         names = [names, "simulated"];
+    end
+    if ~or(used) then
+        missing_one = 1;
+        if or(~orvalis_missing(Qobs, "negative")) then
+            missing_one = 2;
+        end
+        error(999, msprintf(_("%s: Wrong value for input argument #%d: A flow expected on some step with every flow given, none has one (negative, NaN and infinite flows are missing).\n"), fname, missing_one));
     end
     series = series(used, :);
     count = size(series, 1);
@@ -64,6 +71,7 @@ function [f, a] = FLOWDURATION(Qobs, Qsim, unit)
     a.log_flags = "nl";
     a.data_bounds = [0, low; 100, high];
     a.tight_limits = ["on", "off"];
+    a.y_ticks = orvalis_log_ticks(low, high);
     a.grid = [color("gray"), color("gray")];
     a.x_label.text = "Time the flow is exceeded (%)";
     a.y_label.text = "Flow (" + unit + ")";

@@ -1,5 +1,5 @@
-// Simulated against observed flows on logarithmic axes, with the 1:1 line.
-function [f, a] = FLOWSCATTER(Qobs, Qsim, unit)
+function [f, a] = FLOWSCATTER(Qobs, Qsim, unit, varargin)
+    // Simulated against observed flows on logarithmic axes, with the 1:1 line.
     fname = "FLOWSCATTER";
     rhs = argn(2);
     if rhs < 2 | rhs > 3 then
@@ -12,7 +12,7 @@ function [f, a] = FLOWSCATTER(Qobs, Qsim, unit)
         error(999, msprintf(_("%s: Wrong type for input argument #%d: A string expected.\n"), fname, 3));
     end
     Qobs = orvalis_check_series(fname, Qobs, 1, -1, %f);
-    Qsim = orvalis_check_series(fname, Qsim, 2, size(Qobs, "*"), %f);
+    Qsim = orvalis_check_series(fname, Qsim, 2, size(Qobs, "*"), %f, 1);
     // Steps where both flows are given and above 0 (a logarithmic axis
     // cannot show 0).
     used = ~orvalis_missing(Qobs, "negative") & ~orvalis_missing(Qsim, "negative") & Qobs > 0 & Qsim > 0;
@@ -48,10 +48,14 @@ function [f, a] = FLOWSCATTER(Qobs, Qsim, unit)
     a.axes_visible = "on";
     a.log_flags = "ll";
     a.data_bounds = [low, low; high, high];
-    a.isoview = "on";
+    ticks = orvalis_log_ticks(low, high);
+    a.x_ticks = ticks;
+    a.y_ticks = ticks;
     a.grid = [color("gray"), color("gray")];
     a.x_label.text = "Observed flow (" + unit + ")";
     a.y_label.text = "Simulated flow (" + unit + ")";
-    legend([points; diagonal], ["simulated against observed", "1:1"], "in_upper_left");
+    // The legend right of the axes, where it hides no point, tick or label.
+    a.margins(2) = max(a.margins(2), 0.24);
+    legend([points; diagonal], ["each step", "1:1"], "out_upper_right");
     f.immediate_drawing = immediate;
 endfunction

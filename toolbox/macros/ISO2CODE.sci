@@ -1,5 +1,5 @@
-// Date codes YYYYMMDDhhmm of ISO 8601 date strings.
-function codes = ISO2CODE(iso)
+function codes = ISO2CODE(iso, varargin)
+    // Date codes YYYYMMDDhhmm of ISO 8601 date strings.
     fname = "ISO2CODE";
     if argn(2) <> 1 then
         error(999, msprintf(_("%s: Wrong number of input arguments: %d expected.\n"), fname, 1));

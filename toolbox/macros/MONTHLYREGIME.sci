@@ -1,7 +1,7 @@
-// Mean of each calendar month over the years of a daily (or finer)
-// series: the twelve monthly mean temperatures ETP takes, from a daily
-// temperature series.
-function [regime, years, missing] = MONTHLYREGIME(values, dates, rule)
+function [regime, years, missing] = MONTHLYREGIME(values, dates, rule, varargin)
+    // Mean of each calendar month over the years of a daily (or finer)
+    // series: the twelve monthly mean temperatures ETP takes, from a daily
+    // temperature series.
     fname = "MONTHLYREGIME";
     rhs = argn(2);
     if rhs < 2 | rhs > 3 then

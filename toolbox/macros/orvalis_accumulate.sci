@@ -1,6 +1,6 @@
-// Sums of values by slot (1 to m), each taken in the order of the series
-// as sum() takes it: a column of m sums, 0 for a slot without values.
 function sums = orvalis_accumulate(slot, values, m)
+    // Sums of values by slot (1 to m), each taken in the order of the series
+    // as sum() takes it: a column of m sums, 0 for a slot without values.
     sums = zeros(m, 1);
     count = size(slot, "*");
     if count == 0 then

@@ -1,6 +1,6 @@
-// Returns the string argument at position, or default when it is absent
-// or []; refuses anything but one of the choices (case-insensitive).
 function value = orvalis_check_choice(fname, value, position, choices, default)
+    // Returns the string argument at position, or default when it is absent
+    // or []; refuses anything but one of the choices (case-insensitive).
     if value == [] then
         value = default;
         return

@@ -1,8 +1,8 @@
-// Splits date codes YYYYMMDDhhmm into year, month, day, hour and minute
-// (columns), and marks in ok the codes that name a time: a whole number,
-// a Gregorian date of the years 1 to 9999 and a time of day from 00:00 to
-// 23:59, or 24:00 (the end of the day, as CONVDATE writes it).
 function [y, mo, d, h, mi, ok] = orvalis_code_parts(codes)
+    // Splits date codes YYYYMMDDhhmm into year, month, day, hour and minute
+    // (columns), and marks in ok the codes that name a time: a whole number,
+    // a Gregorian date of the years 1 to 9999 and a time of day from 00:00 to
+    // 23:59, or 24:00 (the end of the day, as CONVDATE writes it).
     c = matrix(codes, -1, 1);
     ok = ~isnan(c) & abs(c) < %inf;
     ok(ok) = c(ok) == floor(c(ok)) & c(ok) >= 0;

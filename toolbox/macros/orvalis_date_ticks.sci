@@ -1,8 +1,8 @@
-// Tick marks of a time axis running from datenum t0 to t1: the first days
-// of months every 1, 2, 3, 6 or 12 months, or of years every 2, 5, 10 ...,
-// at most about eight of them, labelled YYYY-MM; days labelled YYYY-MM-DD
-// on spans shorter than two months.
 function ticks = orvalis_date_ticks(t0, t1)
+    // Tick marks of a time axis running from datenum t0 to t1: the first days
+    // of months every 1, 2, 3, 6 or 12 months, or of years every 2, 5, 10 ...,
+    // at most about eight of them, labelled YYYY-MM; days labelled YYYY-MM-DD
+    // on spans shorter than two months.
     span = t1 - t0;
     if span < 60 then
         steps = [1 2 5 7 14];

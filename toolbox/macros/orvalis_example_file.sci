@@ -1,6 +1,6 @@
-// Path of the example series shipped with the toolbox: demos/data/
-// synthetic-daily.csv of the loaded tree.
-function path = orvalis_example_file()
+function path = orvalis_example_file(varargin)
+    // Path of the example series shipped with the toolbox: demos/data/
+    // synthetic-daily.csv of the loaded tree.
     if argn(2) <> 0 then
         error(999, msprintf(_("%s: Wrong number of input arguments: %d expected.\n"), "orvalis_example_file", 0));
     end

@@ -1,6 +1,6 @@
-// Number of days of month mo (1 to 12) of year y in the Gregorian
-// calendar; y and mo are columns of the same length.
 function n = orvalis_month_length(y, mo)
+    // Number of days of month mo (1 to 12) of year y in the Gregorian
+    // calendar; y and mo are columns of the same length.
     lengths = [31; 28; 31; 30; 31; 30; 31; 31; 30; 31; 30; 31];
     if y == [] then
         n = [];

@@ -1,7 +1,7 @@
-// Monthly totals ("sum") or means ("mean") of a series, skipping the
-// values missing under rule; the work of DAILY2MONTHLY and MONTHLYREGIME,
-// whose name fname the errors carry.
 function [monthly, codes, missing, steps] = orvalis_monthly(fname, values, dates, how, rule)
+    // Monthly totals ("sum") or means ("mean") of a series, skipping the
+    // values missing under rule; the work of DAILY2MONTHLY and MONTHLYREGIME,
+    // whose name fname the errors carry.
     orvalis_check_real(fname, values, 1);
     if values <> [] & and(size(values) > 1) then
         error(999, msprintf(_("%s: Wrong size for input argument #%d: A vector expected.\n"), fname, 1));

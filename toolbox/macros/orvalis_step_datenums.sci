@@ -1,7 +1,7 @@
-// datenum of each of the n steps of a series whose dates are given as
-// n date codes, or as the one date code of the first step of a daily
-// series. dates is argument number position of function fname.
 function dn = orvalis_step_datenums(fname, dates, n, position)
+    // datenum of each of the n steps of a series whose dates are given as
+    // n date codes, or as the one date code of the first step of a daily
+    // series. dates is argument number position of function fname.
     orvalis_check_real(fname, dates, position);
     count = size(dates, "*");
     if count <> n & count <> 1 then

@@ -20,6 +20,10 @@ curves = curves(curves.type == "Polyline");
 // 0 cannot be drawn on the log axis.
 assert_checkequal(curves(1).data, [100 * (1:4)' / 6, [8; 4; 2; 1]]);
 assert_checkequal(curves(2).data, [100 * (1:5)' / 6, [6; 5; 2; 1; 0.5]]);
+ticks = a.y_ticks;
+for k = 1:size(ticks.locations, "*")
+    assert_checkequal(ticks.labels(k), msprintf("%g", ticks.locations(k)));
+end
 xend();
 orvalis_check_drawn(png + "duration.png", 480, 360, [0 0 255; 255 0 0]);
 

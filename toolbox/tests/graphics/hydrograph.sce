@@ -54,3 +54,40 @@ orvalis_check_drawn(png + "observed.png", 500, 300, [0 0 255]);
 // The example of the help page draws too.
 orvalis_draw_page_example(root + "help/en_US/HYDROGRAPH.xml", png + "example.png", 560, 360);
 orvalis_check_drawn(png + "example.png", 560, 360, [0 0 255; 255 0 0; 0 112 192]);
+
+// The options: a logarithmic flow axis, the warm-up shaded, the top of the
+// flow axis; the rainfall bars draw no line joining their tips.
+xinit(png + "options.png");
+fig = gcf();
+fig.axes_size = [640, 400];
+[f, a] = HYDROGRAPH(200101010000, Qobs, Qsim, P, "mm", "log", %t, "WarmUp", 30);
+assert_checkequal(a(1).log_flags, "nln");
+assert_checkequal(a(2).children(1).line_mode, "off");
+// Tick labels in one plain format, at 1, 2 and 5 times powers of ten.
+ticks = a(1).y_ticks;
+for k = 1:size(ticks.locations, "*")
+    assert_checkequal(ticks.labels(k), msprintf("%g", ticks.locations(k)));
+end
+assert_checktrue(and(or(ticks.locations ./ 10 .^ floor(log10(ticks.locations) + 1e-9) * ones(1, 3) == ..
+                        ones(size(ticks.locations, "*"), 1) * [1 2 5], "c")));
+// The warm-up: a grey polygon behind the flows from the first date to the
+// date of the first step after it, over the whole flow axis.
+shade = a(1).children($);
+assert_checkequal(shade.type, "Polyline");
+t = CODE2DATENUM(200101010000) + (0:n - 1)';
+assert_checkequal([min(shade.data(:, 1)), max(shade.data(:, 1))], [t(1), t(31)]);
+assert_checkequal([min(shade.data(:, 2)), max(shade.data(:, 2))], a(1).data_bounds(:, 2)');
+assert_checkequal(a(1).children(1).type, "Legend");
+assert_checkequal(a(1).children(1).text($), "warm-up");
+xend();
+orvalis_check_drawn(png + "options.png", 640, 400, [0 0 255; 255 0 0; 0 112 192; 225 225 225]);
+
+// The warm-up given by the date of its last step; the flow axis topped at
+// flow_max so that one peak does not squash the rest.
+xinit(png + "peak.png");
+peak = Qobs;
+peak(300) = 1000;
+[f, a] = HYDROGRAPH(200101010000, peak, [], [], [], "warmup", "2001-01-10", "flow_max", 5);
+assert_checkequal(a.data_bounds(:, 2), [0; 8]);
+assert_checkequal(max(a.children($).data(:, 1)), t(11));
+xend();

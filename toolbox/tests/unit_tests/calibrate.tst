@@ -128,8 +128,9 @@ cases = [
     orvalis_call("CALIBRATE", [args(1), "[24 24]", args(3:$)]),    size_msg + "2: A 1-by-1 matrix expected."
     orvalis_call("CALIBRATE", [args(1:2), "[P P]", args(4:$)]),    size_msg + "3: A vector expected."
     orvalis_call("CALIBRATE", [args(1:2), "[]", "[]", "[]"]),      size_msg + "3: A non-empty vector expected."
-    orvalis_call("CALIBRATE", [args(1:3), "E(2:$)", args(5:$)]),   size_msg + "4: A vector of 400 elements expected."
-    orvalis_call("CALIBRATE", [args(1:4), "[Qobs; 1]", args(6:$)]), size_msg + "5: A vector of 400 elements expected."
+    orvalis_call("CALIBRATE", [args(1:3), "E(2:$)", args(5:$)]),   size_msg + "4: A vector of 400 elements expected, as long as input argument #3; it has 399."
+    orvalis_call("CALIBRATE", [args(1:4), "[Qobs; 1]", args(6:$)]), size_msg + "3: A vector of 401 elements expected, as long as input argument #5; it has 400."
+    orvalis_call("CALIBRATE", [args(1:2), "P(2:$)", args(4:$)]),   size_msg + "3: A vector of 400 elements expected, as long as input argument #4; it has 399."
     orvalis_call("CALIBRATE", [args(1:5), "[0 1]", args(7:$)]),    size_msg + "6: A 1-by-1 matrix expected."
     orvalis_call("CALIBRATE", [args(1:8), "[0.6 0.7 0.8]"]),       size_msg + "9: A vector of 2 elements expected."
     orvalis_call("CALIBRATE", ["""GR7J""", args(2:$)]),            value_msg + "1: Must be in the set {""GR4J"", ""GR2M"", ""GR5J"", ""GR6J"", ""GR1A""}."
@@ -144,7 +145,7 @@ cases = [
     "CALIBRATE(""GR2M"", -720, P, E, Qobs, 12)",                   value_msg + "2: A positive number of hours expected."
 ];
 step_msg = value_msg + "2: A positive number of hours expected, dividing the day when below 24.";
-for step = ["5", "0", "-24", "%nan"]
+for step = ["5", "0", "-24", "%nan", "%inf"]
     cases($ + 1, :) = [orvalis_call("CALIBRATE", [args(1), step, args(3:$)]), step_msg];
     cases($ + 1, :) = [orvalis_call("CALIBRATE", [args(1), step, args(3:5)]), step_msg];
 end

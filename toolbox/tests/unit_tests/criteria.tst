@@ -179,9 +179,10 @@ cases = [
     "[a, b, c, d] = CRITERIA(s, o)",                    count_out
     "CRITERIA(ones(2, 2), ones(2, 2))",                 size_msg + "1: A vector expected."
     "CRITERIA(zeros(1, 2, 2), o)",                      size_msg + "1: A vector expected."
-    "CRITERIA(s, o(1:4))",                              size_msg + "2: A vector of 5 elements expected."
-    "CRITERIA(s, [o 1])",                               size_msg + "2: A vector of 5 elements expected."
-    "CRITERIA(s, [])",                                  size_msg + "2: A vector of 5 elements expected."
+    "CRITERIA(s, o(1:4))",                              size_msg + "2: A vector of 5 elements expected, as long as input argument #1; it has 4."
+    "CRITERIA(s(1:4), o)",                              size_msg + "1: A vector of 5 elements expected, as long as input argument #2; it has 4."
+    "CRITERIA(s, [o 1])",                               size_msg + "1: A vector of 6 elements expected, as long as input argument #2; it has 5."
+    "CRITERIA(s, [])",                                  size_msg + "2: A vector of 5 elements expected, as long as input argument #1; it has 0."
     "CRITERIA(s, o, ""NSE"", [""log"", ""inv""])",      size_msg + "4: A single string expected."
     "CRITERIA(s, o, ""NSE"", ""log"", [0 1])",          size_msg + "5: A 1-by-1 matrix expected."
     "CRITERIA(s, o, ""NSE2"")",                         value_msg + "3: " + set_names

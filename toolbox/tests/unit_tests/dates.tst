@@ -90,5 +90,9 @@ assert_checkerror("DAY2DATENUM([1, 60.5])", "DAY2DATENUM: Wrong value for input 
                   "1 January 1900 (day 1) expected, not 60.5 (element 2); day 60 is the 29 February 1900 of the day count, no date.", 999);
 assert_checkerror("DAY2DATENUM(-999)", "DAY2DATENUM: Wrong value for input argument #1: Day numbers of dates from " + ..
                   "1 January 1900 (day 1) expected, not -999 (element 1); day 60 is the 29 February 1900 of the day count, no date.", 999);
-assert_checkerror("DATENUM2DAY(693961)", ..
-                  "DATENUM2DAY: Wrong value for input argument #1: datenum values from 1 January 1900 (693962) expected, not 693961 (element 1).", 999);
+// The years end with 9999, as in DATENUM2CODE.
+for dn = [693961, 1e9, %inf, 3652427]
+    assert_checkerror("DATENUM2DAY(dn)", msprintf("DATENUM2DAY: Wrong value for input argument #1: datenum values from " + ..
+                      "1 January 1900 (693962) to the end of the year 9999 expected, not %.17g (element 1).", dn), 999);
+end
+assert_checkequal(DATENUM2DAY(3652426.5), 3652426.5 - 693960);

@@ -85,6 +85,16 @@ orvalis_check_messages([
     "ETP(24, 24, 0.8, temps, 185001010000)",          start_msg
 ]);
 assert_checkequal(ETP(3, 24, 0.8, temps, 0), ETP(3, 24, 0.8, temps, 190001010000));
+// A temperature that is not a number would make every PE value NaN: the
+// month is named.
+months = ["January", "February", "March", "April", "May", "June", "July", "August", "September", ..
+          "October", "November", "December"];
+for m = [1, 7, 12]
+    t = temps;
+    t(m) = %nan;
+    assert_checkerror("ETP(3, 24, 0.8, t, 0)", "ETP: Wrong value for input argument #4: A number expected for every month: " + ..
+                      months(m) + "''s temperature is not a number.", 999);
+end
 // A result over the cap on result sizes (2^28 elements by default): a
 // refusal naming the argument, the size, the cap and how to raise it.
 assert_checkerror("ETP(2^31-1, 24, 0.8, temps, 200401010000)", ..

@@ -67,8 +67,8 @@ orvalis_check_messages([
     "GR2M(720, [X; 1], P, E, fill)",    size_msg + "2: A vector of 2 elements expected."
     "GR2M(720, [X X], P, E, fill)",     size_msg + "2: A vector of 2 elements expected."
     "GR2M(720, X, [P P], E, fill)",     size_msg + "3: A vector expected."
-    "GR2M(720, X, P, E(1:n-1), fill)",  size_msg + "4: A vector of 24 elements expected."
-    "GR2M(720, X, P, E(1:n-1)'', fill)", size_msg + "4: A vector of 24 elements expected."
+    "GR2M(720, X, P, E(1:n-1), fill)",  size_msg + "4: A vector of 24 elements expected, as long as input argument #3; it has 23."
+    "GR2M(720, X, P, E(1:n-1)'', fill)", size_msg + "4: A vector of 24 elements expected, as long as input argument #3; it has 23."
     "GR2M(720, X, P, E, 0.5)",          size_msg + "5: A vector of 2 elements expected."
     "GR2M(720, X, P, E, [fill; 1])",    size_msg + "5: A vector of 2 elements expected."
 ]);

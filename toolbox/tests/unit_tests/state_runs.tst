@@ -152,8 +152,9 @@ for model = ["GR4J", "GR2M"]
         orvalis_call(name, ["[]", args(2:5)]),            size_msg + "1: A 1-by-1 matrix expected."
         orvalis_call(name, ["24", wrong_x, args(3:5)]),   size_msg + "2: A vector of " + x_count + " elements expected."
         orvalis_call(name, ["24", X, "[P P]", "E"]),      size_msg + "3: A vector expected."
-        orvalis_call(name, ["24", X, "P", "E(1:19)"]),    size_msg + "4: A vector of 20 elements expected."
-        orvalis_call(name, ["24", X, "P", "[]"]),         size_msg + "4: A vector of 20 elements expected."
+        orvalis_call(name, ["24", X, "P", "E(1:19)"]),    size_msg + "4: A vector of 20 elements expected, as long as input argument #3; it has 19."
+        orvalis_call(name, ["24", X, "P(1:19)", "E"]),    size_msg + "3: A vector of 20 elements expected, as long as input argument #4; it has 19."
+        orvalis_call(name, ["24", X, "P", "[]"]),         size_msg + "4: A vector of 20 elements expected, as long as input argument #3; it has 0."
         orvalis_call(name, ["24", X, "P", "E", "0.5"]),   size_msg + "5: A vector of 2 or " + length_ + " elements expected."
         orvalis_call(name, ["24", X, "P", "E", "ones(2, 2)"]), size_msg + "5: A vector of 2 or " + length_ + " elements expected."
         orvalis_call(name, ["24", nan_x, "P", "E"]), value_msg + "2: Finite values expected."
@@ -175,16 +176,40 @@ assert_checkerror("GR4JSTATE(24, [350; -0.5; 90; 1.7], P, E, state2)", ..
     "GR4JSTATE: Wrong size for input argument #5: A vector of 2 or 1488 elements expected.", 999);
 assert_checkerror("GR2MSTATE(720, [380; 0.9], P, E, state4)", ..
     "GR2MSTATE: Wrong size for input argument #5: A vector of 2 or 3 elements expected.", 999);
-state_msg = "Wrong value for input argument #5: A state within the domain of its layout expected.";
-for st = bad4
-    assert_checkerror("GR4JSTATE(24, [350; -0.5; 90; 1.7], P, E, st)", "GR4JSTATE: " + state_msg, 999);
+// The refusal says which entry is out of its domain and why.
+state_msg = "Wrong value for input argument #5: A state within the domain of its layout expected: entry ";
+why4 = [
+    "1, the production store level S, 351, exceeds X1 = 350, the capacity of the store (a state saved with a larger X1?)"
+    "2, the routing store level R, is -1: a level of 0 or more expected"
+    "2, the routing store level R, 91, exceeds X3 = 90, the capacity of the store (a state saved with a larger X3?)"
+    "3, the count of missing values replaced since the last dry step, is 6: a whole number from 0 to 5 expected"
+    "3, the count of missing values replaced since the last dry step, is 1.5: a whole number from 0 to 5 expected"
+    "10, water in the first unit hydrograph, is -0.001: a finite amount of 0 or more expected"
+    "600, water in the second unit hydrograph, is NaN: a finite amount of 0 or more expected"
+    "1488, water in the second unit hydrograph, is Inf: a finite amount of 0 or more expected"
+];
+for k = 1:size(bad4)
+    st = bad4(k);
+    assert_checkerror("GR4JSTATE(24, [350; -0.5; 90; 1.7], P, E, st)", "GR4JSTATE: " + state_msg + why4(k) + ".", 999);
 end
-// A state that fits a larger production store is refused with a smaller one.
-assert_checkerror("GR4JSTATE(24, [100; -0.5; 90; 1.7], P, E, state4)", "GR4JSTATE: " + state_msg, 999);
-for change = list(list(1, 381), list(1, -1), list(2, 60.5), list(3, 7), list(3, %nan))
+// A state that fits a larger production store is refused with a smaller
+// one, saying so.
+st = state4;
+st(1) = 150;
+assert_checkerror("GR4JSTATE(24, [100; -0.5; 90; 1.7], P, E, st)", "GR4JSTATE: " + state_msg + ..
+    "1, the production store level S, 150, exceeds X1 = 100, the capacity of the store (a state saved with a larger X1?).", 999);
+why2 = [
+    "1, the production store level S, 381, exceeds X1 = 380, the capacity of the store (a state saved with a larger X1?)"
+    "1, the production store level S, is -1: a level of 0 or more expected"
+    "2, the routing store level R, 60.5, exceeds the capacity of the store, 60"
+    "3, the count of missing values replaced since the last dry step, is 7: a whole number from 0 to 5 expected"
+    "3, the count of missing values replaced since the last dry step, is NaN: a whole number from 0 to 5 expected"
+];
+changes = list(list(1, 381), list(1, -1), list(2, 60.5), list(3, 7), list(3, %nan));
+for k = 1:size(changes)
     st = state2;
-    st(change(1)) = change(2);
-    assert_checkerror("GR2MSTATE(720, [380; 0.9], P, E, st)", "GR2MSTATE: " + state_msg, 999);
+    st(changes(k)(1)) = changes(k)(2);
+    assert_checkerror("GR2MSTATE(720, [380; 0.9], P, E, st)", "GR2MSTATE: " + state_msg + why2(k) + ".", 999);
 end
 // GR4J's time step must divide the day below 24 hours.
 step_msg = "GR4JSTATE: Wrong value for input argument #1: A positive number of hours expected, dividing the day when below 24.";

@@ -1,18 +1,26 @@
-// The assembled toolbox: the loader registers the eighteen functions (the
+// The assembled toolbox: the loader registers the twenty functions (the
 // trace switch orvalis_trace among them), the
 // unloader removes them and a second load brings them back; the demos run;
 // every help page is well-formed, with its sections.
 // <-- CLI SHELL MODE -->
 root = get_absolute_file_path("toolbox_tree.tst") + "../../";
+// Every macro has a header comment where head_comments reads it: the
+// lines right after its function line.
+for file = findfiles(root + "macros", "*.sci")'
+    text = mgetl(root + "macros/" + file);
+    assert_checktrue(part(stripblanks(text(1)), 1:9) == "function ");
+    assert_checktrue(part(stripblanks(text(2)), 1:2) == "//");
+end
 exec(root + "loader.sce", -1);
 names = ["AREG", "AVRG", "CONVDATE", "GR4J", "GR2M", "ETP", "PROPAG", "GENEPAR", "GENEPLUIE", "CORRIGE", ..
-         "CRITERIA", "CALIBRATE", "GR4JSTATE", "GR2MSTATE", "GR5J", "GR6J", "GR1A", "orvalis_trace"];
+         "CRITERIA", "CALIBRATE", "GR4JSTATE", "GR2MSTATE", "GR5J", "GR6J", "GR1A", "PEOUDIN", "SNOW", ..
+         "orvalis_trace"];
 for name = names
     assert_checkequal(typeof(evstr(name)), "fptr");
 end
 // The Scilab functions of macros/, from the library orvalislib.
 macros = ["ISO2CODE", "CODE2ISO", "DATENUM2CODE", "CODE2DATENUM", "DAY2DATENUM", "DATENUM2DAY", ..
-          "DAILY2MONTHLY", "MONTHLYREGIME", "HYDROGRAPH", "FLOWDURATION", "FLOWSCATTER", "orvalis_example_file"];
+          "DAILY2MONTHLY", "MONTHLYREGIME", "HYDROGRAPH", "FLOWDURATION", "FLOWSCATTER", "REGIMEPLOT", "orvalis_example_file"];
 assert_checkequal(typeof(orvalislib), "library");
 for name = macros
     assert_checkequal(typeof(evstr(name)), "function");
@@ -57,7 +65,7 @@ for name = [names, macros]
     // virtual X server, in the tests of tests/graphics/).
     example = xmlXPath(doc, "//*[local-name()=''programlisting'']");
     assert_checkequal(example.size, 1);
-    if or(name == ["HYDROGRAPH", "FLOWDURATION", "FLOWSCATTER"]) & getscilabmode() == "NWNI" then
+    if or(name == ["HYDROGRAPH", "FLOWDURATION", "FLOWSCATTER", "REGIMEPLOT"]) & getscilabmode() == "NWNI" then
         xmlDelete(doc);
         continue
     end

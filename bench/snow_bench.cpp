@@ -1,0 +1,108 @@
+// The snow routine's cost per layer per time step, against GR4J's cost per
+// step in the same process, on 10 years of daily data: five layers run as
+// one block, and step by step (one call a step, as a coupling ahead of a
+// model does).
+#include "orvalis.h"
+#include "ratios.h"
+#include "tests/support/synthetic_forcing.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int kDays = 3653;
+const double kLayers[5] = {800, 1300, 1800, 2300, 2800};
+
+struct Forcing {
+    std::vector<double> P, E, T;
+};
+
+const Forcing& forcing()
+{
+    static const Forcing f = [] {
+        synthetic_forcing::Forcing s = synthetic_forcing::showers(kDays, 2024u, {0.6, 10.0, 24.0, true});
+        Forcing r{s.P, s.E, std::vector<double>(kDays)};
+        for (int i = 0; i < kDays; ++i) r.T[i] = 6.0 - 10.0 * std::cos(2.0 * 3.141592653589793 * (i - 15) / 365.25);
+        return r;
+    }();
+    return f;
+}
+
+orvalis_snow_parameters parameters()
+{
+    orvalis_snow_parameters p;
+    orvalis_snow_defaults(&p);
+    p.layers = 5;
+    p.elevations = kLayers;
+    p.reference_elevation = 1200.0;
+    p.C1 = 0.25;
+    p.C2 = 3.5;
+    return p;
+}
+
+// Seconds per layer and step.
+void per_layer_step(benchmark::State& state, int layers)
+{
+    state.counters["per_step"] =
+        benchmark::Counter(static_cast<double>(kDays) * layers,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_Snow_Daily10y_Block(benchmark::State& state)
+{
+    const Forcing& f = forcing();
+    const orvalis_snow_parameters p = parameters();
+    std::vector<double> start(15), s(15), liquid(kDays), packs(5 * kDays);
+    orvalis_snow_initial_state(&p, 24.0, kDays, f.P.data(), f.T.data(), nullptr, start.data());
+    for (auto _ : state) {
+        s = start;
+        orvalis_snow_run(kDays, 24.0, &p, f.P.data(), f.T.data(), s.data(), liquid.data(), packs.data());
+        benchmark::DoNotOptimize(liquid.data());
+        benchmark::ClobberMemory();
+    }
+    per_layer_step(state, 5);
+}
+
+void BM_Snow_Daily10y_StepByStep(benchmark::State& state)
+{
+    const Forcing& f = forcing();
+    const orvalis_snow_parameters p = parameters();
+    std::vector<double> start(15), s(15), liquid(kDays);
+    orvalis_snow_initial_state(&p, 24.0, kDays, f.P.data(), f.T.data(), nullptr, start.data());
+    for (auto _ : state) {
+        s = start;
+        for (int i = 0; i < kDays; ++i) orvalis_snow_run(1, 24.0, &p, &f.P[i], &f.T[i], s.data(), &liquid[i], nullptr);
+        benchmark::DoNotOptimize(liquid.data());
+        benchmark::ClobberMemory();
+    }
+    per_layer_step(state, 5);
+}
+
+void BM_Snow_Gr4jDaily10y(benchmark::State& state)
+{
+    const Forcing& f = forcing();
+    const double params[4] = {350.0, 0.5, 90.0, 1.7};
+    const double step = 24.0;
+    std::vector<double> Q(kDays), S(kDays), R(kDays), F(kDays), Pr(kDays);
+    for (auto _ : state) {
+        double fill[2] = {0.6, 0.7};
+        c_GR4J(kDays, &step, params, f.P.data(), f.E.data(), R.data(), S.data(), Q.data(), fill, F.data(), Pr.data());
+        benchmark::DoNotOptimize(Q.data());
+        benchmark::ClobberMemory();
+    }
+    per_layer_step(state, 1);
+}
+
+BENCHMARK(BM_Snow_Daily10y_Block);
+BENCHMARK(BM_Snow_Daily10y_StepByStep);
+BENCHMARK(BM_Snow_Gr4jDaily10y);
+
+ORVALIS_BENCH_RATIO(snow_block, "snow, per layer per step (5 layers, one block) / GR4J per step",
+                    "BM_Snow_Daily10y_Block", "BM_Snow_Gr4jDaily10y");
+ORVALIS_BENCH_RATIO(snow_steps, "snow, per layer per step (5 layers, one call a step) / GR4J per step",
+                    "BM_Snow_Daily10y_StepByStep", "BM_Snow_Gr4jDaily10y");
+
+} // namespace
