@@ -191,8 +191,8 @@ int orvalis_default_runs(int model)
     switch (model) {
     case ORVALIS_MODEL_GR4J: return 500;
     case ORVALIS_MODEL_GR2M: return 100;
-    case ORVALIS_MODEL_GR5J: return 2000;
-    case ORVALIS_MODEL_GR6J: return 3000;
+    case ORVALIS_MODEL_GR5J: return 1000;
+    case ORVALIS_MODEL_GR6J: return 2000;
     case ORVALIS_MODEL_GR1A: return 100;
     }
     return 0;
@@ -273,15 +273,24 @@ bool gr4j_family(int model)
     return model == ORVALIS_MODEL_GR4J || model == ORVALIS_MODEL_GR5J || model == ORVALIS_MODEL_GR6J;
 }
 
-// The search's allowance and screening for the model, over the free
-// parameters: 60 screening points for GR4J, GR5J and GR6J, 16 for GR2M
+// The quasi-random points the search screens for the model: 60 for GR4J,
+// the most it takes for GR5J and GR6J (their five and six dimensions hold
+// more basins, and the points are cheap beside the descents), 16 for GR2M
 // and GR1A.
+int screening_points(int model)
+{
+    if (model == ORVALIS_MODEL_GR5J || model == ORVALIS_MODEL_GR6J) return orvalis::calibration::kMaxScreening;
+    return model == ORVALIS_MODEL_GR4J ? 60 : 16;
+}
+
+// The search's allowance and screening for the model, over the free
+// parameters.
 template <typename Options> Options search_options(const orvalis_calibration& pb, int free_count)
 {
     Options options;
     options.dimensions = free_count;
     options.max_evaluations = pb.max_runs > 0 ? pb.max_runs : orvalis_default_runs(pb.model);
-    options.screening_points = gr4j_family(pb.model) ? 60 : 16;
+    options.screening_points = screening_points(pb.model);
     options.seed = pb.seed;
     return options;
 }

@@ -907,7 +907,7 @@ ORVALIS_API int orvalis_model_parameters(int model);
 ORVALIS_API int orvalis_model_accepts_step(int model, double step);
 
 /* Model runs a calibration makes when its max_runs is 0: 500 for GR4J,
- * 100 for GR2M, 2000 for GR5J, 3000 for GR6J, 100 for GR1A; 0 for an
+ * 100 for GR2M, 1000 for GR5J, 2000 for GR6J, 100 for GR1A; 0 for an
  * unknown model. */
 ORVALIS_API int orvalis_default_runs(int model);
 

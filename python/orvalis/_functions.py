@@ -225,15 +225,17 @@ def CALIBRATE(model, step, P, E, Qobs, warmup=None, criterion=None, transform=No
     transform: flow transform, as for CRITERIA.
     fill: initial fill fractions (default 0.6, 0.7).
     seed: seed of the screening points (whole number, default 0).
-    max_runs: model runs allowed (default 0: 500 for GR4J, 100 for GR2M).
+    max_runs: model runs allowed (default 0: 500 for GR4J, 100 for GR2M,
+        1000 for GR5J, 2000 for GR6J, 100 for GR1A).
     lower, upper: search bounds, one per parameter in model order (default
         GR4J X1 10..5000 mm, X2 -20..20 mm per step, X3 1..2000 mm, X4 0.5 to
         20 days in steps (at most 495); GR2M X1 10..5000 mm, X2 0.05..5); a
         lower bound equal to its upper bound holds the parameter fixed.
 
-    The search screens quasi-random parameter sets (60 for GR4J, 16 for
-    GR2M), descends from the best by a bounded quasi-Newton method (BFGS on
-    finite-difference gradients, bounds held as in L-BFGS-B), polls a small
+    The search screens quasi-random parameter sets (60 for GR4J, 128 for
+    GR5J and GR6J, 16 for GR2M and GR1A), descends from the best by a
+    bounded quasi-Newton method (BFGS on finite-difference gradients,
+    bounds held as in L-BFGS-B), polls a small
     step either side of each parameter to step over the folds of the
     criterion, then restarts from the next best screening points that lie
     apart (three starts at most); it stops after the first restart that
