@@ -1,5 +1,5 @@
-// The orvalis program against its routines: gr4j on 1e6 hourly rows file to
-// file, etp (across 2100-02-29, from 1950, and from 1950 to /dev/null),
+// The orvalis program against its routines: gr4j and gr2m on 1e6 hourly rows
+// file to file, etp (across 2100-02-29, from 1950, and from 1950 to /dev/null),
 // convdate without --trace, and corrige, avrg, propag, areg, genepar and
 // genepluie on 1e6 rows, each run as a child process and timed on the wall
 // clock against the routine alone on the same numbers in this process; the
@@ -125,6 +125,33 @@ void BM_Gr4jRoutineAlone(benchmark::State& state)
     for (auto _ : state) {
         orvalis_gr4j_initial_state(params, fill, s.data());
         orvalis_gr4j_run(n, 1.0, params, h.P.data(), h.E.data(), s.data(), Q.data(), S.data(), R.data(), F.data(),
+                         Pr.data());
+        benchmark::DoNotOptimize(Q.data());
+    }
+    per_row(state, n);
+}
+
+// GR2M on the same rows, each taken as a step of an hour: the program's
+// reading and writing against a cheaper model than GR4J.
+void BM_CliGr2mFileToFile(benchmark::State& state)
+{
+    const Hourly& h = million();
+    const std::string out = scratch("flow-gr2m.csv");
+    for (auto _ : state)
+        run_program({ORVALIS_CLI_PROGRAM, "gr2m", "--step", "1", "--params", "400,0.9", "--output", out, h.file});
+    std::remove(out.c_str());
+    per_row(state, static_cast<double>(h.P.size()));
+}
+
+void BM_Gr2mRoutineAlone(benchmark::State& state)
+{
+    const Hourly& h = million();
+    const int n = static_cast<int>(h.P.size());
+    const double params[2] = {400.0, 0.9}, fill[2] = {0.6, 0.7};
+    std::vector<double> s(ORVALIS_GR2M_STATE_LENGTH), Q(n), S(n), R(n), F(n), Pr(n);
+    for (auto _ : state) {
+        orvalis_gr2m_initial_state(params, fill, s.data());
+        orvalis_gr2m_run(n, 1.0, params, h.P.data(), h.E.data(), s.data(), Q.data(), S.data(), R.data(), F.data(),
                          Pr.data());
         benchmark::DoNotOptimize(Q.data());
     }
@@ -558,6 +585,8 @@ void BM_CliAregPeakMemory1e6(benchmark::State& state)
 
 BENCHMARK(BM_CliGr4jFileToFile)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Gr4jRoutineAlone)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliGr2mFileToFile)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Gr2mRoutineAlone)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CliGr4jPeakMemory1e7)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CliEvaluate)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EvaluateRoutinesAlone)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -591,6 +620,8 @@ BENCHMARK(BM_CliAregPeakMemory1e6)->UseRealTime()->Unit(benchmark::kMillisecond)
 
 ORVALIS_BENCH_RATIO(cli_gr4j, "orvalis gr4j 1e6 hourly rows file to file / GR4J alone", "BM_CliGr4jFileToFile",
                     "BM_Gr4jRoutineAlone");
+ORVALIS_BENCH_RATIO(cli_gr2m, "orvalis gr2m 1e6 rows file to file / GR2M alone", "BM_CliGr2mFileToFile",
+                    "BM_Gr2mRoutineAlone");
 ORVALIS_BENCH_RATIO(cli_evaluate, "orvalis evaluate 1e6 hourly rows / GR4J and the criteria alone", "BM_CliEvaluate",
                     "BM_EvaluateRoutinesAlone");
 ORVALIS_BENCH_RATIO(cli_report, "orvalis report 1e6 hourly rows / orvalis evaluate on the same file", "BM_CliReport",
