@@ -72,14 +72,14 @@ void for_each_row(LineReader& lines, IsHeader is_header, Row row)
 } // namespace
 
 DatedReader::DatedReader(const std::string& file, std::vector<std::string> value_names, const CalendarStep& step)
-    : lines_(std::make_unique<LineReader>(file)), lines_read_(value_names, step),
-      missing_values_(value_names.size(), std::numeric_limits<double>::quiet_NaN()), current_(lines_read_.values())
+    : lines_(std::make_unique<LineReader>(file)), row_check_(value_names, step),
+      missing_values_(value_names.size(), std::numeric_limits<double>::quiet_NaN()), current_(row_check_.values())
 {
 }
 
 DatedReader::DatedReader(const InputText& input, std::vector<std::string> value_names, const CalendarStep& step)
-    : lines_(std::make_unique<LineReader>(input.source, input.text)), lines_read_(value_names, step),
-      missing_values_(value_names.size(), std::numeric_limits<double>::quiet_NaN()), current_(lines_read_.values())
+    : lines_(std::make_unique<LineReader>(input.source, input.text)), row_check_(value_names, step),
+      missing_values_(value_names.size(), std::numeric_limits<double>::quiet_NaN()), current_(row_check_.values())
 {
 }
 
@@ -95,32 +95,32 @@ bool DatedReader::next()
         // The next missing stamp of the gap, its values missing; then the
         // row after the gap, whose line is still the reader's current one.
         if (--gap_left_ > 0) {
-            date_ = lines_read_.missing_stamp(++gap_next_, stamp_);
+            date_ = row_check_.missing_stamp(++gap_next_, stamp_);
             ++rows_;
             return true;
         }
-        current_ = lines_read_.values();
-        date_ = lines_read_.date();
+        current_ = row_check_.values();
+        date_ = row_check_.date();
         filling_ = false;
         ++rows_;
         return true;
     }
     std::string_view line;
     while (lines_->next(&line)) {
-        if (!lines_read_.read(line, source(), this->line()))
+        if (!row_check_.read(line, source(), this->line()))
             continue;
-        const std::int64_t missing = lines_read_.missing();
+        const std::int64_t missing = row_check_.missing();
         if (missing > 0) {
             // The gap's rows come first, then this one (gap_left_ counts it).
             current_ = missing_values_.data();
             gap_left_ = missing;
             gap_next_ = 1;
             filling_ = true;
-            date_ = lines_read_.missing_stamp(1, stamp_);
+            date_ = row_check_.missing_stamp(1, stamp_);
             ++rows_;
             return true;
         }
-        date_ = lines_read_.date();
+        date_ = row_check_.date();
         ++rows_;
         return true;
     }

@@ -82,12 +82,12 @@ public:
     const std::string& source() const;
     // Whether the row is one filled in a gap: its values are NaN.
     bool filled() const { return filling_; }
-    std::uint64_t filled_steps() const { return lines_read_.filled_steps(); }
-    std::uint64_t filled_gaps() const { return lines_read_.filled_gaps(); }
+    std::uint64_t filled_steps() const { return row_check_.filled_steps(); }
+    std::uint64_t filled_gaps() const { return row_check_.filled_gaps(); }
 
 private:
     std::unique_ptr<LineReader> lines_;
-    DatedRows lines_read_;
+    DatedRows row_check_;
     std::vector<double> missing_values_; // the values of a row filled in a gap
     const double* current_;              // the values of the row given
     std::string_view date_;
