@@ -35,8 +35,8 @@ int calibrated_flows(const Model& model, const orvalis_calibration& problem, con
     std::vector<double> state(static_cast<std::size_t>(model.state_length));
     const int status = model.initial_state(params, problem.fill, state.data());
     if (status != ORVALIS_OK) return status;
-    return model.run(problem.n, problem.step, params, problem.P, problem.E, state.data(), Q, nullptr, nullptr,
-                     nullptr, nullptr);
+    double* const series[kMaxColumns] = {Q};
+    return model.run(problem.n, problem.step, params, problem.P, problem.E, state.data(), series);
 }
 
 } // namespace orvalis

@@ -3,6 +3,9 @@
 //   [X, value, runs, Q] = CALIBRATE(model, step, P, E, Qobs, warmup, criterion, transform, fill)
 //   [Q, S, R, F, Pr, state] = GR4JSTATE(step, X, P, E, start)
 //   [Q, S, R, F, Pr, state] = GR2MSTATE(step, X, P, E, start)
+//   [Q, S, R, F, Pr, state] = GR5J(step, X, P, E, start)
+//   [Q, S, R, Exp, F, Pr, state] = GR6J(step, X, P, E, start)
+//   [Q, state] = GR1A(step, X, P, E, start)
 //   pe = PEOUDIN(lat, T, start)
 //   [liquid, packs, state] = SNOW(C1, C2, Z, Zref, P, T, step, state)
 //
@@ -292,7 +295,7 @@ int calibrate(Call& call, int nopt, int nout, scilabVar* out)
     return STATUS_OK;
 }
 
-// ---- GR4JSTATE and GR2MSTATE ------------------------------------------------
+// ---- GR4JSTATE, GR2MSTATE, GR5J, GR6J and GR1A ----------------------------
 
 int state_run(Call& call, int nopt, int nout, scilabVar* out)
 {
@@ -313,19 +316,18 @@ int state_run(Call& call, int nopt, int nout, scilabVar* out)
     // A run of no step checks the time step, the parameters and the state
     // (on a copy) before any result is created.
     std::vector<double> probe = state;
-    int status = model.run(0, plan.step, X, nullptr, nullptr, probe.data(), nullptr, nullptr, nullptr, nullptr,
-                           nullptr);
+    double* series[kMaxColumns] = {};
+    int status = model.run(0, plan.step, X, nullptr, nullptr, probe.data(), series);
+    const int columns = model.columns;
     if (status == ORVALIS_OK) {
         // Results asked for are written in place; the others are not computed.
         const std::size_t n = static_cast<std::size_t>(plan.steps);
-        double* series[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
-        for (int r = 0; r < nout && r < 5; ++r) series[r] = call.create_series(n, &out[r]);
-        status = model.run(plan.steps, plan.step, X, call.values(2), call.values(3), state.data(), series[0],
-                           series[1], series[2], series[3], series[4]);
+        for (int r = 0; r < nout && r < columns; ++r) series[r] = call.create_series(n, &out[r]);
+        status = model.run(plan.steps, plan.step, X, call.values(2), call.values(3), state.data(), series);
     }
     check(state_run_refusal(f, model, status, plan.step, X, probe.data()));
-    if (nout >= 6) {
-        double* end_state = call.create_real(model.state_length, 1, &out[5]);
+    if (nout > columns) {
+        double* end_state = call.create_real(model.state_length, 1, &out[columns]);
         for (std::size_t i = 0; i < length; ++i) end_state[i] = state[i];
     }
     return STATUS_OK;
@@ -410,6 +412,21 @@ int gateway_GR4JSTATE(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt
 int gateway_GR2MSTATE(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
 {
     return guarded(GR2MSTATE_function, state_run, env, nin, in, nopt, nout, out);
+}
+
+int gateway_GR5J(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
+{
+    return guarded(GR5J_function, state_run, env, nin, in, nopt, nout, out);
+}
+
+int gateway_GR6J(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
+{
+    return guarded(GR6J_function, state_run, env, nin, in, nopt, nout, out);
+}
+
+int gateway_GR1A(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
+{
+    return guarded(GR1A_function, state_run, env, nin, in, nopt, nout, out);
 }
 
 int gateway_PEOUDIN(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)

@@ -27,7 +27,7 @@ class Problem(ctypes.Structure):
 
 
 class Result(ctypes.Structure):
-    _fields_ = [("params", ctypes.c_double * 4), ("score", Score), ("runs", ctypes.c_int),
+    _fields_ = [("params", ctypes.c_double * 6), ("score", Score), ("runs", ctypes.c_int),
                 ("status", ctypes.c_int)]
 
 
@@ -123,7 +123,7 @@ def test_calibrate_equals_orvalis_calibrate(routines, catchment, options, codes)
     P, E, Q = catchment
     X, value, runs, Qsim = orvalis.CALIBRATE("GR4J", 24, P, E, Q, **options)
     expected = c_calibrate(routines, P, E, Q, codes.pop("warmup", 365), **codes)
-    assert_bits(X, list(expected.params))
+    assert_bits(X, list(expected.params)[:4])
     assert_bits(value, expected.score.value)
     assert runs == expected.runs
     assert_bits(Qsim, orvalis.GR4J(24, X, P, E, options.get("fill"))[0])
@@ -148,7 +148,7 @@ def test_shared_catchment_calibration_and_criteria(routines, shared_daily):
     P, E, Q = shared_daily
     X, value, runs, Qsim = orvalis.CALIBRATE("GR4J", 24, P, E, Q, criterion="KGE2", transform="sqrt")
     expected = c_calibrate(routines, P, E, Q, 365, criterion=2, transform=1)
-    assert_bits(X, list(expected.params))
+    assert_bits(X, list(expected.params)[:4])
     assert_bits(value, expected.score.value)
     assert value > 0.6
     values, _, _ = orvalis.CRITERIA(Qsim, Q, "KGE2", "sqrt", 365)
@@ -194,8 +194,8 @@ def test_state_runs_continue_to_the_bit(routines, catchment, function, model, X,
      'CRITERIA: Wrong value for input argument #4: Must be in the set {"none", "sqrt", "log", "inv"}.'),
     (lambda: orvalis.CRITERIA([1.0, 2.0], [1.0, 2.0], None, None, 3), ValueError,
      "CRITERIA: Wrong value for input argument #5: An integer from 0 to 2 expected."),
-    (lambda: orvalis.CALIBRATE("GR5J", 24, np.ones(400), np.ones(400), np.ones(400)), ValueError,
-     'CALIBRATE: Wrong value for input argument #1: Must be in the set {"GR4J", "GR2M"}.'),
+    (lambda: orvalis.CALIBRATE("GR7J", 24, np.ones(400), np.ones(400), np.ones(400)), ValueError,
+     'CALIBRATE: Wrong value for input argument #1: Must be in the set {"GR4J", "GR2M", "GR5J", "GR6J", "GR1A"}.'),
     (lambda: orvalis.CALIBRATE("GR4J", 5, np.ones(400), np.ones(400), np.ones(400)), ValueError,
      "CALIBRATE: Wrong value for input argument #2: A positive number of hours expected, dividing the day "
      "when below 24."),

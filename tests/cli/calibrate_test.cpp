@@ -332,12 +332,14 @@ TEST_F(CliTest, BadFittingInputGivesOneLineNamingTheFileStatusTwoAndNoOutput)
         EXPECT_FALSE(fs::exists(dir / "out.json"));
     }
     // Option values refused by the option parser: one line, status 2.
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"calibrate", "gr5j", "good.csv"}, {"calibrate", "gr4j", "good.csv", "--criterion", "bias"},
-          {"calibrate", "gr4j", "good.csv", "--transform", "cube"}, {"calibrate", "gr4j", "good.csv", "--threads", "-1"},
-          {"calibrate", "gr4j", "good.csv", "--seed", "-1"},
-          {"calibrate", "gr4j", "good.csv", "--max-runs", "0"}, {"calibrate", "gr4j"},
-          {"evaluate", "gr4j", "good.csv"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"calibrate", "gr7j", "good.csv"},
+                                                 {"calibrate", "gr4j", "good.csv", "--criterion", "bias"},
+                                                 {"calibrate", "gr4j", "good.csv", "--transform", "cube"},
+                                                 {"calibrate", "gr4j", "good.csv", "--threads", "-1"},
+                                                 {"calibrate", "gr4j", "good.csv", "--seed", "-1"},
+                                                 {"calibrate", "gr4j", "good.csv", "--max-runs", "0"},
+                                                 {"calibrate", "gr4j"},
+                                                 {"evaluate", "gr4j", "good.csv"}}) {
         const Outcome o = orvalis(args);
         EXPECT_EQ(o.status, 2) << args[1];
         EXPECT_EQ(o.out, "");

@@ -67,17 +67,45 @@ TEST(ToolboxExports, DynamicSymbolTableDefinesExactlyTheToolboxRoutines)
     const std::set<std::string> expected = {
         "ORVALISv01_gateway_",
         // Interface functions.
-        "c_intAREG", "c_intAVRG", "c_intCONVDATE", "c_intGR4J", "c_intGR2M", "c_intETP", "c_intPROPAG",
-        "c_intGENEPAR", "c_intGENEPLUIE", "c_intCORRIGE",
+        "c_intAREG",
+        "c_intAVRG",
+        "c_intCONVDATE",
+        "c_intGR4J",
+        "c_intGR2M",
+        "c_intETP",
+        "c_intPROPAG",
+        "c_intGENEPAR",
+        "c_intGENEPLUIE",
+        "c_intCORRIGE",
         // Computation routines.
-        "c_GR4J", "c_GR2M", "c_PROPAG", "c_CONVDATE", "c_ETP", "c_GENEPAR", "c_GENEPLUIE",
-        "c_CORRIGE", "c_AVRG", "c_AREG",
+        "c_GR4J",
+        "c_GR2M",
+        "c_PROPAG",
+        "c_CONVDATE",
+        "c_ETP",
+        "c_GENEPAR",
+        "c_GENEPLUIE",
+        "c_CORRIGE",
+        "c_AVRG",
+        "c_AREG",
         // Auxiliary routines.
-        "SS1", "SS2", "UH1", "UH2", "UHDEC", "DATE2DOUBLE", "DEMAIN", "ROUND", "FOUR", "RAYONEXT",
-        "TRONC", "COMP",
+        "SS1",
+        "SS2",
+        "UH1",
+        "UH2",
+        "UHDEC",
+        "DATE2DOUBLE",
+        "DEMAIN",
+        "ROUND",
+        "FOUR",
+        "RAYONEXT",
+        "TRONC",
+        "COMP",
         // Run states, criteria and calibration.
         "orvalis_status_message", "orvalis_gr4j_initial_state", "orvalis_gr4j_run",
-        "orvalis_gr2m_initial_state", "orvalis_gr2m_run", "orvalis_propag_run", "orvalis_areg_rows",
+        "orvalis_gr2m_initial_state", "orvalis_gr2m_run", "orvalis_gr5j_initial_state", "orvalis_gr5j_run",
+        "orvalis_gr6j_initial_state", "orvalis_gr6j_run", "orvalis_gr1a_initial_state", "orvalis_gr1a_run",
+        "orvalis_propag_run", "orvalis_areg_rows",
         "orvalis_etp_run", "orvalis_corrige_run", "orvalis_rain_table_unestimated",
         "orvalis_genepluie_initial_state", "orvalis_genepluie_run",
         "orvalis_undefined_reason", "orvalis_criterion", "orvalis_criteria_start", "orvalis_criteria_add",
@@ -88,9 +116,11 @@ TEST(ToolboxExports, DynamicSymbolTableDefinesExactlyTheToolboxRoutines)
         // PE from daily temperatures and the snow routine.
         "orvalis_pe_oudin", "orvalis_snow_defaults", "orvalis_snow_initial_state", "orvalis_snow_run",
         // The trace switch.
-        "orvalis_set_trace", "orvalis_trace_mode",
+        "orvalis_set_trace",
+        "orvalis_trace_mode",
         // The cap on result sizes.
-        "orvalis_set_result_cap", "orvalis_result_cap",
+        "orvalis_set_result_cap",
+        "orvalis_result_cap",
     };
     EXPECT_EQ(defined_dynamic_symbols(classichost::toolbox_path()), expected);
 }
