@@ -274,6 +274,7 @@ int calibrate(Call& call, int nopt, int nout, scilabVar* out)
     const orvalis_calibration problem =
         whole_series_calibration(model, plan.step, n, call.values(2), call.values(3), call.values(4), plan.fill,
                                  plan.warmup, plan.criterion, plan.transform);
+    check(nothing_to_fit_refusal(f, problem, 0));
     std::vector<double> work(static_cast<std::size_t>(n));
     orvalis_calibration_result result{};
     check(calibration_refusal(f, model, orvalis_calibrate(&problem, work.data(), &result)));

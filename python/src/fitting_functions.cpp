@@ -149,6 +149,7 @@ py::tuple calibrate(py::handle model_value, py::handle step_value, py::handle P_
     problem.upper = call.input(12).given ? call.values(12) : nullptr;
     problem.seed = plan.seed;
     problem.max_runs = plan.max_runs;
+    check(nothing_to_fit_refusal(call.description(), problem, 0));
 
     double* Q = nullptr;
     py::array Q_array = call.series(static_cast<std::size_t>(n), &Q);

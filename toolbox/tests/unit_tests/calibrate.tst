@@ -164,6 +164,18 @@ for k = 1:9
     end
 end
 orvalis_check_messages(cases);
+// Data that leave nothing to fit, refused as on every surface.
+period = "the period of steps 366 to 400";
+nothing = [
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs * %nan)", value_msg + "5: " + period + " holds 0 observed flows; calibration needs 2 or more."
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs, 399)",   value_msg + "5: the period of steps 400 to 400 holds 1 observed flow; calibration needs 2 or more."
+    "CALIBRATE(""GR4J"", 24, P, E, 0 * Qobs + 2)", value_msg + "5: every observed flow of " + period + " is 2: flows without variance leave no criterion to calibrate on."
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs * 1e300)", value_msg + "5: the observed flows of " + period + " or their squares are beyond the range of doubles: give the flows in other units."
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs * 1e-310, [], ""NSE"", ""inv"")", value_msg + "5: the observed flows of " + period + ", transformed (inv), or their squares are beyond the range of doubles: give the flows in other units."
+    "CALIBRATE(""GR4J"", 24, P * %nan, E, Qobs)", value_msg + "3: the run of steps 1 to 400 holds no rainfall (every value is missing or 0): nothing for the model to fit."
+    "CALIBRATE(""GR2M"", 720, 0 * P, E, Qobs, 12)", value_msg + "3: the run of steps 1 to 400 holds no rainfall (every value is missing or 0): nothing for the model to fit."
+];
+orvalis_check_messages(nothing);
 // Types are checked for every input before any size.
 assert_checkerror("CALIBRATE(""GR4J"", [24 24], P, E, Qobs, 0, 1)", ..
     "CALIBRATE: Wrong type for input argument #7: A string expected.", 999);
