@@ -204,7 +204,7 @@ py::tuple state_run(const char* function, py::handle step_value, py::handle X_va
         status = model.run(plan.steps, plan.step, X, P, E, state.data(), series[0], series[1], series[2],
                            series[3], series[4]);
     }
-    check(state_run_refusal(f, model, status));
+    check(state_run_refusal(f, model, status, plan.step, X, probe.data()));
     double* end_state = nullptr;
     out[5] = new_array({length}, &end_state);
     for (std::size_t i = 0; i < length; ++i) end_state[i] = state[i];

@@ -217,6 +217,16 @@ def test_state_runs_continue_to_the_bit(routines, catchment, function, model, X,
      "GR4JSTATE: Wrong size for input argument #5: A vector of 2 or 1488 elements expected."),
     (lambda: orvalis.GR4JSTATE(24, [350, 0, 90, 1.7], [1.0], [1.0], -np.ones(1488)), ValueError,
      "GR4JSTATE: Wrong value for input argument #5: A state within the domain of its layout expected."),
+    (lambda: orvalis.GR4JSTATE(24, [350, 0, 90, 1.7], [1.0], [1.0], np.r_[-1.0, np.zeros(1487)]), ValueError,
+     "GR4JSTATE: Wrong value for input argument #5: A state within the domain of its layout expected: entry 1, "
+     "the production store level S, is -1: a level of 0 or more expected."),
+    (lambda: orvalis.GR4JSTATE(24, [350, 0, 90, 1.7], [1.0], [1.0], np.r_[400.0, np.zeros(1487)]), ValueError,
+     "GR4JSTATE: Wrong value for input argument #5: A state within the domain of its layout expected: entry 1, "
+     "the production store level S, 400, exceeds X1 = 350, the capacity of the store (a state saved with a "
+     "larger X1?)."),
+    (lambda: orvalis.GR2MSTATE(720, [350, 1], [1.0], [1.0], [10.0, 70.0, 0.0]), ValueError,
+     "GR2MSTATE: Wrong value for input argument #5: A state within the domain of its layout expected: entry 2, "
+     "the routing store level R, 70, exceeds the capacity of the store, 60."),
     (lambda: orvalis.GR2MSTATE(24, [350, np.inf], [1.0], [1.0]), ValueError,
      "GR2MSTATE: Wrong value for input argument #2: Finite values expected."),
     (lambda: orvalis.GR2MSTATE(-1, [350, 1], [1.0], [1.0]), ValueError,
