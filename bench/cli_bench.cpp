@@ -1,10 +1,11 @@
-// The orvalis program against its routines: gr4j on 1e6 hourly rows file to
-// file, etp (across 2100-02-29, from 1950, and from 1950 to /dev/null),
+// The orvalis program against its routines: gr4j and gr2m on 1e6 hourly rows
+// file to file, etp (across 2100-02-29, from 1950, and from 1950 to /dev/null),
 // convdate without --trace, and corrige, avrg, propag, areg, genepar and
 // genepluie on 1e6 rows, each run as a child process and timed on the wall
 // clock against the routine alone on the same numbers in this process; the
 // peak resident memory of gr4j on 1e7 rows and of avrg and areg on 1e6,
-// read with getrusage of the child; and the cost of a trace line handed to a
+// read with getrusage through a small launcher (the program's own pages
+// only, not those of this process); and the cost of a trace line handed to a
 // receiver. ORVALIS_BENCH_PROGRAM, when set, names another build of the
 // program to run instead (an earlier one, to compare).
 // The judging and fitting subcommands on 1e6 hourly rows with observed
@@ -17,7 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,26 +79,70 @@ const char* program()
     return other && *other ? other : ORVALIS_CLI_PROGRAM;
 }
 
-// Runs the program with args (args[0] standing for the program); returns
-// the child's peak resident set in KiB.
-long run_program(std::vector<std::string> args)
+std::vector<char*> argv_of(const std::vector<std::string>& args)
 {
-    args[0] = program();
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    return argv;
+}
+
+void report_status(int status)
+{
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::fprintf(stderr, "orvalis exited with status %d\n", status);
+}
+
+// Runs the program with args (args[0] standing for the program), for its
+// time.
+void run_program(std::vector<std::string> args)
+{
+    args[0] = program();
+    std::vector<char*> argv = argv_of(args);
     const pid_t child = fork();
     if (child == 0) {
         execv(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;
-    struct rusage usage;
-    wait4(child, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        std::fprintf(stderr, "orvalis exited with status %d\n", status);
-    return usage.ru_maxrss;
+    waitpid(child, &status, 0);
+    report_status(status);
+}
+
+// Runs the program with args as run_program does, from the peak launcher
+// (see peak_launcher.c); returns its peak resident set in KiB, the
+// program's own: a child forked from this process would count the pages of
+// the series the benchmarks hold.
+long peak_kib(std::vector<std::string> args)
+{
+    args[0] = program();
+    args.insert(args.begin(), ORVALIS_PEAK_LAUNCHER);
+    std::vector<char*> argv = argv_of(args);
+    int figure[2];
+    if (pipe(figure) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, figure[0]);
+    posix_spawn_file_actions_adddup2(&actions, figure[1], 3);
+    pid_t launcher = 0;
+    const int failed = posix_spawn(&launcher, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(figure[1]);
+    std::string text;
+    char buffer[64];
+    for (ssize_t got; !failed && (got = read(figure[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    close(figure[0]);
+    if (failed) {
+        std::fprintf(stderr, "%s: cannot be run\n", argv[0]);
+        return -1;
+    }
+    int status = 0;
+    waitpid(launcher, &status, 0);
+    report_status(status);
+    return text.empty() ? -1 : std::strtol(text.c_str(), nullptr, 10);
 }
 
 void per_row(benchmark::State& state, double rows)
@@ -131,13 +176,40 @@ void BM_Gr4jRoutineAlone(benchmark::State& state)
     per_row(state, n);
 }
 
+// GR2M on the same rows, each taken as a step of an hour: the program's
+// reading and writing against a cheaper model than GR4J.
+void BM_CliGr2mFileToFile(benchmark::State& state)
+{
+    const Hourly& h = million();
+    const std::string out = scratch("flow-gr2m.csv");
+    for (auto _ : state)
+        run_program({ORVALIS_CLI_PROGRAM, "gr2m", "--step", "1", "--params", "400,0.9", "--output", out, h.file});
+    std::remove(out.c_str());
+    per_row(state, static_cast<double>(h.P.size()));
+}
+
+void BM_Gr2mRoutineAlone(benchmark::State& state)
+{
+    const Hourly& h = million();
+    const int n = static_cast<int>(h.P.size());
+    const double params[2] = {400.0, 0.9}, fill[2] = {0.6, 0.7};
+    std::vector<double> s(ORVALIS_GR2M_STATE_LENGTH), Q(n), S(n), R(n), F(n), Pr(n);
+    for (auto _ : state) {
+        orvalis_gr2m_initial_state(params, fill, s.data());
+        orvalis_gr2m_run(n, 1.0, params, h.P.data(), h.E.data(), s.data(), Q.data(), S.data(), R.data(), F.data(),
+                         Pr.data());
+        benchmark::DoNotOptimize(Q.data());
+    }
+    per_row(state, n);
+}
+
 void BM_CliGr4jPeakMemory1e7(benchmark::State& state)
 {
     const std::string in = write_hourly(10000000, "hourly-1e7.csv").file;
     const std::string out = scratch("flow-1e7.csv");
     long kib = 0;
     for (auto _ : state)
-        kib = run_program({ORVALIS_CLI_PROGRAM, "gr4j", "--step", "1", "--params", "350,0,90,30", "--output", out, in});
+        kib = peak_kib({ORVALIS_CLI_PROGRAM, "gr4j", "--step", "1", "--params", "350,0,90,30", "--output", out, in});
     std::remove(in.c_str());
     std::remove(out.c_str());
     state.counters["peak_MiB"] = static_cast<double>(kib) / 1024.0;
@@ -263,7 +335,7 @@ void judging_peak(benchmark::State& state, const std::vector<std::string>& args)
         full.push_back(a == "FILE" ? in : a);
     long kib = 0;
     for (auto _ : state)
-        kib = run_program(full);
+        kib = peak_kib(full);
     state.counters["peak_MiB"] = static_cast<double>(kib) / 1024.0;
     state.counters["bytes_a_row"] = static_cast<double>(kib) * 1024.0 / 1e7;
 }
@@ -542,7 +614,7 @@ void cli_series_memory(benchmark::State& state, std::vector<std::string> args)
     args.push_back(out);
     long kib = 0;
     for (auto _ : state)
-        kib = run_program(args);
+        kib = peak_kib(args);
     std::remove(out.c_str());
     state.counters["peak_MiB"] = static_cast<double>(kib) / 1024.0;
 }
@@ -558,6 +630,8 @@ void BM_CliAregPeakMemory1e6(benchmark::State& state)
 
 BENCHMARK(BM_CliGr4jFileToFile)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Gr4jRoutineAlone)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliGr2mFileToFile)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Gr2mRoutineAlone)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CliGr4jPeakMemory1e7)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CliEvaluate)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EvaluateRoutinesAlone)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -591,6 +665,8 @@ BENCHMARK(BM_CliAregPeakMemory1e6)->UseRealTime()->Unit(benchmark::kMillisecond)
 
 ORVALIS_BENCH_RATIO(cli_gr4j, "orvalis gr4j 1e6 hourly rows file to file / GR4J alone", "BM_CliGr4jFileToFile",
                     "BM_Gr4jRoutineAlone");
+ORVALIS_BENCH_RATIO(cli_gr2m, "orvalis gr2m 1e6 rows file to file / GR2M alone", "BM_CliGr2mFileToFile",
+                    "BM_Gr2mRoutineAlone");
 ORVALIS_BENCH_RATIO(cli_evaluate, "orvalis evaluate 1e6 hourly rows / GR4J and the criteria alone", "BM_CliEvaluate",
                     "BM_EvaluateRoutinesAlone");
 ORVALIS_BENCH_RATIO(cli_report, "orvalis report 1e6 hourly rows / orvalis evaluate on the same file", "BM_CliReport",

@@ -5,6 +5,7 @@
 #include "cli/file_options.h"
 #include "cli/help_texts.h"
 #include "cli/run_options.h"
+#include "io/dated_rows.h"
 #include "io/json_input.h"
 #include "io/json_values.h"
 #include "io/model_codes.h"
@@ -71,20 +72,6 @@ bool same_name(std::string_view a, std::string_view b)
     return true;
 }
 
-// An observed flow: NaN when missing (empty, NA, NaN, negative).
-bool read_observed(std::string_view field, double* value)
-{
-    if (field.empty() || same_name(field, "na") || same_name(field, "nan")) {
-        *value = std::numeric_limits<double>::quiet_NaN();
-        return true;
-    }
-    if (!read_number(field, value))
-        return false;
-    if (*value < 0.0)
-        *value = std::numeric_limits<double>::quiet_NaN();
-    return true;
-}
-
 // The columns of 'orvalis gr4j' or 'gr2m' output joined with an observed
 // column: their indices in a row, -1 for a column the header line does not
 // name, and how many columns each row has.
@@ -141,7 +128,7 @@ JoinedRow joined_row(const std::vector<std::string_view>& fields, const JoinedCo
         throw Failure(where() + "cannot read date " + quote_field(r.date) + " (expected YYYY-MM-DD or YYYYMMDDhhmm)");
     if (!read_number(field(c.flow), &r.flow))
         throw Failure(where() + "cannot read flow " + quote_field(field(c.flow)));
-    if (!read_observed(field(c.observed), &r.observed))
+    if (!read_observed_flow(field(c.observed), &r.observed))
         throw Failure(where() + "cannot read observed flow " + quote_field(field(c.observed)));
     if (c.rainfall >= 0 && !read_number(field(c.rainfall), &r.rainfall))
         throw Failure(where() + "cannot read rainfall " + quote_field(field(c.rainfall)));

@@ -1,5 +1,6 @@
 #include "io/observed_series.h"
 
+#include "io/dated_rows.h"
 #include "io/error.h"
 #include "io/function_lookup.h"
 #include "io/series_io.h"
@@ -8,7 +9,6 @@
 #include <sys/stat.h>
 
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <string_view>
 
@@ -18,102 +18,14 @@ namespace {
 
 constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
-std::string_view trim(std::string_view s) { return trim_field(s); }
-
-bool equals_ignoring_case(std::string_view a, std::string_view b)
+// The stamp of the row a reader of dated lines checked last, and of a stamp
+// filled in a gap before it.
+void stamp_of(const DatedRows& rows, std::int64_t* minutes, bool* code_form)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        if (x != b[i])
-            return false;
-    }
-    return true;
+    *minutes = minutes_of(rows.instant());
+    *code_form = rows.date().size() != 10;
 }
 
-// The observed flow of a field, NaN when missing; false when the field is
-// not a number. Numbers are read as every other column's (read_number).
-bool parse_observed(std::string_view field, double* value)
-{
-    if (field.empty() || equals_ignoring_case(field, "na") || equals_ignoring_case(field, "nan")) {
-        *value = kMissing;
-        return true;
-    }
-    double v = 0.0;
-    if (!read_number(field, &v))
-        return false;
-    *value = v < 0.0 ? kMissing : v;
-    return true;
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// The rows of the lines of a dated series (a date column, then one number
-// per name), checked as the dated series readers check them, with the
-// same messages: an optional header first, blank lines skipped, the
-// calendar of the stamps kept, a gap filled with rows of missing values.
-class DatedLines {
-public:
-    DatedLines(std::string source, std::vector<std::string> names, const CalendarStep& calendar)
-        : source_(std::move(source)), names_(std::move(names)), values_(names_.size()), stamps_(calendar)
-    {
-    }
-
-    // Reads one line, numbered line; returns false for a blank or header
-    // line, else true with missing() the rows filled in a gap before it.
-    // Throws Error for a line refused.
-    bool read(std::string_view text, std::uint64_t line)
-    {
-        missing_ = 0;
-        if (trim(text).empty())
-            return false;
-        split_line(text, &fields_);
-        const bool header = first_line_ && (fields_[0].empty() || !is_digit(fields_[0].front()));
-        first_line_ = false;
-        if (header)
-            return false;
-        const std::size_t expected = names_.size() + 1;
-        const auto where = [&] { return source_ + ":" + std::to_string(line) + ": "; };
-        if (fields_.size() < expected)
-            throw Error(where() + "missing " + names_[fields_.size() - 1] + " column (expected "
-                          + std::to_string(expected) + " columns, found " + std::to_string(fields_.size()) + ")");
-        if (fields_.size() > expected)
-            throw Error(where() + "expected " + std::to_string(expected) + " columns, found "
-                          + std::to_string(fields_.size()));
-        if (!valid_date(fields_[0]))
-            throw Error(where() + "invalid date " + quote_field(fields_[0]) + " (expected YYYY-MM-DD or YYYYMMDDhhmm)");
-        for (std::size_t c = 0; c < names_.size(); ++c)
-            if (!read_number(fields_[c + 1], &values_[c]))
-                throw Error(where() + "cannot read " + names_[c] + " " + quote_field(fields_[c + 1]));
-        missing_ = stamps_.check(fields_[0], source_, line);
-        ++rows_;
-        return true;
-    }
-
-    // The row's date and values (until the next read).
-    std::string_view date() const { return fields_[0]; }
-    double value(std::size_t c) const { return values_[c]; }
-    std::int64_t missing() const { return missing_; }
-    // The k-th stamp (from 1) of the gap before the row.
-    std::string_view missing_stamp(std::int64_t k) { return stamps_.missing_stamp(k, stamp_); }
-    std::uint64_t rows() const { return rows_; }
-    const StampCheck& stamps() const { return stamps_; }
-    const std::string& source() const { return source_; }
-
-private:
-    std::string source_;
-    std::vector<std::string> names_;
-    std::vector<double> values_;
-    std::vector<std::string_view> fields_;
-    StampCheck stamps_;
-    bool first_line_ = true;
-    std::int64_t missing_ = 0;
-    std::uint64_t rows_ = 0;
-    char stamp_[12] = {};
-};
-
-// The stamp of a date text as a row holds it.
 void stamp_of(std::string_view date, std::int64_t* minutes, bool* code_form)
 {
     *minutes = minutes_of(instant_of(date));
@@ -132,13 +44,14 @@ DatedColumn read_dated_column(LineReader& lines, const std::string& name, const 
                               std::string* refusal)
 {
     DatedColumn d;
-    DatedLines rows(lines.source(), {name}, calendar);
+    DatedRows rows({name}, calendar);
+    char stamp[12];
     std::string_view text;
     while (lines.next(&text)) {
         if (!refusal->empty())
             continue;
         try {
-            if (!rows.read(text, lines.line_number()))
+            if (!rows.read(text, lines.source(), lines.line_number()))
                 continue;
         } catch (const Error& e) {
             *refusal = e.what();
@@ -147,13 +60,13 @@ DatedColumn read_dated_column(LineReader& lines, const std::string& name, const 
         for (std::int64_t k = 1; k <= rows.missing(); ++k) {
             std::int64_t minutes = 0;
             bool code = false;
-            stamp_of(rows.missing_stamp(k), &minutes, &code);
+            stamp_of(rows.missing_stamp(k, stamp), &minutes, &code);
             d.dates.push(minutes, code, 0);
             d.values.push_back(kMissing);
         }
         std::int64_t minutes = 0;
         bool code = false;
-        stamp_of(rows.date(), &minutes, &code);
+        stamp_of(rows, &minutes, &code);
         d.dates.push(minutes, code, lines.line_number());
         d.values.push_back(rows.value(0));
     }
@@ -208,15 +121,14 @@ constexpr std::size_t kShortestRow = 16;
 struct ObservedScan::Lines {
     Lines(const std::string& file, bool pe_column, const CalendarStep& calendar)
         : reader(file), expected(pe_column ? 4 : 3), layout(pe_column ? "date,rainfall,PE,observed" : "date,rainfall,observed"),
-          forcing(reader.source(), pe_column ? std::vector<std::string>{"rainfall", "PE"} : std::vector<std::string>{"rainfall"},
-                  calendar),
+          forcing(pe_column ? std::vector<std::string>{"rainfall", "PE"} : std::vector<std::string>{"rainfall"}, calendar),
           pe_column(pe_column)
     {
     }
     LineReader reader;
     std::size_t expected;
     const char* layout;
-    DatedLines forcing;
+    DatedRows forcing;
     bool pe_column;
 };
 
@@ -228,68 +140,56 @@ ObservedScan::ObservedScan(const std::string& file, bool pe_column, const Calend
 ObservedScan::~ObservedScan() = default;
 
 const std::string& ObservedScan::source() const { return lines_->reader.source(); }
-std::uint64_t ObservedScan::filled_steps() const { return lines_->forcing.stamps().filled_steps(); }
-std::uint64_t ObservedScan::filled_gaps() const { return lines_->forcing.stamps().filled_gaps(); }
+std::uint64_t ObservedScan::filled_steps() const { return lines_->forcing.filled_steps(); }
+std::uint64_t ObservedScan::filled_gaps() const { return lines_->forcing.filled_gaps(); }
 
 std::string ObservedScan::scan(const std::function<void(const ObservedRow&)>& row)
 {
     Lines& l = *lines_;
     LineReader& lines = l.reader;
     const std::string& source = lines.source();
-    // Two readings of each line, as if one after the other: the observed
-    // column and the number of fields of the whole line, and the forcing
-    // (the line without its last field) as a dated series. The observed
-    // flows wait in order for the forcing rows they belong to.
+    // Each data line is read as two checks, as if one after the other over
+    // the whole file: first its number of fields and its observed flow (the
+    // last field), for every line; then the forcing (the fields before the
+    // last) as a dated series, up to its first refusal. A refusal of the
+    // first kind anywhere comes before any of the second.
     std::string observed_refusal, forcing_refusal;
-    std::deque<double> waiting;
-    bool first_line = true;
+    char stamp[12];
     std::string_view line;
     while (lines.next(&line)) {
         if (!observed_refusal.empty())
             continue; // the rest of the file read for refusals of its own
-        const std::uint64_t number = lines.line_number();
-        const std::size_t last_comma = line.rfind(',');
-        const std::string_view forcing_line = last_comma == std::string_view::npos ? line : line.substr(0, last_comma);
-        if (!trim(line).empty()) {
-            const std::string_view first_field = trim(line.substr(0, line.find(',')));
-            const bool header = first_line && (first_field.empty() || !is_digit(first_field.front()));
-            first_line = false;
-            if (!header) {
-                const auto where = [&] { return source + ":" + std::to_string(number) + ": "; };
-                std::size_t fields = 1;
-                for (char c : line)
-                    fields += c == ',';
-                double value = 0.0;
-                const std::string_view field = trim(line.substr(last_comma + 1));
-                if (fields != l.expected)
-                    observed_refusal = where() + "expected " + std::to_string(l.expected) + " columns " + l.layout
-                                       + ", found " + std::to_string(fields);
-                else if (!parse_observed(field, &value))
-                    observed_refusal = where() + "cannot read observed flow " + quote_field(field);
-                else
-                    waiting.push_back(value);
-            }
-        }
-        if (!forcing_refusal.empty() || !observed_refusal.empty())
+        if (!l.forcing.split(line))
             continue;
+        const std::uint64_t number = lines.line_number();
+        const std::vector<std::string_view>& fields = l.forcing.fields();
+        double observed = 0.0;
+        if (fields.size() != l.expected) {
+            observed_refusal = source + ":" + std::to_string(number) + ": expected " + std::to_string(l.expected)
+                               + " columns " + l.layout + ", found " + std::to_string(fields.size());
+            continue;
+        }
+        if (!read_observed_flow(fields.back(), &observed)) {
+            observed_refusal = source + ":" + std::to_string(number) + ": cannot read observed flow "
+                               + quote_field(fields.back());
+            continue;
+        }
+        if (!forcing_refusal.empty())
+            continue;
+        std::int64_t missing = 0;
         try {
-            if (!l.forcing.read(forcing_line, number))
-                continue;
+            missing = l.forcing.check(fields.size() - 1, source, number);
         } catch (const Error& e) {
             forcing_refusal = e.what();
             continue;
         }
-        for (std::int64_t k = 1; k <= l.forcing.missing(); ++k) {
+        for (std::int64_t k = 1; k <= missing; ++k) {
             ObservedRow r{0, false, 0, kMissing, kMissing, kMissing};
-            stamp_of(l.forcing.missing_stamp(k), &r.minutes, &r.code_form);
+            stamp_of(l.forcing.missing_stamp(k, stamp), &r.minutes, &r.code_form);
             row(r);
         }
-        ObservedRow r{0, false, number, l.forcing.value(0), l.pe_column ? l.forcing.value(1) : kMissing, kMissing};
-        stamp_of(l.forcing.date(), &r.minutes, &r.code_form);
-        if (!waiting.empty()) {
-            r.observed = waiting.front();
-            waiting.pop_front();
-        }
+        ObservedRow r{0, false, number, l.forcing.value(0), l.pe_column ? l.forcing.value(1) : kMissing, observed};
+        stamp_of(l.forcing, &r.minutes, &r.code_form);
         row(r);
     }
     if (!observed_refusal.empty())

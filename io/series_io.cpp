@@ -72,14 +72,14 @@ void for_each_row(LineReader& lines, IsHeader is_header, Row row)
 } // namespace
 
 DatedReader::DatedReader(const std::string& file, std::vector<std::string> value_names, const CalendarStep& step)
-    : lines_(std::make_unique<LineReader>(file)), names_(std::move(value_names)), values_(names_.size()),
-      stamps_(step), row_after_gap_(names_.size())
+    : lines_(std::make_unique<LineReader>(file)), row_check_(value_names, step),
+      missing_values_(value_names.size(), std::numeric_limits<double>::quiet_NaN()), current_(row_check_.values())
 {
 }
 
 DatedReader::DatedReader(const InputText& input, std::vector<std::string> value_names, const CalendarStep& step)
-    : lines_(std::make_unique<LineReader>(input.source, input.text)), names_(std::move(value_names)),
-      values_(names_.size()), stamps_(step), row_after_gap_(names_.size())
+    : lines_(std::make_unique<LineReader>(input.source, input.text)), row_check_(value_names, step),
+      missing_values_(value_names.size(), std::numeric_limits<double>::quiet_NaN()), current_(row_check_.values())
 {
 }
 
@@ -95,54 +95,32 @@ bool DatedReader::next()
         // The next missing stamp of the gap, its values missing; then the
         // row after the gap, whose line is still the reader's current one.
         if (--gap_left_ > 0) {
-            date_ = stamps_.missing_stamp(++gap_next_, stamp_);
+            date_ = row_check_.missing_stamp(++gap_next_, stamp_);
             ++rows_;
             return true;
         }
-        values_ = row_after_gap_;
-        date_ = fields_[0];
+        current_ = row_check_.values();
+        date_ = row_check_.date();
         filling_ = false;
         ++rows_;
         return true;
     }
     std::string_view line;
     while (lines_->next(&line)) {
-        if (trim(line).empty())
+        if (!row_check_.read(line, source(), this->line()))
             continue;
-        split_line(line, &fields_);
-        const bool header = first_line_ && (fields_[0].empty() || !is_digit(fields_[0].front()));
-        first_line_ = false;
-        if (header)
-            continue;
-        const std::size_t expected = names_.size() + 1;
-        const auto where = [&] { return source() + ":" + std::to_string(this->line()) + ": "; };
-        if (fields_.size() < expected)
-            throw Error(where() + "missing " + names_[fields_.size() - 1] + " column (expected "
-                          + std::to_string(expected) + " columns, found " + std::to_string(fields_.size()) + ")");
-        if (fields_.size() > expected)
-            throw Error(where() + "expected " + std::to_string(expected) + " columns, found "
-                          + std::to_string(fields_.size()));
-        // The date read once: checked here, its fields then compared with
-        // the stamp before.
-        Instant stamp;
-        if (!parse_date(fields_[0], &stamp))
-            throw Error(where() + "invalid date " + quoted(fields_[0]) + " (expected YYYY-MM-DD or YYYYMMDDhhmm)");
-        for (std::size_t c = 0; c < names_.size(); ++c)
-            if (!parse_number(fields_[c + 1], &values_[c]))
-                throw Error(where() + "cannot read " + names_[c] + " " + quoted(fields_[c + 1]));
-        const std::int64_t missing = stamps_.check(stamp, fields_[0], source(), this->line());
+        const std::int64_t missing = row_check_.missing();
         if (missing > 0) {
             // The gap's rows come first, then this one (gap_left_ counts it).
-            row_after_gap_ = values_;
-            std::fill(values_.begin(), values_.end(), std::numeric_limits<double>::quiet_NaN());
+            current_ = missing_values_.data();
             gap_left_ = missing;
             gap_next_ = 1;
             filling_ = true;
-            date_ = stamps_.missing_stamp(1, stamp_);
+            date_ = row_check_.missing_stamp(1, stamp_);
             ++rows_;
             return true;
         }
-        date_ = fields_[0];
+        date_ = row_check_.date();
         ++rows_;
         return true;
     }

@@ -3,6 +3,7 @@
 #ifndef ORVALIS_IO_SERIES_IO_H
 #define ORVALIS_IO_SERIES_IO_H
 
+#include "io/dated_rows.h"
 #include "io/dates.h"
 
 #include <cstdint>
@@ -74,30 +75,27 @@ public:
     // the order of value_names, its line number (for a row filled in a gap,
     // that of the row after the gap).
     std::string_view date() const { return date_; }
-    double value(std::size_t c) const { return values_[c]; }
+    double value(std::size_t c) const { return current_[c]; }
     std::uint64_t line() const;
     // Rows given so far, those filled in gaps included.
     std::uint64_t rows() const { return rows_; }
     const std::string& source() const;
     // Whether the row is one filled in a gap: its values are NaN.
     bool filled() const { return filling_; }
-    std::uint64_t filled_steps() const { return stamps_.filled_steps(); }
-    std::uint64_t filled_gaps() const { return stamps_.filled_gaps(); }
+    std::uint64_t filled_steps() const { return row_check_.filled_steps(); }
+    std::uint64_t filled_gaps() const { return row_check_.filled_gaps(); }
 
 private:
     std::unique_ptr<LineReader> lines_;
-    std::vector<std::string> names_;
-    std::vector<double> values_;
-    std::vector<std::string_view> fields_;
+    DatedRows row_check_;
+    std::vector<double> missing_values_; // the values of a row filled in a gap
+    const double* current_;              // the values of the row given
     std::string_view date_;
-    bool first_line_ = true;
     std::uint64_t rows_ = 0;
-    StampCheck stamps_;
-    // The gap being filled: missing stamps left, the next one, and the row
-    // after the gap, given once the gap is.
+    // The gap being filled: missing stamps left and the next one; the row
+    // after the gap, still the one last read, is given once the gap is.
     std::int64_t gap_left_ = 0, gap_next_ = 0;
     bool filling_ = false;
-    std::vector<double> row_after_gap_;
     char stamp_[12] = {};
 };
 

@@ -31,7 +31,19 @@ inline double cos(double x) { return Sleef_cosd1_u10purec(x); }
 inline double acos(double x) { return Sleef_acosd1_u10purec(x); }
 inline double tanh(double x) { return Sleef_tanhd1_u10purec(x); }
 inline double sinh(double x) { return Sleef_sinhd1_u10purec(x); }
-inline double asinh(double x) { return Sleef_asinhd1_u10purec(x); }
+// SLEEF's asinh overflows to an infinity beyond |x| = 1.34e154, where it
+// squares x; from 2^500 on, sqrt(x^2 + 1) rounds to |x| and
+// asinh x = sign(x) (log |x| + log 2) (the form of the classic C libraries
+// for large arguments), which holds to the largest double.
+inline double asinh(double x)
+{
+    const double a = std::fabs(x);
+    if (a > 0x1p500) {
+        const double r = Sleef_logd1_u10purec(a) + 0.69314718055994530942;
+        return x < 0.0 ? -r : r;
+    }
+    return Sleef_asinhd1_u10purec(x);
+}
 inline double cube_root(double x) { return Sleef_cbrtd1_u10purec(x); }
 // x to a power y that is not one of the model equations' own (a step's share
 // of a daily weight, for example).

@@ -21,9 +21,10 @@ using namespace cli_fixture;
 
 namespace {
 
-// Two million hours, about 230 years: long enough that a few bytes a row
-// more show above the program's fixed share, short enough for a quick test.
-constexpr long kRows = 2000000;
+// Ten million hours, about 1,140 years (a file of about 280 MB): long
+// enough that a few bytes a row more show far above the program's fixed
+// share, and that holding the file's text (about 28 bytes a row) shows too.
+constexpr long kRows = 10000000;
 
 // Writes kRows hourly rows 'date,rainfall,PE,observed' from 1800, one
 // observation in fifty missing.
@@ -85,22 +86,23 @@ TEST_F(CliTest, EvaluateCalibrateAndReportHoldBoundedBytesARow)
     const std::string input = (dir / "hourly.csv").string();
     write_hourly(input);
     const std::string page = (dir / "page.html").string();
-    // The bytes a row each may hold, above a fixed share for the program,
-    // its buffers and the page's text.
-    const double kFixed = 40e6;
+    // The bound of each: evaluate holds the dates (8 bytes a row), calibrate
+    // the series and the simulated flows (40), report those and the sorts of
+    // its duration curves (50), each with a fixed share for the program, its
+    // buffers and the page's text.
     const struct {
         const char* what;
-        double bytes_a_row;
+        double bound;
         std::vector<std::string> args;
     } cases[] = {
-        {"evaluate", 16, {"evaluate", "gr4j", "--step", "1", "--params", "350,0,90,30", "--transform", "log", input}},
-        {"calibrate", 48, {"calibrate", "gr4j", "--step", "1", "--max-runs", "2", "--threads", "1", input}},
-        {"report", 64, {"report", "gr4j", "--step", "1", "--params", "350,0,90,30", "-o", page, input}},
+        {"evaluate", 128e6, {"evaluate", "gr4j", "--step", "1", "--params", "350,0,90,30", "--transform", "log", input}},
+        {"calibrate", 600e6, {"calibrate", "gr4j", "--step", "1", "--max-runs", "2", "--threads", "1", input}},
+        {"report", 768e6, {"report", "gr4j", "--step", "1", "--params", "350,0,90,30", "-o", page, input}},
     };
     for (const auto& c : cases) {
         const auto [status, peak] = peak_of(c.args);
         EXPECT_EQ(status, 0) << c.what;
-        EXPECT_LT(peak, kFixed + c.bytes_a_row * kRows) << c.what << ": peak resident set " << peak / 1e6 << " MB";
+        EXPECT_LT(peak, c.bound) << c.what << ": peak resident set " << peak / 1e6 << " MB";
     }
 }
 

@@ -180,6 +180,22 @@ TEST(Calibration, BoundsFixedParametersAndRefusedProblems)
     }
     EXPECT_NEAR(r.params[0], 400.0, 1.0);
 
+    // An exchange bound as wide as doubles go: its search scale (asinh)
+    // stays finite, and so do the parameters, within their bounds.
+    const double wide_lo[4] = {100.0, -1e300, 20.0, 1.1}, wide_hi[4] = {1200.0, 1e300, 300.0, 2.9};
+    pb.lower = wide_lo;
+    pb.upper = wide_hi;
+    for (const int runs : {1, 2, 60}) {
+        pb.max_runs = runs;
+        const orvalis_calibration_result w = calibrate(pb);
+        ASSERT_EQ(w.status, ORVALIS_OK) << runs;
+        for (int p = 0; p < 4; ++p) {
+            EXPECT_GE(w.params[p], wide_lo[p]) << runs << " runs, parameter " << p;
+            EXPECT_LE(w.params[p], wide_hi[p]) << runs << " runs, parameter " << p;
+        }
+    }
+    pb.max_runs = 150;
+
     const double all_fixed_lo[4] = {300.0, 0.0, 80.0, 2.0};
     pb.lower = pb.upper = all_fixed_lo;
     const orvalis_calibration_result fixed = calibrate(pb);
