@@ -1,4 +1,5 @@
 #include "catalog/fitting_plan.h"
+#include "catalog/calibration_problem.h"
 #include "catalog/shared.h"
 #include "internal/gr4j_steps.h"
 
@@ -494,6 +495,20 @@ Refusal calibration_refusal(const FunctionDescription& f, const Model& model, in
         return r;
     }
     return internal_error(f, status);
+}
+
+Refusal nothing_to_fit_refusal(const FunctionDescription& f, const orvalis_calibration& problem, int first)
+{
+    const NothingToFit why = nothing_to_fit(problem);
+    if (!why) return {};
+    const std::string period = "the period of steps " + std::to_string(first + problem.warmup + 1) + " to " +
+                               std::to_string(first + problem.end);
+    const std::string run = "the run of steps " + std::to_string(first + 1) + " to " + std::to_string(first + problem.end);
+    const int rainfall = f.main_series;
+    const int observed = input_where(f, [](const InputDescription& d) { return d.name == std::string("observed flows"); });
+    Refusal r = wrong_value(f, why.kind == NothingToFit::no_rainfall ? rainfall : observed,
+                            nothing_to_fit_text(why, period, run) + ".");
+    return r;
 }
 
 namespace {

@@ -102,6 +102,10 @@ Refusal internal_error(const FunctionDescription& f, int status);
 Refusal start_state_refusal(const FunctionDescription& f, int status);
 Refusal state_run_refusal(const FunctionDescription& f, const Model& model, int status);
 Refusal calibration_refusal(const FunctionDescription& f, const Model& model, int status);
+// A calibration problem that leaves nothing to fit (nothing_to_fit), the
+// observed flows or the rainfall blamed; its steps are those of the
+// caller's series from step first (0-based) on.
+Refusal nothing_to_fit_refusal(const FunctionDescription& f, const orvalis_calibration& problem, int first);
 // The state run's refusal saying, for a state out of its domain, which
 // entry of the state (a state_length copy of it) is out and why ("the
 // production store level S, 400, exceeds X1 = 350"), the run's time step

@@ -149,6 +149,7 @@ py::tuple calibrate(py::handle model_value, py::handle step_value, py::handle P_
     problem.upper = call.input(12).given ? call.values(12) : nullptr;
     problem.seed = plan.seed;
     problem.max_runs = plan.max_runs;
+    check(nothing_to_fit_refusal(call.description(), problem, 0));
 
     double* Q = nullptr;
     py::array Q_array = call.series(static_cast<std::size_t>(n), &Q);
@@ -203,7 +204,7 @@ py::tuple state_run(const char* function, py::handle step_value, py::handle X_va
         py::gil_scoped_release release;
         status = model.run(plan.steps, plan.step, X, P, E, state.data(), series);
     }
-    check(state_run_refusal(f, model, status));
+    check(state_run_refusal(f, model, status, plan.step, X, probe.data()));
     double* end_state = nullptr;
     out[columns] = new_array({length}, &end_state);
     for (std::size_t i = 0; i < length; ++i) end_state[i] = state[i];

@@ -208,7 +208,7 @@ def test_state_runs_continue_to_the_bit(routines, catchment, function, model, X,
      ValueError, "CALIBRATE: Wrong value for input argument #9: Fill fractions that are numbers expected."),
     (lambda: orvalis.CALIBRATE("GR2M", 720, np.ones(30), np.ones(30), np.ones(30), 5, lower=[1, 2, 3, 4]),
      ValueError, "CALIBRATE: Wrong size for input argument #12: A vector of 2 elements expected."),
-    (lambda: orvalis.CALIBRATE("GR2M", 720, np.ones(30), np.ones(30), np.ones(30), 5, upper=[5, 0.01]),
+    (lambda: orvalis.CALIBRATE("GR2M", 720, np.ones(30), np.ones(30), np.arange(30.0), 5, upper=[5, 0.01]),
      ValueError, "CALIBRATE: Wrong value for input arguments #12 and #13: Finite bounds expected, each lower "
      "bound at most its upper bound."),
     (lambda: orvalis.CALIBRATE(4, 24, np.ones(30), np.ones(30), np.ones(30)), TypeError,
@@ -217,6 +217,16 @@ def test_state_runs_continue_to_the_bit(routines, catchment, function, model, X,
      "GR4JSTATE: Wrong size for input argument #5: A vector of 2 or 1488 elements expected."),
     (lambda: orvalis.GR4JSTATE(24, [350, 0, 90, 1.7], [1.0], [1.0], -np.ones(1488)), ValueError,
      "GR4JSTATE: Wrong value for input argument #5: A state within the domain of its layout expected."),
+    (lambda: orvalis.GR4JSTATE(24, [350, 0, 90, 1.7], [1.0], [1.0], np.r_[-1.0, np.zeros(1487)]), ValueError,
+     "GR4JSTATE: Wrong value for input argument #5: A state within the domain of its layout expected: entry 1, "
+     "the production store level S, is -1: a level of 0 or more expected."),
+    (lambda: orvalis.GR4JSTATE(24, [350, 0, 90, 1.7], [1.0], [1.0], np.r_[400.0, np.zeros(1487)]), ValueError,
+     "GR4JSTATE: Wrong value for input argument #5: A state within the domain of its layout expected: entry 1, "
+     "the production store level S, 400, exceeds X1 = 350, the capacity of the store (a state saved with a "
+     "larger X1?)."),
+    (lambda: orvalis.GR2MSTATE(720, [350, 1], [1.0], [1.0], [10.0, 70.0, 0.0]), ValueError,
+     "GR2MSTATE: Wrong value for input argument #5: A state within the domain of its layout expected: entry 2, "
+     "the routing store level R, 70, exceeds the capacity of the store, 60."),
     (lambda: orvalis.GR2MSTATE(24, [350, np.inf], [1.0], [1.0]), ValueError,
      "GR2MSTATE: Wrong value for input argument #2: Finite values expected."),
     (lambda: orvalis.GR2MSTATE(-1, [350, 1], [1.0], [1.0]), ValueError,
@@ -225,4 +235,27 @@ def test_state_runs_continue_to_the_bit(routines, catchment, function, model, X,
 def test_fitting_refusals(call, error, message):
     with pytest.raises(error) as caught:
         call()
+    assert str(caught.value) == message
+
+
+NOTHING = "CALIBRATE: Wrong value for input argument #"
+PERIOD = "the period of steps 366 to 400"
+
+
+@pytest.mark.parametrize("change, options, message", [
+    (lambda P, Q: (P, Q * np.nan), {}, NOTHING + "5: " + PERIOD + " holds 0 observed flows; calibration needs 2 or more."),
+    (lambda P, Q: (P, Q), {"warmup": 399},
+     NOTHING + "5: the period of steps 400 to 400 holds 1 observed flow; calibration needs 2 or more."),
+    (lambda P, Q: (P, 0 * Q + 2), {}, NOTHING + "5: every observed flow of " + PERIOD
+     + " is 2: flows without variance leave no criterion to calibrate on."),
+    (lambda P, Q: (P, Q * 1e300), {}, NOTHING + "5: the observed flows of " + PERIOD
+     + " or their squares are beyond the range of doubles: give the flows in other units."),
+    (lambda P, Q: (P * np.nan, Q), {}, NOTHING + "3: the run of steps 1 to 400 holds no rainfall (every value is "
+     "missing or 0): nothing for the model to fit."),
+])
+def test_calibrate_refuses_data_that_leave_nothing_to_fit(catchment, change, options, message):
+    P, E, Q = catchment
+    P, Q = change(P[:400].copy(), Q[:400].copy())
+    with pytest.raises(ValueError) as caught:
+        orvalis.CALIBRATE("GR4J", 24, P, E[:400], Q, **options)
     assert str(caught.value) == message
