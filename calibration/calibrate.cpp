@@ -113,7 +113,7 @@ int score_run(const orvalis_calibration& pb, const double* x, double* flows, orv
         double state[ORVALIS_GR6J_STATE_LENGTH + ORVALIS_SNOW_STATE_LENGTH(ORVALIS_SNOW_MAX_LAYERS)];
         status = orvalis_snow_model_initial_state(pb.model, x, pb.fill, pb.snow, pb.step, pb.end, pb.P, pb.T, nullptr,
                                                   state);
-        double* series[1] = {flows};
+        double* series[9] = {flows};
         if (status == ORVALIS_OK)
             status = orvalis_snow_model_run(pb.model, pb.end, pb.step, x, pb.snow, pb.P, pb.E, pb.T, state, series,
                                             nullptr);
@@ -207,8 +207,8 @@ int orvalis_default_runs(int model)
     case ORVALIS_MODEL_GR5J: return 1000;
     case ORVALIS_MODEL_GR6J: return 2000;
     case ORVALIS_MODEL_GR1A: return 100;
-    case ORVALIS_MODEL_GR4J_SNOW: return 1000;
-    case ORVALIS_MODEL_GR5J_SNOW: return 1500;
+    case ORVALIS_MODEL_GR4J_SNOW: return 1500;
+    case ORVALIS_MODEL_GR5J_SNOW: return 2000;
     case ORVALIS_MODEL_GR6J_SNOW: return 3000;
     }
     return 0;

@@ -807,8 +807,9 @@ ORVALIS_API int orvalis_snow_model_initial_state(int model, const double* params
  * (the model then counts its rainfall missing) and keeps its packs. */
 #define ORVALIS_SNOW_MODEL_EXTRA_COLUMNS 3
 
-/* Runs n steps from state; series[k] receives column k (any may be NULL;
- * series itself may be NULL), packs, when not NULL, the pack of each layer
+/* Runs n steps from state; series (NULL, or one pointer per column, the
+ * base model's columns + ORVALIS_SNOW_MODEL_EXTRA_COLUMNS) receives column k
+ * in series[k] (any may be NULL), packs, when not NULL, the pack of each layer
  * at the end of each step (packs[k * n + i], an n x N column-major matrix).
  * Returns ORVALIS_E_ARGUMENT, ORVALIS_E_STEP, ORVALIS_E_PARAMS or
  * ORVALIS_E_STATE (either part of the state) without writing anything. */
@@ -978,8 +979,8 @@ ORVALIS_API int orvalis_model_parameters(int model);
 ORVALIS_API int orvalis_model_accepts_step(int model, double step);
 
 /* Model runs a calibration makes when its max_runs is 0: 500 for GR4J,
- * 100 for GR2M, 1000 for GR5J, 2000 for GR6J, 100 for GR1A, 1000 for
- * GR4J+snow, 1500 for GR5J+snow, 3000 for GR6J+snow; 0 for an unknown
+ * 100 for GR2M, 1000 for GR5J, 2000 for GR6J, 100 for GR1A, 1500 for
+ * GR4J+snow, 2000 for GR5J+snow, 3000 for GR6J+snow; 0 for an unknown
  * model. */
 ORVALIS_API int orvalis_default_runs(int model);
 
