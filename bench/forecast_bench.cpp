@@ -12,6 +12,13 @@
 
 namespace {
 
+// GR4J's run from a state as the forecasts call a model.
+int gr4j_flows(const void*, int n, double step, const double* params, const double* P, const double* E, double* state,
+               double* Q)
+{
+    return orvalis_gr4j_run(n, step, params, P, E, state, Q, nullptr, nullptr, nullptr, nullptr);
+}
+
 constexpr int kDays = 20 * 365 + 5; // twenty years, from 1980
 constexpr double kStart = 198001010000.0;
 const double kParams[4] = {350.0, 0.0, 90.0, 1.7};
@@ -41,7 +48,7 @@ const Record& record()
 orvalis_forecast_problem problem(const Record& r, int n)
 {
     orvalis_forecast_problem f{};
-    f.run = orvalis_gr4j_run;
+    f.run = gr4j_flows;
     f.state_length = ORVALIS_GR4J_STATE_LENGTH;
     f.params = kParams;
     f.step = 24.0;

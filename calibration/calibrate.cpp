@@ -1,9 +1,10 @@
-// Calibration of GR4J and GR2M: the parameters within bounds that maximise
+// Calibration of the GR models: the parameters within bounds that maximise
 // an efficiency criterion (minimise RMSE) over an evaluation period after a
 // warm-up. The search runs in a transformed space where the parameters act
 // more evenly: logarithms of the capacities and of the time base, the
-// inverse hyperbolic sine of the GR4J exchange coefficient (which takes
-// either sign), each mapped onto [0, 1] between its bounds.
+// inverse hyperbolic sine of the exchange coefficient of GR4J, GR5J and
+// GR6J (which takes either sign), each mapped onto [0, 1] between its
+// bounds.
 #include "calibration/calibrate.h"
 #include "calibration/search.h"
 #include "models/gr2m_steps.h"
@@ -17,6 +18,8 @@
 namespace {
 
 using orvalis::calibration::kMaxDimensions;
+constexpr int kMaxParameters = ORVALIS_MAX_PARAMETERS;
+static_assert(kMaxParameters <= kMaxDimensions, "the search takes every parameter of every model at once");
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -49,10 +52,10 @@ struct Objective {
     double* flows;
     int parameters;
     int free_count;
-    int free_index[kMaxDimensions];  // parameter of each search dimension
-    Scale scale[kMaxDimensions];
-    double g_low[kMaxDimensions], g_high[kMaxDimensions];
-    double fixed[kMaxDimensions];    // parameters with equal bounds, and the others' storage
+    int free_index[kMaxParameters];  // parameter of each search dimension
+    Scale scale[kMaxParameters];
+    double g_low[kMaxParameters], g_high[kMaxParameters];
+    double fixed[kMaxParameters];    // parameters with equal bounds, and the others' storage
     double best_cost;                // the best run so far and its score
     orvalis_score best_score;
     bool scored;                     // a run has been scored
@@ -72,12 +75,15 @@ struct Objective {
 };
 
 // Runs the model from the fill fractions over the steps up to the end of
-// the period and scores it; flows go to the scratch space. The run is the
-// one orvalis_gr4j_run (orvalis_gr2m_run) makes from the state of the fill
-// fractions, without building and checking a state array: the parameters
-// are finite (within finite bounds) and the step was checked.
+// the period and scores it; flows go to the scratch space. The run of GR4J
+// (GR2M) is the one orvalis_gr4j_run (orvalis_gr2m_run) makes from the
+// state of the fill fractions, without building and checking a state
+// array: the parameters are finite (within finite bounds) and the step was
+// checked. GR5J, GR6J and GR1A run through their run-state routines from a
+// state on the stack.
 int score_run(const orvalis_calibration& pb, const double* x, double* flows, orvalis_score* score)
 {
+    int status = ORVALIS_OK;
     if (pb.model == ORVALIS_MODEL_GR4J) {
         Gr4jSetup setup;
         gr4j_setup(pb.step, x, setup);
@@ -86,13 +92,29 @@ int score_run(const orvalis_calibration& pb, const double* x, double* flows, orv
                           setup.X3() * gr4j_fill_fraction(pb.fill[1]), stores);
         gr4j_steps(setup, UnitHydrographSweep::active_ordinates, stores, 0, 0, pb.end, pb.P, pb.E, nullptr,
                    nullptr, flows, nullptr, nullptr);
-    } else {
+    } else if (pb.model == ORVALIS_MODEL_GR2M) {
         Gr2mSetup setup;
         gr2m_setup(pb.step, x, setup);
         Gr2mStores stores{setup.X1 * gr2m_fill_fraction(pb.fill[0]), kGr2mRoutingScale * gr2m_fill_fraction(pb.fill[1]),
                           0};
         gr2m_steps(setup, stores, pb.end, pb.P, pb.E, nullptr, nullptr, flows, nullptr, nullptr);
+    } else if (pb.model == ORVALIS_MODEL_GR5J) {
+        double state[ORVALIS_GR5J_STATE_LENGTH];
+        status = orvalis_gr5j_initial_state(x, pb.fill, state);
+        if (status == ORVALIS_OK)
+            status = orvalis_gr5j_run(pb.end, pb.step, x, pb.P, pb.E, state, flows, nullptr, nullptr, nullptr, nullptr);
+    } else if (pb.model == ORVALIS_MODEL_GR6J) {
+        double state[ORVALIS_GR6J_STATE_LENGTH];
+        status = orvalis_gr6j_initial_state(x, pb.fill, state);
+        if (status == ORVALIS_OK)
+            status = orvalis_gr6j_run(pb.end, pb.step, x, pb.P, pb.E, state, flows, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+    } else {
+        double state[ORVALIS_GR1A_STATE_LENGTH];
+        status = orvalis_gr1a_initial_state(x, pb.fill, state);
+        if (status == ORVALIS_OK) status = orvalis_gr1a_run(pb.end, pb.step, x, pb.P, pb.E, state, flows);
     }
+    if (status != ORVALIS_OK) return status;
     return orvalis_criterion(pb.criterion, pb.transform, pb.end - pb.warmup, flows + pb.warmup,
                              pb.Qobs + pb.warmup, score);
 }
@@ -106,7 +128,7 @@ double cost_of(const orvalis_score& s, int criterion)
 double cost(const double* u, void* context)
 {
     Objective& o = *static_cast<Objective*>(context);
-    double x[kMaxDimensions];
+    double x[kMaxParameters];
     o.parameters_at(u, x);
     orvalis_score s;
     if (score_run(*o.problem, x, o.flows, &s) != ORVALIS_OK) return kInf;
@@ -141,40 +163,58 @@ extern "C" {
 
 int orvalis_model_parameters(int model)
 {
-    if (model == ORVALIS_MODEL_GR4J) return 4;
-    if (model == ORVALIS_MODEL_GR2M) return 2;
+    switch (model) {
+    case ORVALIS_MODEL_GR4J: return 4;
+    case ORVALIS_MODEL_GR2M: return 2;
+    case ORVALIS_MODEL_GR5J: return 5;
+    case ORVALIS_MODEL_GR6J: return 6;
+    case ORVALIS_MODEL_GR1A: return 1;
+    }
     return 0;
 }
 
 int orvalis_model_accepts_step(int model, double step)
 {
-    if (model == ORVALIS_MODEL_GR4J) return gr4j_step_divides_day(step) ? 1 : 0;
+    switch (model) {
+    case ORVALIS_MODEL_GR4J:
+    case ORVALIS_MODEL_GR5J:
+    case ORVALIS_MODEL_GR6J: return gr4j_step_divides_day(step) ? 1 : 0;
     // GR2M counts a step that is not a number as a month.
-    if (model == ORVALIS_MODEL_GR2M) return std::isnan(step) || step > 0.0 ? 1 : 0;
+    case ORVALIS_MODEL_GR2M: return std::isnan(step) || step > 0.0 ? 1 : 0;
+    case ORVALIS_MODEL_GR1A: return step >= ORVALIS_GR1A_SHORTEST_STEP && step <= ORVALIS_GR1A_LONGEST_STEP ? 1 : 0;
+    }
     return 0;
 }
 
 int orvalis_default_runs(int model)
 {
-    if (model == ORVALIS_MODEL_GR4J) return 500;
-    if (model == ORVALIS_MODEL_GR2M) return 100;
+    switch (model) {
+    case ORVALIS_MODEL_GR4J: return 500;
+    case ORVALIS_MODEL_GR2M: return 100;
+    case ORVALIS_MODEL_GR5J: return 1000;
+    case ORVALIS_MODEL_GR6J: return 2000;
+    case ORVALIS_MODEL_GR1A: return 100;
+    }
     return 0;
 }
 
 int orvalis_default_bounds(int model, double step, double* lower, double* upper)
 {
     if (!lower || !upper) return 0;
-    if (model == ORVALIS_MODEL_GR4J) {
+    const int count = orvalis_model_parameters(model);
+    if (model == ORVALIS_MODEL_GR4J || model == ORVALIS_MODEL_GR5J || model == ORVALIS_MODEL_GR6J) {
         double x4_max = 20.0 * 24.0 / step;
         if (!(x4_max <= 495.0)) x4_max = 495.0;
         if (x4_max < 0.5) x4_max = 0.5;
-        const double lo[4] = {10.0, -20.0, 1.0, 0.5};
-        const double hi[4] = {5000.0, 20.0, 2000.0, x4_max};
-        for (int i = 0; i < 4; ++i) {
+        // X5, the exchange threshold, from an empty to a full routing
+        // store; X6, the exponential store's parameter, in mm.
+        const double lo[6] = {10.0, -20.0, 1.0, 0.5, 0.0, 0.1};
+        const double hi[6] = {5000.0, 20.0, 2000.0, x4_max, 1.0, 200.0};
+        for (int i = 0; i < count; ++i) {
             lower[i] = lo[i];
             upper[i] = hi[i];
         }
-        return 4;
+        return count;
     }
     if (model == ORVALIS_MODEL_GR2M) {
         lower[0] = 10.0;
@@ -182,6 +222,11 @@ int orvalis_default_bounds(int model, double step, double* lower, double* upper)
         lower[1] = 0.05;
         upper[1] = 5.0;
         return 2;
+    }
+    if (model == ORVALIS_MODEL_GR1A) {
+        lower[0] = 0.1;
+        upper[0] = 10.0;
+        return 1;
     }
     return 0;
 }
@@ -207,9 +252,12 @@ bool take_bounds(const orvalis_calibration* problem, int parameters, double* low
 void set_search_scales(Objective* o, const double* lower, const double* upper)
 {
     for (int p = 0; p < o->parameters; ++p) {
-        // Capacities, time base and the GR2M multiplier on a log scale when
-        // their bounds are positive; the GR4J exchange on asinh.
-        const bool exchange = o->problem->model == ORVALIS_MODEL_GR4J && p == 1;
+        // Capacities, time base, the GR2M multiplier and the GR1A parameter
+        // on a log scale when their bounds are positive (the GR5J and GR6J
+        // threshold from 0: linear); the exchange coefficient on asinh.
+        const int model = o->problem->model;
+        const bool exchange =
+            (model == ORVALIS_MODEL_GR4J || model == ORVALIS_MODEL_GR5J || model == ORVALIS_MODEL_GR6J) && p == 1;
         o->scale[p] = exchange ? Scale::asinh : (lower[p] > 0.0 ? Scale::log : Scale::linear);
         o->g_low[p] = forward(o->scale[p], lower[p]);
         o->g_high[p] = forward(o->scale[p], upper[p]);
@@ -218,14 +266,31 @@ void set_search_scales(Objective* o, const double* lower, const double* upper)
     }
 }
 
+// Whether the model is GR4J or one built on it (GR5J, GR6J): the
+// searches screen and explore these alike.
+bool gr4j_family(int model)
+{
+    return model == ORVALIS_MODEL_GR4J || model == ORVALIS_MODEL_GR5J || model == ORVALIS_MODEL_GR6J;
+}
+
+// The quasi-random points the search screens for the model: 60 for GR4J,
+// the most it takes for GR5J and GR6J (their five and six dimensions hold
+// more basins, and the points are cheap beside the descents), 16 for GR2M
+// and GR1A.
+int screening_points(int model)
+{
+    if (model == ORVALIS_MODEL_GR5J || model == ORVALIS_MODEL_GR6J) return orvalis::calibration::kMaxScreening;
+    return model == ORVALIS_MODEL_GR4J ? 60 : 16;
+}
+
 // The search's allowance and screening for the model, over the free
-// parameters: 60 screening points for GR4J, 16 for GR2M.
+// parameters.
 template <typename Options> Options search_options(const orvalis_calibration& pb, int free_count)
 {
     Options options;
     options.dimensions = free_count;
     options.max_evaluations = pb.max_runs > 0 ? pb.max_runs : orvalis_default_runs(pb.model);
-    options.screening_points = pb.model == ORVALIS_MODEL_GR4J ? 60 : 16;
+    options.screening_points = screening_points(pb.model);
     options.seed = pb.seed;
     return options;
 }
@@ -236,8 +301,9 @@ orvalis::calibration::SearchResult run_search(const orvalis_calibration& pb, Obj
     using namespace orvalis::calibration;
     if (method == Method::screening_and_simplex) {
         SimplexSearchOptions options = search_options<SimplexSearchOptions>(pb, o.free_count);
-        // GR4J: three explorations of at most 60 runs; GR2M: two of at most 15.
-        const bool gr4j = pb.model == ORVALIS_MODEL_GR4J;
+        // GR4J, GR5J and GR6J: three explorations of at most 60 runs; GR2M
+        // and GR1A: two of at most 15.
+        const bool gr4j = gr4j_family(pb.model);
         options.starts = gr4j ? 3 : 2;
         options.explore_runs = gr4j ? 60 : 15;
         return screening_and_simplex(cost, &o, options);
@@ -265,7 +331,7 @@ int calibrate(const orvalis_calibration* problem, double* work, orvalis_calibrat
 
     // Bounds: the caller's, or the defaults.
     orvalis_calibration pb = *problem;
-    double lower[4], upper[4];
+    double lower[kMaxParameters], upper[kMaxParameters];
     const int parameters = orvalis_default_bounds(pb.model, pb.step, lower, upper);
     if (!take_bounds(problem, parameters, lower, upper)) {
         result->status = ORVALIS_E_BOUNDS;
@@ -281,7 +347,7 @@ int calibrate(const orvalis_calibration* problem, double* work, orvalis_calibrat
     o.parameters = parameters;
     set_search_scales(&o, lower, upper);
 
-    double best[kMaxDimensions];
+    double best[kMaxParameters];
     orvalis_score score;
     int runs;
     if (o.free_count == 0) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace orvalis {
@@ -35,8 +37,96 @@ int calibrated_flows(const Model& model, const orvalis_calibration& problem, con
     std::vector<double> state(static_cast<std::size_t>(model.state_length));
     const int status = model.initial_state(params, problem.fill, state.data());
     if (status != ORVALIS_OK) return status;
-    return model.run(problem.n, problem.step, params, problem.P, problem.E, state.data(), Q, nullptr, nullptr,
-                     nullptr, nullptr);
+    double* const series[kMaxColumns] = {Q};
+    return model.run(problem.n, problem.step, params, problem.P, problem.E, state.data(), series);
+}
+
+NothingToFit nothing_to_fit(const orvalis_calibration& problem)
+{
+    NothingToFit why;
+    why.transform = problem.transform;
+    const int first = problem.warmup < 0 ? 0 : problem.warmup;
+    const int end = problem.end;
+    // The observations the criteria use: finite numbers of at least 0.
+    int observed = 0;
+    double low = 0.0, high = 0.0;
+    for (int i = first; i < end; ++i) {
+        const double q = problem.Qobs[i];
+        if (!(std::isfinite(q) && q >= 0.0)) continue;
+        if (observed == 0 || q < low) low = q;
+        if (observed == 0 || q > high) high = q;
+        ++observed;
+    }
+    if (observed < 2) {
+        why.kind = NothingToFit::few_observed;
+        why.observed = observed;
+        return why;
+    }
+    if (low == high) {
+        why.kind = NothingToFit::constant_observed;
+        why.constant = low;
+        return why;
+    }
+    // The sums of the observations against themselves, as the criteria
+    // gather them: their transformed values, their means, their spread and
+    // the sum of their squares must all be finite.
+    orvalis_criteria_sums sums;
+    if (orvalis_criteria_start(problem.transform, &sums) == ORVALIS_OK) {
+        const double* obs = problem.Qobs + first;
+        do orvalis_criteria_add(&sums, end - first, obs, obs);
+        while (orvalis_criteria_next_pass(&sums));
+        const double squares = sums.var_obs + static_cast<double>(sums.steps) * sums.mean_obs * sums.mean_obs;
+        // A reason here is the observations' own: eps of the log or inverse
+        // transform underflowing, or values outside the transform's domain;
+        // Observations whose transformed value is not finite are not used.
+        if (sums.reason != 0 || !sums.obs_domain || sums.steps < 2 || !std::isfinite(sums.sum_obs) ||
+            !std::isfinite(sums.var_obs) || !std::isfinite(squares)) {
+            why.kind = NothingToFit::overflow;
+            return why;
+        }
+    }
+    bool rain = false;
+    for (int i = 0; i < end && !rain; ++i) rain = std::isfinite(problem.P[i]) && problem.P[i] > 0.0;
+    if (!rain) why.kind = NothingToFit::no_rainfall;
+    return why;
+}
+
+namespace {
+
+// The shortest text of v that reads back the same.
+std::string shortest(double v)
+{
+    char text[64];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, v);
+        if (std::strtod(text, nullptr) == v) break;
+    }
+    return text;
+}
+
+} // namespace
+
+std::string nothing_to_fit_text(const NothingToFit& why, const std::string& period, const std::string& run)
+{
+    switch (why.kind) {
+    case NothingToFit::none: break;
+    case NothingToFit::few_observed:
+        return period + " holds " + std::to_string(why.observed) + (why.observed == 1 ? " observed flow" : " observed flows") +
+               "; calibration needs 2 or more";
+    case NothingToFit::constant_observed:
+        return "every observed flow of " + period + " is " + shortest(why.constant) +
+               ": flows without variance leave no criterion to calibrate on";
+    case NothingToFit::overflow: {
+        const char* name = orvalis_transform_name(why.transform);
+        return std::string("the observed flows of ") + period +
+               (why.transform == ORVALIS_TRANSFORM_NONE ? std::string()
+                                                        : std::string(", transformed (") + name + "),") +
+               " or their squares are beyond the range of doubles: give the flows in other units";
+    }
+    case NothingToFit::no_rainfall:
+        return run + " holds no rainfall (every value is missing or 0): nothing for the model to fit";
+    }
+    return "";
 }
 
 } // namespace orvalis

@@ -1,7 +1,7 @@
 // The functions for fitting and judging the models: CRITERIA scores
 // simulated flows against observed ones, CALIBRATE searches a model's
-// parameters, GR4JSTATE and GR2MSTATE run a model from a state and return
-// the state it ends in. They take vectors either way and names in any case;
+// parameters, GR4JSTATE, GR2MSTATE, GR5J, GR6J and GR1A run a model from a
+// state and return the state it ends in. They take vectors either way and names in any case;
 // their results are sized from the values of their inputs.
 #include "catalog/fitting_plan.h"
 
@@ -74,27 +74,44 @@ struct StateRun {
         fitting_input("parameters", V::parameters_of, model),
         fitting_input("rainfall series", V::vector),
         fitting_input("PE series", V::count_of, 2),
-        fitting_input("state the run starts from: 2 fill fractions or a whole state", V::state_of, model)
+        fitting_input(model == ORVALIS_MODEL_GR1A ? "state the run starts from: a whole state"
+                                                  : "state the run starts from: 2 fill fractions or a whole state",
+                      V::state_of, model)
             .left_out_allowed(),
     };
 };
 
-const ResultDescription kStateRunResults[] = {
-    result("flow", "total flow Q", from_values(), exactly(1)),
-    result("production_store", "production store level S at the end of the step", from_values(), exactly(1)),
-    result("routing_store", "routing store level R at the end of the step", from_values(), exactly(1)),
-    result("exchange", "groundwater exchange F of the step", from_values(), exactly(1)),
-    result("effective_rainfall", "effective rainfall Pr", from_values(), exactly(1)),
-    result("state", "the state the run ends in", from_values(), exactly(1)),
+// The columns of a model's run (the model table's) and the state.
+template <std::size_t N>
+struct StateResults {
+    ResultDescription list[N + 1];
+    int order[N + 1];
 };
-const int kInOrder6[] = {0, 1, 2, 3, 4, 5};
 
-template <int model>
-constexpr FunctionDescription state_run_description(const char* name)
+template <std::size_t N>
+constexpr StateResults<N> with_state(const ResultDescription (&columns)[N])
+{
+    StateResults<N> r{};
+    for (std::size_t i = 0; i < N; ++i) {
+        r.list[i] = columns[i];
+        r.order[i] = static_cast<int>(i);
+    }
+    r.list[N] = result("state", "the state the run ends in", from_values(), exactly(1));
+    r.order[N] = static_cast<int>(N);
+    return r;
+}
+
+constexpr auto kGr4jResults = with_state(kGr4jColumns);
+constexpr auto kGr5jResults = with_state(kGr5jColumns);
+constexpr auto kGr6jResults = with_state(kGr6jColumns);
+constexpr auto kGr1aResults = with_state(kGr1aColumns);
+
+template <int model, std::size_t N>
+constexpr FunctionDescription state_run_description(const char* name, const StateResults<N>& results)
 {
     return describe(0, name, "orvalis_run_state")
         .with_inputs(StateRun<model>::inputs)
-        .with_results(kStateRunResults, kInOrder6)
+        .with_results(results.list, results.order)
         .with_main_series(2)
         .with_series_sized_by(3);
 }
@@ -107,7 +124,28 @@ const FunctionDescription CRITERIA_function = describe(0, "CRITERIA", "orvalis_c
                                                   .with_main_series(0);
 const FunctionDescription CALIBRATE_function = calibrate_description(kToolboxCalibrateInputs);
 const FunctionDescription CALIBRATE_search_function = calibrate_description(13);
-const FunctionDescription GR4JSTATE_function = state_run_description<ORVALIS_MODEL_GR4J>("GR4JSTATE");
-const FunctionDescription GR2MSTATE_function = state_run_description<ORVALIS_MODEL_GR2M>("GR2MSTATE");
+const FunctionDescription GR4JSTATE_function = state_run_description<ORVALIS_MODEL_GR4J>("GR4JSTATE", kGr4jResults);
+const FunctionDescription GR2MSTATE_function = state_run_description<ORVALIS_MODEL_GR2M>("GR2MSTATE", kGr4jResults);
+const FunctionDescription GR5J_function = state_run_description<ORVALIS_MODEL_GR5J>("GR5J", kGr5jResults);
+const FunctionDescription GR6J_function = state_run_description<ORVALIS_MODEL_GR6J>("GR6J", kGr6jResults);
+const FunctionDescription GR1A_function = state_run_description<ORVALIS_MODEL_GR1A>("GR1A", kGr1aResults);
+
+const FunctionDescription& state_function(const Model& model)
+{
+    switch (model.code) {
+    case ORVALIS_MODEL_GR2M: return GR2MSTATE_function;
+    case ORVALIS_MODEL_GR5J: return GR5J_function;
+    case ORVALIS_MODEL_GR6J: return GR6J_function;
+    case ORVALIS_MODEL_GR1A: return GR1A_function;
+    }
+    return GR4JSTATE_function;
+}
+
+const FunctionDescription* state_function_named(const std::string& name)
+{
+    for (const Model& model : kModels)
+        if (name == state_function(model).name) return &state_function(model);
+    return nullptr;
+}
 
 } // namespace orvalis

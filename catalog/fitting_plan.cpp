@@ -1,10 +1,12 @@
 #include "catalog/fitting_plan.h"
+#include "catalog/calibration_problem.h"
 #include "catalog/shared.h"
 #include "internal/gr4j_steps.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace orvalis {
@@ -34,13 +36,6 @@ Refusal wrong_value(const FunctionDescription& f, int k, const std::string& expe
 std::string vector_of(std::size_t count)
 {
     return "A vector of " + std::to_string(count) + " elements expected.";
-}
-
-const Model* model_of_code(int code)
-{
-    for (const Model& model : kModels)
-        if (model.code == code) return &model;
-    return nullptr;
 }
 
 // The model a rule names: its code, or -1 for the one another input named.
@@ -108,9 +103,15 @@ Refusal check_shape(const FunctionDescription& f, int k, const FittingInput* in,
         break;
     }
     case VectorRule::state_of: {
-        const int length = model_of_code(rule.value)->state_length;
-        if (!x.vector || (x.count != 2 && x.count != static_cast<std::size_t>(length)))
-            return wrong_size(f, k, "A vector of 2 or " + std::to_string(length) + " elements expected.");
+        // The fill fractions of the model's stores, or a whole state.
+        const Model& model = *model_of_code(rule.value);
+        const std::size_t length = static_cast<std::size_t>(model.state_length);
+        const std::size_t fills = static_cast<std::size_t>(model.fills);
+        if (!x.vector || (x.count != length && (fills == 0 || x.count != fills)))
+            return wrong_size(f, k,
+                              fills == 0 ? vector_of(length)
+                                         : "A vector of " + std::to_string(fills) + " or " + std::to_string(length)
+                                               + " elements expected.");
         break;
     }
     case VectorRule::single:
@@ -411,8 +412,24 @@ bool accepted_with_zero(const Model& model, double step, const double* X, const 
 {
     std::vector<double> copy(state, state + model.state_length);
     copy[i] = 0.0;
-    return model.run(0, step, X, nullptr, nullptr, copy.data(), nullptr, nullptr, nullptr, nullptr, nullptr) ==
-           ORVALIS_OK;
+    double* series[kMaxColumns] = {};
+    return model.run(0, step, X, nullptr, nullptr, copy.data(), series) == ORVALIS_OK;
+}
+
+// The field of the model's state layout that entry i (0-based) falls in.
+const StateField& field_of_entry(const Model& model, std::size_t i)
+{
+    std::size_t first = 0;
+    for (int k = 0; k + 1 < model.state_fields; ++k) {
+        first += static_cast<std::size_t>(model.state_field[k].count);
+        if (i < first) return model.state_field[k];
+    }
+    return model.state_field[model.state_fields - 1];
+}
+
+bool named(const StateField& field, const char* key)
+{
+    return std::strcmp(field.key, key) == 0;
 }
 
 // Why entry i (0-based) of a state is out of its domain, in the words of
@@ -421,22 +438,34 @@ std::string entry_domain(const Model& model, const double* X, const double* stat
 {
     const double v = state[i];
     const std::string at = "entry " + std::to_string(i + 1) + ", ";
-    const bool gr4j = model.code == ORVALIS_MODEL_GR4J;
-    if (i == 2)
+    const StateField& field = field_of_entry(model, i);
+    if (named(field, "missing_count"))
         return at + "the count of missing values replaced since the last dry step, is " + number_text(v) +
                ": a whole number from 0 to 5 expected";
-    if (i <= 1) {
-        const char* store = i == 0 ? "the production store level S" : "the routing store level R";
+    if (named(field, "production_store") || named(field, "routing_store")) {
+        const bool production = named(field, "production_store");
+        const char* store = production ? "the production store level S" : "the routing store level R";
         if (!std::isfinite(v)) return at + store + ", is " + number_text(v) + ": a finite level expected";
         if (v < 0.0) return at + store + ", is " + number_text(v) + ": a level of 0 or more expected";
-        if (i == 0) return at + store + ", " + number_text(v) + ", exceeds X1 = " + number_text(X[0]) +
-                           ", the capacity of the store (a state saved with a larger X1?)";
-        if (gr4j) return at + store + ", " + number_text(v) + ", exceeds X3 = " + number_text(X[2]) +
-                         ", the capacity of the store (a state saved with a larger X3?)";
+        if (production) return at + store + ", " + number_text(v) + ", exceeds X1 = " + number_text(X[0]) +
+                               ", the capacity of the store (a state saved with a larger X1?)";
+        // GR2M's routing store has a fixed capacity; that of GR4J and the
+        // models built on it is X3.
+        if (model.code != ORVALIS_MODEL_GR2M) return at + store + ", " + number_text(v) + ", exceeds X3 = " +
+                                                     number_text(X[2]) +
+                                                     ", the capacity of the store (a state saved with a larger X3?)";
         return at + store + ", " + number_text(v) + ", exceeds the capacity of the store, 60";
     }
-    const char* hydrograph =
-        i < 3 + ORVALIS_GR4J_UH1_LENGTH ? "water in the first unit hydrograph" : "water in the second unit hydrograph";
+    if (named(field, "exponential_store"))
+        return at + "the exponential store level Exp, is " + number_text(v) + ": a finite level expected";
+    if (named(field, "previous_rainfall"))
+        return at + "the rainfall of the year before, is " + number_text(v) +
+               ": a depth of 0 or more when entry 2 is 1, 0 when it is 0, expected";
+    if (named(field, "previous_known"))
+        return at + "whether the year before is known, is " + number_text(v) + ": 0 or 1 expected";
+    const char* hydrograph = named(field, "uh1")   ? "water in the first unit hydrograph"
+                             : named(field, "uh2") ? "water in the second unit hydrograph"
+                                                   : "water in the unit hydrograph";
     return at + hydrograph + ", is " + number_text(v) + ": a finite amount of 0 or more expected";
 }
 
@@ -466,6 +495,20 @@ Refusal calibration_refusal(const FunctionDescription& f, const Model& model, in
         return r;
     }
     return internal_error(f, status);
+}
+
+Refusal nothing_to_fit_refusal(const FunctionDescription& f, const orvalis_calibration& problem, int first)
+{
+    const NothingToFit why = nothing_to_fit(problem);
+    if (!why) return {};
+    const std::string period = "the period of steps " + std::to_string(first + problem.warmup + 1) + " to " +
+                               std::to_string(first + problem.end);
+    const std::string run = "the run of steps " + std::to_string(first + 1) + " to " + std::to_string(first + problem.end);
+    const int rainfall = f.main_series;
+    const int observed = input_where(f, [](const InputDescription& d) { return d.name == std::string("observed flows"); });
+    Refusal r = wrong_value(f, why.kind == NothingToFit::no_rainfall ? rainfall : observed,
+                            nothing_to_fit_text(why, period, run) + ".");
+    return r;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // The call plan of the functions for fitting and judging the models
-// (CRITERIA, CALIBRATE, GR4JSTATE, GR2MSTATE): from their descriptions and
+// (CRITERIA, CALIBRATE, GR4JSTATE, GR2MSTATE, GR5J, GR6J, GR1A): from their
+// descriptions and
 // the inputs a surface has fetched, the checks of the inputs' shapes, then
 // of their values, which give the values a run needs (the model, the time
 // step, the warm-up, the criteria...), and the refusals of the statuses the
@@ -33,6 +34,18 @@ extern const FunctionDescription CALIBRATE_search_function;
 // [Q, S, R, F, Pr, state] = GR4JSTATE(step, X, P, E, start), and GR2MSTATE.
 extern const FunctionDescription GR4JSTATE_function;
 extern const FunctionDescription GR2MSTATE_function;
+// The models with no toolbox function of the classic gateway, as state
+// functions returning the columns of their runs (the model table's) and
+// the state: [Q, S, R, F, Pr, state] = GR5J(step, X, P, E, start),
+// [Q, S, R, Exp, F, Pr, state] = GR6J(...), [Q, state] = GR1A(...).
+extern const FunctionDescription GR5J_function;
+extern const FunctionDescription GR6J_function;
+extern const FunctionDescription GR1A_function;
+
+// The state function of a model (GR4JSTATE for GR4J, GR5J for GR5J ...),
+// and the state function of a name (exactly as written), or nullptr.
+const FunctionDescription& state_function(const Model& model);
+const FunctionDescription* state_function_named(const std::string& name);
 
 // The forcing routines, described and checked like the fitting functions:
 // [pe] = PEOUDIN(lat, T, start): PE of Oudin et al. from daily temperatures;
@@ -89,6 +102,10 @@ Refusal internal_error(const FunctionDescription& f, int status);
 Refusal start_state_refusal(const FunctionDescription& f, int status);
 Refusal state_run_refusal(const FunctionDescription& f, const Model& model, int status);
 Refusal calibration_refusal(const FunctionDescription& f, const Model& model, int status);
+// A calibration problem that leaves nothing to fit (nothing_to_fit), the
+// observed flows or the rainfall blamed; its steps are those of the
+// caller's series from step first (0-based) on.
+Refusal nothing_to_fit_refusal(const FunctionDescription& f, const orvalis_calibration& problem, int first);
 // The state run's refusal saying, for a state out of its domain, which
 // entry of the state (a state_length copy of it) is out and why ("the
 // production store level S, 400, exceeds X1 = 350"), the run's time step

@@ -7,29 +7,150 @@
 
 namespace orvalis {
 
-const Model kModels[2] = {
+namespace {
+
+// The run-state routines behind the table's one call form.
+int run_gr4j(int n, double step, const double* X, const double* P, const double* E, double* state, double* const* s)
+{
+    return orvalis_gr4j_run(n, step, X, P, E, state, s[0], s[1], s[2], s[3], s[4]);
+}
+
+int run_gr2m(int n, double step, const double* X, const double* P, const double* E, double* state, double* const* s)
+{
+    return orvalis_gr2m_run(n, step, X, P, E, state, s[0], s[1], s[2], s[3], s[4]);
+}
+
+int run_gr5j(int n, double step, const double* X, const double* P, const double* E, double* state, double* const* s)
+{
+    return orvalis_gr5j_run(n, step, X, P, E, state, s[0], s[1], s[2], s[3], s[4]);
+}
+
+int run_gr6j(int n, double step, const double* X, const double* P, const double* E, double* state, double* const* s)
+{
+    return orvalis_gr6j_run(n, step, X, P, E, state, s[0], s[1], s[2], s[3], s[4], s[5]);
+}
+
+int run_gr1a(int n, double step, const double* X, const double* P, const double* E, double* state, double* const* s)
+{
+    return orvalis_gr1a_run(n, step, X, P, E, state, s[0]);
+}
+
+constexpr StateField kGr4jState[] = {{"production_store", 1},
+                                     {"routing_store", 1},
+                                     {"missing_count", 1},
+                                     {"uh1", ORVALIS_GR4J_UH1_LENGTH},
+                                     {"uh2", ORVALIS_GR4J_UH2_LENGTH}};
+constexpr StateField kGr2mState[] = {{"production_store", 1}, {"routing_store", 1}, {"missing_count", 1}};
+constexpr StateField kGr5jState[] = {
+    {"production_store", 1}, {"routing_store", 1}, {"missing_count", 1}, {"uh", ORVALIS_GR5J_UH_LENGTH}};
+constexpr StateField kGr6jState[] = {{"production_store", 1},          {"routing_store", 1},
+                                     {"exponential_store", 1},         {"missing_count", 1},
+                                     {"uh1", ORVALIS_GR6J_UH1_LENGTH}, {"uh2", ORVALIS_GR6J_UH2_LENGTH}};
+constexpr StateField kGr1aState[] = {{"previous_rainfall", 1}, {"previous_known", 1}, {"missing_count", 1}};
+
+constexpr ModelParameter kNoParameter = {nullptr, nullptr, nullptr};
+constexpr ModelParameter kCapacity1 = {"X1", "mm", "log"}, kExchange2 = {"X2", "mm/step", "asinh"},
+                         kCapacity3 = {"X3", "mm", "log"}, kTimeBase4 = {"X4", "steps", "log"},
+                         kThreshold5 = {"X5", "-", "log"}, kExponential6 = {"X6", "mm", "log"};
+
+constexpr const char* kDividingTheDay = "A positive number of hours expected, dividing the day when below 24.";
+
+template <std::size_t N>
+constexpr int count_of(const ResultDescription (&)[N])
+{
+    return static_cast<int>(N);
+}
+
+template <std::size_t N>
+constexpr int count_of(const StateField (&)[N])
+{
+    return static_cast<int>(N);
+}
+
+} // namespace
+
+const Model kModels[5] = {
     {ORVALIS_MODEL_GR4J,
      "gr4j",
      "GR4J",
      4,
-     {{"X1", "mm", "log"}, {"X2", "mm/step", "asinh"}, {"X3", "mm", "log"}, {"X4", "steps", "log"}},
+     {kCapacity1, kExchange2, kCapacity3, kTimeBase4, kNoParameter, kNoParameter},
      "X1,X2,X3,X4",
      24.0,
      ORVALIS_GR4J_STATE_LENGTH,
-     "A positive number of hours expected, dividing the day when below 24.",
+     kDividingTheDay,
+     2,
+     count_of(kGr4jColumns),
+     kGr4jColumns,
+     count_of(kGr4jState),
+     kGr4jState,
      orvalis_gr4j_initial_state,
-     orvalis_gr4j_run},
+     run_gr4j},
     {ORVALIS_MODEL_GR2M,
      "gr2m",
      "GR2M",
      2,
-     {{"X1", "mm", "log"}, {"X2", "-", "log"}, {nullptr, nullptr, nullptr}, {nullptr, nullptr, nullptr}},
+     {kCapacity1, {"X2", "-", "log"}, kNoParameter, kNoParameter, kNoParameter, kNoParameter},
      "X1,X2",
      720.0,
      ORVALIS_GR2M_STATE_LENGTH,
      "A positive number of hours expected.",
+     2,
+     count_of(kGr4jColumns),
+     kGr4jColumns,
+     count_of(kGr2mState),
+     kGr2mState,
      orvalis_gr2m_initial_state,
-     orvalis_gr2m_run},
+     run_gr2m},
+    // The threshold's lower bound is 0: searched on a linear scale.
+    {ORVALIS_MODEL_GR5J,
+     "gr5j",
+     "GR5J",
+     5,
+     {kCapacity1, kExchange2, kCapacity3, kTimeBase4, kThreshold5, kNoParameter},
+     "X1,X2,X3,X4,X5",
+     24.0,
+     ORVALIS_GR5J_STATE_LENGTH,
+     kDividingTheDay,
+     2,
+     count_of(kGr5jColumns),
+     kGr5jColumns,
+     count_of(kGr5jState),
+     kGr5jState,
+     orvalis_gr5j_initial_state,
+     run_gr5j},
+    {ORVALIS_MODEL_GR6J,
+     "gr6j",
+     "GR6J",
+     6,
+     {kCapacity1, kExchange2, kCapacity3, kTimeBase4, kThreshold5, kExponential6},
+     "X1,X2,X3,X4,X5,X6",
+     24.0,
+     ORVALIS_GR6J_STATE_LENGTH,
+     kDividingTheDay,
+     2,
+     count_of(kGr6jColumns),
+     kGr6jColumns,
+     count_of(kGr6jState),
+     kGr6jState,
+     orvalis_gr6j_initial_state,
+     run_gr6j},
+    {ORVALIS_MODEL_GR1A,
+     "gr1a",
+     "GR1A",
+     1,
+     {{"X", "-", "log"}, kNoParameter, kNoParameter, kNoParameter, kNoParameter, kNoParameter},
+     "X",
+     8760.0,
+     ORVALIS_GR1A_STATE_LENGTH,
+     "A number of hours from 8760 to 8784 (one year) expected.",
+     0,
+     count_of(kGr1aColumns),
+     kGr1aColumns,
+     count_of(kGr1aState),
+     kGr1aState,
+     orvalis_gr1a_initial_state,
+     run_gr1a},
 };
 const Model& kGR4J = kModels[0];
 const Model& kGR2M = kModels[1];
@@ -60,6 +181,13 @@ bool same_name(const std::string& given, const char* name)
 
 } // namespace
 
+const Model* model_of_code(int code)
+{
+    for (const Model& model : kModels)
+        if (model.code == code) return &model;
+    return nullptr;
+}
+
 const Model* model_named(const std::string& name)
 {
     for (const Model& model : kModels)
@@ -79,7 +207,7 @@ int default_runs(const Model& model)
 
 void default_bounds(const Model& model, double step, std::vector<double>& lower, std::vector<double>& upper)
 {
-    double lo[4], hi[4];
+    double lo[kMaxParameters], hi[kMaxParameters];
     const int count = orvalis_default_bounds(model.code, step, lo, hi);
     lower.assign(lo, lo + count);
     upper.assign(hi, hi + count);

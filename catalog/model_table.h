@@ -1,4 +1,5 @@
-// The models every surface runs and calibrates (GR4J, GR2M), the
+// The models every surface runs and calibrates (GR4J, GR2M, GR5J, GR6J,
+// GR1A), the
 // efficiency criteria that judge and calibrate them and the flow transforms
 // the criteria apply: one table each, one name lookup each, names read in
 // any case. The command line, the Scilab 6 gateway, the Python package and
@@ -7,11 +8,17 @@
 #ifndef ORVALIS_CATALOG_MODEL_TABLE_H
 #define ORVALIS_CATALOG_MODEL_TABLE_H
 
+#include "catalog/catalog.h"
+#include "orvalis.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
 
 namespace orvalis {
+
+// The most parameters a model has.
+inline constexpr int kMaxParameters = ORVALIS_MAX_PARAMETERS;
 
 // The fill fractions of the production and routing stores a run starts
 // from when none are given.
@@ -25,29 +32,78 @@ struct ModelParameter {
     const char* search; // "log" (when its lower bound is positive, else linear) or "asinh"
 };
 
+// The results of a run of each model, flow first, in the order its
+// run-state routine writes them (and the state functions return them): the
+// columns of the command line's CSV, the results of the Scilab and Python
+// state functions.
+inline constexpr ResultDescription kFlowColumn = result("flow", "total flow Q", from_values(), exactly(1));
+inline constexpr ResultDescription kProductionColumn =
+    result("production_store", "production store level S at the end of the step", from_values(), exactly(1));
+inline constexpr ResultDescription kRoutingColumn =
+    result("routing_store", "routing store level R at the end of the step", from_values(), exactly(1));
+inline constexpr ResultDescription kEffectiveRainfallColumn =
+    result("effective_rainfall", "effective rainfall Pr", from_values(), exactly(1));
+inline constexpr ResultDescription kGr4jColumns[] = {
+    kFlowColumn, kProductionColumn, kRoutingColumn,
+    result("exchange", "groundwater exchange F of the step", from_values(), exactly(1)), kEffectiveRainfallColumn};
+inline constexpr ResultDescription kActualExchangeColumn =
+    result("actual_exchange", "groundwater exchange the step actually made (> 0 a gain), over every path it takes",
+           from_values(), exactly(1));
+inline constexpr ResultDescription kGr5jColumns[] = {kFlowColumn, kProductionColumn, kRoutingColumn,
+                                                     kActualExchangeColumn, kEffectiveRainfallColumn};
+inline constexpr ResultDescription kGr6jColumns[] = {
+    kFlowColumn,
+    kProductionColumn,
+    kRoutingColumn,
+    result("exponential_store", "exponential store level Exp at the end of the step (may be negative)", from_values(),
+           exactly(1)),
+    kActualExchangeColumn,
+    kEffectiveRainfallColumn};
+inline constexpr ResultDescription kGr1aColumns[] = {kFlowColumn};
+inline constexpr int kMaxColumns = 6;
+
+// One entry of a state file: its key and its number of values (1: a
+// number, more: an array), in the order of the state's layout.
+struct StateField {
+    const char* key;
+    int count;
+};
+
 // One model.
 struct Model {
-    int code;             // ORVALIS_MODEL_GR4J or ORVALIS_MODEL_GR2M
+    int code;             // ORVALIS_MODEL_GR4J ...
     const char* name;     // as on the command line and in calibration records: "gr4j"
     const char* function; // toolbox function: "GR4J"
-    int parameters;       // 4 or 2
-    ModelParameter parameter[4];
+    int parameters;       // 1 to kMaxParameters
+    ModelParameter parameter[kMaxParameters];
     const char* param_names; // "X1,X2,X3,X4"
-    double default_step;     // hours: 24 for GR4J, 720 (a month of 30 days) for GR2M
-    int state_length;        // ORVALIS_GR4J_STATE_LENGTH or ORVALIS_GR2M_STATE_LENGTH
+    double default_step;     // hours: 24 for GR4J, 720 (a month of 30 days) for GR2M, 8760 for GR1A
+    int state_length;        // ORVALIS_GR4J_STATE_LENGTH ...
     // What a refused time step should have been, as the toolbox functions
     // word it: "A positive number of hours expected[, dividing the day when
     // below 24]."
     const char* expected_step;
+    // The fill fractions a run from no state starts from: 2 (production
+    // and routing stores) or 0 (GR1A, which has no store to fill).
+    int fills;
+    int columns; // results of a run
+    const ResultDescription* column;
+    int state_fields; // entries of its state file
+    const StateField* state_field;
     int (*initial_state)(const double* params, const double* fill, double* state);
+    // Runs n steps from state; series[k] receives column k (any may be
+    // null), the run's routine's results in the order of the columns.
     int (*run)(int n, double step, const double* params, const double* P, const double* E, double* state,
-               double* Q, double* S, double* R, double* F, double* Pr);
+               double* const* series);
 };
 
 // Every model, in the order of their codes.
-extern const Model kModels[2];
+extern const Model kModels[5];
 extern const Model& kGR4J;
 extern const Model& kGR2M;
+
+// The model of a code, or nullptr.
+const Model* model_of_code(int code);
 
 // The model of a name in any case ("gr4j", "GR4J"), or nullptr.
 const Model* model_named(const std::string& name);
@@ -55,7 +111,7 @@ const Model* model_named(const std::string& name);
 // Whether the model runs at the step (hours; see orvalis_model_accepts_step).
 bool accepts_step(const Model& model, double step);
 
-// The model runs a calibration makes when given no number (500 GR4J, 100 GR2M).
+// The model runs a calibration makes when given no number (orvalis_default_runs).
 int default_runs(const Model& model);
 
 // The default search bounds of the parameters at the step, one pair per
@@ -69,7 +125,7 @@ double first_year_steps(double step);
 
 // The state a run starts from, written to state (state_length values): a
 // copy of start when it holds count = state_length values, else the state
-// its two fill fractions give (kDefaultFill when start is null). Returns
+// its fill fractions give (kDefaultFill when start is null). Returns
 // the status of the model's initial_state (ORVALIS_OK for a copy).
 int starting_state(const Model& model, const double* params, const double* start, std::size_t count,
                    double* state);

@@ -1,4 +1,4 @@
-// orvalis calibrate: the GR4J or GR2M parameters that fit the observed flows
+// orvalis calibrate: the model (GR4J, GR5J, GR6J, GR2M, GR1A) parameters that fit the observed flows
 // of each file best, by an efficiency criterion over an evaluation period
 // after a warm-up; the files are calibrated on several threads at once.
 #include "cli/commands.h"
@@ -31,7 +31,8 @@ const char* const kCalibrateHelp =
     "Calibration: maximises the criterion (minimises RMSE) over the period: nse,\n"
     "kge, kge2 or rmse (see 'orvalis evaluate --help') on the flows after\n"
     "--transform. The search screens quasi-random parameter sets within the bounds\n"
-    "(60 for gr4j, 16 for gr2m), descends from the best of them by a bounded\n"
+    "(60 for gr4j, 128 for gr5j and gr6j, 16 for gr2m and gr1a), descends from the\n"
+    "best of them by a bounded\n"
     "quasi-Newton method (BFGS on finite-difference gradients, as L-BFGS-B holds a\n"
     "parameter on its bound) to convergence, polls a small step either side of\n"
     "each parameter to step over the folds of the criterion (X4 at whole steps),\n"
@@ -161,7 +162,7 @@ void add_calibrate_command(CLI::App& app)
 {
     auto options = std::make_shared<CalibrateOptions>();
     CLI::App* sub = app.add_subcommand(
-        "calibrate", "GR4J or GR2M parameters that fit observed flows best, one or many catchments on all cores");
+        "calibrate", "the parameters of a model (GR4J, GR5J, GR6J, GR2M, GR1A) that fit observed flows best, one or many catchments on all cores");
     sub->add_option("MODEL", options->calibration.model, model_names_text())
         ->required()
         ->check(CLI::IsMember(model_names()));

@@ -31,6 +31,8 @@ using namespace orvalis::io;
 void add_convdate_command(CLI::App& app);
 void add_gr4j_command(CLI::App& app);
 void add_gr2m_command(CLI::App& app);
+// gr5j, gr6j and gr1a, from the model table.
+void add_gr_family_commands(CLI::App& app);
 void add_propag_command(CLI::App& app);
 void add_etp_command(CLI::App& app);
 void add_pe_oudin_command(CLI::App& app);

@@ -5,7 +5,8 @@ namespace orvalis::cli {
 const char* const kCalendarHelp =
     "Calendar: dates increase strictly from row to row, each one time step after\n"
     "the one before: one day at a 24-hour --step, N hours at N, one calendar month\n"
-    "at a step of 28 to 31 days (GR2M's default). A date not after the one before,\n"
+    "at a step of 28 to 31 days (GR2M's default), one calendar year at a step of\n"
+    "365 to 366 days (GR1A's). A date not after the one before,\n"
     "or closer to it than a step, is refused naming the line and both dates; so is\n"
     "a gap (missing stamps), unless --fill-gaps fills each missing stamp with a row\n"
     "of missing values, written with its stamp and counted on standard error\n"

@@ -23,6 +23,7 @@ void (*const kCommands[])(CLI::App&) = {
     orvalis::cli::add_demo_command,
     orvalis::cli::add_gr4j_command,
     orvalis::cli::add_gr2m_command,
+    orvalis::cli::add_gr_family_commands,
     orvalis::cli::add_evaluate_command,
     orvalis::cli::add_calibrate_command,
     orvalis::cli::add_report_command,

@@ -175,8 +175,8 @@ extern "C" int orvalis_forecast(const orvalis_forecast_problem* problem, double*
         for (int j = 0; j < ORVALIS_GENEPLUIE_STATE_LENGTH; ++j) chain[j] = chain0[j];
         orvalis_genepluie_run(p.leads, k.table, k.U, k.V, chain, k.rain);
         for (int j = 0; j < p.state_length; ++j) k.state[j] = p.state[j];
-        const int status = p.run(p.leads, p.step, p.params, k.rain, k.pe, k.state,
-                                 r->members + static_cast<long long>(m) * p.leads, nullptr, nullptr, nullptr, nullptr);
+        const int status = p.run(p.model, p.leads, p.step, p.params, k.rain, k.pe, k.state,
+                                 r->members + static_cast<long long>(m) * p.leads);
         if (status != ORVALIS_OK) return status;
     }
 
@@ -190,9 +190,8 @@ extern "C" int orvalis_forecast(const orvalis_forecast_problem* problem, double*
                           || (issue_29 && d.month == 2 && d.day == 28 && !leap(d.year));
         if (same && years < orvalis_forecast_years(p.n)) {
             for (int j = 0; j < p.state_length; ++j) k.state[j] = p.state[j];
-            const int status = p.run(p.leads, p.step, p.params, p.P + i, p.E + i, k.state,
-                                     r->climatology + static_cast<long long>(years) * p.leads, nullptr, nullptr,
-                                     nullptr, nullptr);
+            const int status = p.run(p.model, p.leads, p.step, p.params, p.P + i, p.E + i, k.state,
+                                     r->climatology + static_cast<long long>(years) * p.leads);
             if (status != ORVALIS_OK) return status;
             ++years;
         }

@@ -95,8 +95,8 @@ extern "C" int orvalis_hindcast(const orvalis_hindcast_problem* problem, double*
     int done = 0;
     for (int i = 0; i < issues; ++i) {
         const int issue = h.first + i * h.every;
-        const int status = base.run(issue - done, base.step, base.params, base.P + done, base.E + done, state,
-                                    Qsim + done, nullptr, nullptr, nullptr, nullptr);
+        const int status = base.run(base.model, issue - done, base.step, base.params, base.P + done, base.E + done, state,
+                                    Qsim + done);
         if (status != ORVALIS_OK) return status;
         done = issue;
         for (int j = 0; j < L; ++j) states[static_cast<long long>(i) * L + j] = state[j];

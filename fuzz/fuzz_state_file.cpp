@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     // First byte: the model; the rest is the file's text.
     if (size == 0) return 0;
-    const std::string model = data[0] & 1u ? "gr2m" : "gr4j";
+    const orvalis::Model& model = orvalis::kModels[data[0] % std::size(orvalis::kModels)];
     const InputText input{kSource, std::string(reinterpret_cast<const char*>(data) + 1, size - 1)};
     std::vector<double> state;
     try {
@@ -58,10 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         refusal_names_the_file(e, input.text);
         return 0;
     }
-    const std::size_t length = model == "gr4j" ? ORVALIS_GR4J_STATE_LENGTH : ORVALIS_GR2M_STATE_LENGTH;
+    const std::size_t length = static_cast<std::size_t>(model.state_length);
     FUZZ_CHECK(state.size() == length);
     for (double v : state) FUZZ_CHECK(std::isfinite(v));
-    FUZZ_CHECK(state[2] >= 0.0 && state[2] <= 5.0 && state[2] == std::floor(state[2]));
 
     // Written as the program writes it, the state reads back to the same bits.
     try {

@@ -417,6 +417,116 @@ ORVALIS_API int orvalis_gr2m_run(int n, double step, const double* params, const
                                  const double* E, double* state, double* Q, double* S, double* R,
                                  double* F, double* Pr);
 
+/* ---- GR5J, GR6J and GR1A --------------------------------------------- */
+
+/* GR5J state (Le Moine 2008; Pushpalatha et al. 2011):
+ * ORVALIS_GR5J_STATE_LENGTH doubles,
+ *   [0]           S, production store level (0 <= S <= X1)
+ *   [1]           R, routing store level (0 <= R <= X3)
+ *                 (the upper limits hold within 1e-12 of X1 and X3)
+ *   [2]           missing values replaced since the last dry step (0..5)
+ *   [3 .. 992]    the unit hydrograph of time base 2 X4 (990 entries): [3]
+ *                 is what left it on the last step (not read by a continued
+ *                 run), [4] what leaves it on the next step, ...
+ * Contents are depths of effective rainfall before its split (0.9 to the
+ * routing store, 0.1 to the direct flow); every entry >= 0. */
+#define ORVALIS_GR5J_STATE_LENGTH 993
+#define ORVALIS_GR5J_UH_LENGTH 990
+
+/* The state a GR5J run starts from: S = X1 f0, R = X3 f1 (X1, X3 raised
+ * to 1, fractions into (0, 1], a fraction <= 0 becoming 0.001), an empty
+ * unit hydrograph, no missing value counted. params X1..X5. Returns
+ * ORVALIS_E_PARAMS (a parameter not finite) or ORVALIS_E_STATE (a
+ * fraction not a number). */
+ORVALIS_API int orvalis_gr5j_initial_state(const double* params, const double* fill, double* state);
+
+/* Runs GR5J over n steps from state, leaving in state the state at the end
+ * of the last step.
+ *   step    hours, as for GR4J: a positive number that divides the day
+ *           below 24; the percolation factor is GR4J's (2.25 from 12 h up,
+ *           4 below);
+ *   params  X1 production store capacity (mm), X2 exchange coefficient
+ *           (mm/step), X3 routing store reference capacity (mm), X4 time
+ *           base of the unit hydrograph (2 X4 steps), X5 exchange threshold
+ *           (-, a fraction of X3); clamped copies are used: X1 >= 1,
+ *           -50 <= X2 <= 50, X3 >= 1, 0.5 <= X4 <= 495, X5 as given;
+ *   P, E    rainfall and PE per step (negative, not a number or infinite:
+ *           missing, GR4J's rule).
+ * The exchange of a step is F = X2 (R / X3 - X5), R the routing store
+ * level before its inflow; it is added to the routing store (held at 0
+ * when a loss would take it lower) and to the direct flow (likewise).
+ * Results, n values each, any may be NULL: Q total flow, S, R store levels
+ * at the end of the step, F the exchange the step actually made (> 0 a
+ * gain): what the routing store and the direct flow took, 2 F when neither
+ * is held at 0, Pr effective rainfall. Over a run, rainfall - actual
+ * evaporation + the sum of F - the sum of Q = the change of S, R and of the
+ * water in the unit hydrograph. Returns ORVALIS_E_STEP, ORVALIS_E_PARAMS
+ * or ORVALIS_E_STATE without writing anything. */
+ORVALIS_API int orvalis_gr5j_run(int n, double step, const double* params, const double* P,
+                                 const double* E, double* state, double* Q, double* S, double* R,
+                                 double* F, double* Pr);
+
+/* GR6J state (Pushpalatha et al. 2011): ORVALIS_GR6J_STATE_LENGTH doubles,
+ *   [0]            S, production store level (0 <= S <= X1)
+ *   [1]            R, routing store level (0 <= R <= X3)
+ *   [2]            Exp, exponential store level (any finite depth, negative
+ *                  after every step)
+ *   [3]            missing values replaced since the last dry step (0..5)
+ *   [4 .. 498]     the first unit hydrograph (495 entries, time base X4)
+ *   [499 .. 1488]  the second (990 entries, time base 2 X4), laid out as
+ *                  GR4J's: the first entry of each is what left it on the
+ *                  last step (not read by a continued run). */
+#define ORVALIS_GR6J_STATE_LENGTH 1489
+#define ORVALIS_GR6J_UH1_LENGTH 495
+#define ORVALIS_GR6J_UH2_LENGTH 990
+
+/* The state a GR6J run starts from: S and R as for GR5J from the two fill
+ * fractions, the exponential store at 0, empty unit hydrographs. params
+ * X1..X6. Returns as orvalis_gr5j_initial_state does. */
+ORVALIS_API int orvalis_gr6j_initial_state(const double* params, const double* fill, double* state);
+
+/* Runs GR6J over n steps from state (step, P, E and X1..X5 as for GR5J;
+ * X6 the exponential store's parameter in mm, raised to 0.01). The first
+ * unit hydrograph's outflow goes 60 % to the routing store, 40 % to the
+ * exponential store; F = X2 (R / X3 - X5) is added to the routing store
+ * (held at 0), to the exponential store (always) and to the direct flow
+ * (held at 0). The exponential store at level L after its inflow releases
+ * X6 log(1 + exp(L / X6)), computed as L + X6 log1p(exp(-L / X6)) above 0
+ * and X6 log1p(exp(L / X6)) at or below, so that no level overflows it.
+ * Results, any may be NULL: Q, S, R, Exp (store levels at the end of the
+ * step), F the exchange the step actually made (3 F when nothing is held
+ * at 0), Pr. Returns as orvalis_gr5j_run does. */
+ORVALIS_API int orvalis_gr6j_run(int n, double step, const double* params, const double* P,
+                                 const double* E, double* state, double* Q, double* S, double* R,
+                                 double* Exp, double* F, double* Pr);
+
+/* GR1A state (Mouelhi et al. 2006): ORVALIS_GR1A_STATE_LENGTH doubles,
+ *   [0]  the rainfall of the last year run, as the model took it (>= 0;
+ *        0 when [1] is 0)
+ *   [1]  1 when a year was run before, 0 at the start
+ *   [2]  missing values replaced since the last dry year (0..5) */
+#define ORVALIS_GR1A_STATE_LENGTH 3
+
+/* GR1A runs one-year steps: from 8760 to 8784 hours (365 or 366 days, the
+ * calendar year). */
+#define ORVALIS_GR1A_SHORTEST_STEP 8760.0
+#define ORVALIS_GR1A_LONGEST_STEP 8784.0
+
+/* The state a GR1A run starts from: no year before. params X (the fill
+ * fractions are not read and may be NULL). Returns ORVALIS_E_PARAMS when X
+ * is not finite. */
+ORVALIS_API int orvalis_gr1a_initial_state(const double* params, const double* fill, double* state);
+
+/* Runs GR1A over n years of rainfall P and PE E (mm per year; missing as
+ * for GR4J): Q_k = P_k (1 - 1 / sqrt(1 + ((0.7 P_k + 0.3 P_{k-1}) /
+ * (X E_k))^2)), X raised to 0.01. The first year of a run from the initial
+ * state takes its own rainfall as P_{k-1}. A year without rainfall gives 0;
+ * a year with rainfall and no PE gives all of its rainfall. Q may be NULL.
+ * Returns ORVALIS_E_STEP (a step outside 8760..8784 hours),
+ * ORVALIS_E_PARAMS or ORVALIS_E_STATE without writing anything. */
+ORVALIS_API int orvalis_gr1a_run(int n, double step, const double* params, const double* P,
+                                 const double* E, double* state, double* Q);
+
 /* Routing state: ORVALIS_PROPAG_STATE_LENGTH doubles,
  *   [0]         V, the store volume (>= 0)
  *   [1 .. 330]  the unit hydrograph contents: [1] what left it on the last
@@ -740,18 +850,22 @@ ORVALIS_API const char* orvalis_transform_name(int transform);
 
 #define ORVALIS_MODEL_GR4J 0
 #define ORVALIS_MODEL_GR2M 1
+#define ORVALIS_MODEL_GR5J 2
+#define ORVALIS_MODEL_GR6J 3
+#define ORVALIS_MODEL_GR1A 4
+#define ORVALIS_MAX_PARAMETERS 6 /* parameters of the model that has most (GR6J) */
 
 /* One calibration problem. The run starts at step 0 from the fill
  * fractions; steps 0 .. warmup-1 are the warm-up, excluded from the
  * criterion, which is computed over steps warmup .. end-1. */
 typedef struct orvalis_calibration {
-    int model;            /* ORVALIS_MODEL_GR4J or ORVALIS_MODEL_GR2M */
+    int model;            /* ORVALIS_MODEL_GR4J, _GR2M, _GR5J, _GR6J or _GR1A */
     double step;          /* time step in hours, as for the model */
     int n;                /* length of the series */
     const double* P;      /* rainfall, n values (negative = missing) */
     const double* E;      /* PE, n values (negative = missing) */
     const double* Qobs;   /* observed flows, n values (negative, NaN or infinite = missing) */
-    double fill[2];       /* initial fill fractions of the two stores */
+    double fill[2];       /* initial fill fractions of the production and routing stores (not read by GR1A) */
     int warmup;           /* leading steps excluded from the criterion, 0 <= warmup < end */
     int end;              /* one past the last evaluated step, warmup < end <= n */
     int criterion;        /* ORVALIS_NSE, ORVALIS_KGE, ORVALIS_KGE2 or ORVALIS_RMSE */
@@ -759,36 +873,43 @@ typedef struct orvalis_calibration {
     const double* lower;  /* lower bounds, one per parameter; NULL: the defaults */
     const double* upper;  /* upper bounds; NULL: the defaults */
     unsigned long long seed; /* seed of the screening points */
-    int max_runs;         /* model runs allowed; 0: orvalis_default_runs (500 GR4J, 100 GR2M) */
+    int max_runs;         /* model runs allowed; 0: orvalis_default_runs */
 } orvalis_calibration;
 
 typedef struct orvalis_calibration_result {
-    double params[4];     /* best parameters, in model order (GR2M: the first 2) */
+    double params[ORVALIS_MAX_PARAMETERS]; /* best parameters, in model order (GR2M: the first 2 ...); NaN past them */
     orvalis_score score;  /* the criterion at the best parameters */
     int runs;             /* model runs made */
     int status;           /* ORVALIS_OK or the status returned */
 } orvalis_calibration_result;
 
 /* Default bounds of a model's parameters for time step step (hours),
- * written to lower and upper (4 values for GR4J, 2 for GR2M):
+ * written to lower and upper (as many values as the model has parameters):
  *   GR4J  X1 10..5000 mm, X2 -20..20 mm/step, X3 1..2000 mm,
  *         X4 0.5..(20 days in steps, at most 495) steps;
- *   GR2M  X1 10..5000 mm, X2 0.05..5.
+ *   GR2M  X1 10..5000 mm, X2 0.05..5;
+ *   GR5J  GR4J's four, X5 0..1 (the threshold from an empty to a full
+ *         routing store: outside it the exchange keeps one sign, which the
+ *         bounds already reach);
+ *   GR6J  GR5J's five, X6 0.1..200 mm;
+ *   GR1A  X 0.1..10.
  * Returns the number of parameters, 0 for an unknown model. */
 ORVALIS_API int orvalis_default_bounds(int model, double step, double* lower, double* upper);
 
-/* Number of parameters of a model (4 GR4J, 2 GR2M), 0 if unknown. */
+/* Number of parameters of a model (4 GR4J, 2 GR2M, 5 GR5J, 6 GR6J, 1 GR1A),
+ * 0 if unknown. */
 ORVALIS_API int orvalis_model_parameters(int model);
 
 /* Whether a model runs at time step step (hours): 1 when it does, 0 when
  * its run refuses the step (ORVALIS_E_STEP) or the model is unknown.
- * GR4J takes a positive number of hours that divides the day when below
- * 24; GR2M a positive number of hours, or a step that is not a number
- * (monthly). */
+ * GR4J, GR5J and GR6J take a positive number of hours that divides the day
+ * when below 24; GR2M a positive number of hours, or a step that is not a
+ * number (monthly); GR1A 8760 to 8784 hours. */
 ORVALIS_API int orvalis_model_accepts_step(int model, double step);
 
 /* Model runs a calibration makes when its max_runs is 0: 500 for GR4J,
- * 100 for GR2M; 0 for an unknown model. */
+ * 100 for GR2M, 1000 for GR5J, 2000 for GR6J, 100 for GR1A; 0 for an
+ * unknown model. */
 ORVALIS_API int orvalis_default_runs(int model);
 
 /* Finds the parameters within the bounds that maximise the criterion
@@ -823,11 +944,13 @@ ORVALIS_API int orvalis_calibrate_many(int count, const orvalis_calibration* pro
  * the *_work_size routines.
  * ====================================================================== */
 
-/* A model's run from a state, as the model table holds it
- * (orvalis_gr4j_run, orvalis_gr2m_run ...). */
-typedef int (*orvalis_model_run_fn)(int n, double step, const double* params, const double* P,
-                                    const double* E, double* state, double* Q, double* S, double* R,
-                                    double* F, double* Pr);
+/* A model's run from a state: n steps of rainfall P and PE E from state
+ * (left at the end of the last step), the flows into Q; model is the
+ * caller's description of the model, passed back as given (the surfaces
+ * pass an entry of their model table, so any model it holds forecasts).
+ * Returns ORVALIS_OK or the model's refusal. */
+typedef int (*orvalis_model_run_fn)(const void* model, int n, double step, const double* params, const double* P,
+                                    const double* E, double* state, double* Q);
 
 /* The ensemble size and the lead times (days) a forecast has when none are given. */
 #define ORVALIS_FORECAST_MEMBERS 100
@@ -871,6 +994,7 @@ typedef int (*orvalis_model_run_fn)(int n, double step, const double* params, co
  * error days leave the errors at 0. */
 typedef struct orvalis_forecast_problem {
     orvalis_model_run_fn run;  /* the model's run from a state */
+    const void* model;         /* passed to run */
     int state_length;          /* the model's state length */
     const double* params;      /* the model's parameters */
     double step;               /* time step in hours (daily: 24) */

@@ -1,5 +1,7 @@
 #include "io/calibration_file.h"
 
+#include "catalog/calibration_problem.h"
+
 #include "io/error.h"
 #include "io/series_io.h"
 
@@ -78,14 +80,16 @@ FileProblem read_problem(const std::string& file, const PeOptions& pe, const Cal
             throw;
         throw Error(source + ": " + text, e.kind);
     }
+    // Nothing to fit: the rule every surface shares.
     const RunWindow& w = f.window;
-    int observed = 0;
-    for (std::size_t i = w.period_first; i <= w.period_last; ++i)
-        observed += std::isfinite(f.series.observed[i]) ? 1 : 0;
-    if (observed < 2)
-        throw Error(f.series.source + ": the period " + f.series.dates.text(w.period_first) + ":"
-                      + f.series.dates.text(w.period_last) + " holds " + std::to_string(observed)
-                      + " observed flows; calibration needs 2 or more");
+    const NothingToFit why = nothing_to_fit(problem_of(f, s));
+    if (why)
+        throw Error(f.series.source + ": "
+                    + nothing_to_fit_text(why,
+                                          "the period " + f.series.dates.text(w.period_first) + ":"
+                                              + f.series.dates.text(w.period_last),
+                                          "the run " + f.series.dates.text(w.first()) + ":"
+                                              + f.series.dates.text(w.period_last)));
     return f;
 }
 

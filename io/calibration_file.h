@@ -62,8 +62,9 @@ struct FileProblem {
 };
 
 // Reads the file ('-' standard input) and chooses its window; every
-// message names the file. Throws Error when the period holds fewer than
-// two observed flows.
+// message names the file. Throws Error when the problem leaves nothing to
+// fit (catalog/calibration_problem.h: too few observed flows in the period,
+// flows all equal or beyond the range of doubles, no rainfall in the run).
 FileProblem read_problem(const std::string& file, const PeOptions& pe, const CalibrationSettings& s);
 
 // The calibration routine's problem over f's rows; it points into f and s.

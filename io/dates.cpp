@@ -247,12 +247,21 @@ std::vector<std::string> daily_dates(const Instant& start, std::size_t count)
 
 bool is_monthly_step(double step_hours) { return step_hours >= 28.0 * 24.0 && step_hours <= 31.0 * 24.0; }
 
+bool is_yearly_step(double step_hours)
+{
+    return step_hours >= 365.0 * 24.0 && step_hours <= 366.0 * 24.0;
+}
+
 CalendarStep calendar_step(double step_hours, bool fill_gaps)
 {
     CalendarStep step;
     step.fill_gaps = fill_gaps;
     if (is_monthly_step(step_hours)) {
         step.kind = CalendarStep::Kind::month;
+        return step;
+    }
+    if (is_yearly_step(step_hours)) {
+        step.kind = CalendarStep::Kind::year;
         return step;
     }
     // Stamps are written to the minute: a step of a fraction of a minute
@@ -280,7 +289,11 @@ std::string duration_text(std::int64_t minutes)
 
 std::string step_text(const CalendarStep& step)
 {
-    return step.kind == CalendarStep::Kind::month ? std::string("one month") : duration_text(step.minutes);
+    if (step.kind == CalendarStep::Kind::month)
+        return "one month";
+    if (step.kind == CalendarStep::Kind::year)
+        return "one year";
+    return duration_text(step.minutes);
 }
 
 namespace {
@@ -346,13 +359,20 @@ std::int64_t StampCheck::check(const Instant& t, std::string_view date, const st
         // The difference in words is only written into a refusal.
         std::int64_t steps = 1, difference = 0;
         const auto apart = [&] {
-            return step_.kind == CalendarStep::Kind::month ? std::to_string(steps) + " months"
-                                                           : duration_text(difference);
+            if (step_.kind == CalendarStep::Kind::month)
+                return std::to_string(steps) + " months";
+            if (step_.kind == CalendarStep::Kind::year)
+                return std::to_string(steps) + " years";
+            return duration_text(difference);
         };
         if (step_.kind == CalendarStep::Kind::month) {
             steps = (t.year * 12LL + t.month) - (last_.year * 12LL + last_.month);
             if (steps == 0)
                 refuse("is in the same month as", ", less than the time step of one month");
+        } else if (step_.kind == CalendarStep::Kind::year) {
+            steps = static_cast<std::int64_t>(t.year) - last_.year;
+            if (steps == 0)
+                refuse("is in the same year as", ", less than the time step of one year");
         } else if (step_.kind == CalendarStep::Kind::minutes) {
             difference = minutes - last_minutes;
             if (difference < step_.minutes)
@@ -396,6 +416,10 @@ std::string_view StampCheck::missing_stamp(std::int64_t k, char* out) const
         const bool last_day = gap_from_.day == month_length(gap_from_.year, gap_from_.month)
                               && last_.day == month_length(last_.year, last_.month);
         t.day = last_day ? month_length(t.year, t.month) : std::min(gap_from_.day, month_length(t.year, t.month));
+    } else if (step_.kind == CalendarStep::Kind::year) {
+        t = gap_from_;
+        t.year = static_cast<int>(gap_from_.year + k);
+        t.day = std::min(gap_from_.day, month_length(t.year, t.month));
     } else {
         t = instant_at(minutes_of(gap_from_) + k * step_.minutes);
     }

@@ -66,23 +66,25 @@ private:
 // Consecutive days from start, YYYY-MM-DD.
 std::vector<std::string> daily_dates(const Instant& start, std::size_t count);
 
-// Whether a time step of step_hours is a calendar month: 28 to 31 days.
+// Whether a time step of step_hours is a calendar month: 28 to 31 days;
+// a calendar year: 365 to 366 days.
 bool is_monthly_step(double step_hours);
+bool is_yearly_step(double step_hours);
 
 // The calendar the time stamps of a dated series keep. Stamps always
 // increase strictly; with a step, consecutive stamps are one step apart:
-// one calendar month, or a whole number of minutes (a day for a daily
-// series). A shorter difference is refused; a longer one is a gap, refused
+// one calendar month, one calendar year, or a whole number of minutes (a
+// day for a daily series). A shorter difference is refused; a longer one is a gap, refused
 // unless fill_gaps says to fill it with missing rows.
 struct CalendarStep {
-    enum class Kind { none, month, minutes };
+    enum class Kind { none, month, year, minutes };
     Kind kind = Kind::none;
     std::int64_t minutes = 0;
     bool fill_gaps = false;
 };
 
 // The calendar of a series at a model step of step_hours: a month for 28 to
-// 31 days, else the step in minutes when it is a whole number of them;
+// 31 days, a year for 365 to 366 days, else the step in minutes when it is a whole number of them;
 // only increasing stamps when it is not.
 CalendarStep calendar_step(double step_hours, bool fill_gaps);
 
@@ -105,7 +107,8 @@ public:
     // written form of the stamp before the gap where it can hold it
     // (YYYY-MM-DD carries no time of day); a missing month is dated on the
     // day of the month before the gap (on its last day when the months on
-    // both sides of the gap are dated on theirs).
+    // both sides of the gap are dated on theirs); a missing year on the day
+    // of the year before the gap (28 February for a 29th).
     // out has room for 12 characters.
     std::string_view missing_stamp(std::int64_t k, char* out) const;
     // Missing stamps and gaps filled so far.
@@ -127,7 +130,7 @@ private:
 };
 
 // A time step or a difference of stamps in words: "1 day", "12 hours",
-// "90 minutes", "one month".
+// "90 minutes", "one month", "one year".
 std::string duration_text(std::int64_t minutes);
 std::string step_text(const CalendarStep& step);
 

@@ -44,7 +44,7 @@ private:
         run_from_state_into(*o_.model, P_.size(), P_.data(), E_.data(), o_.step, o_.params, state_, "--fill", &out_);
         // The rows of the block in the period.
         const std::size_t skip = block_first_ < w_.period_first ? std::min(P_.size(), w_.period_first - block_first_) : 0;
-        orvalis_criteria_add(sums_, static_cast<int>(P_.size() - skip), out_.flow.data() + skip, Q_.data() + skip);
+        orvalis_criteria_add(sums_, static_cast<int>(P_.size() - skip), out_.flow().data() + skip, Q_.data() + skip);
         P_.clear();
         E_.clear();
         Q_.clear();
@@ -113,7 +113,7 @@ Evaluation evaluate_held(const std::string& file, const PeOptions& pe, const Eva
         const std::size_t m = std::min(kBlockRows, w.rows() - at);
         run_from_state_into(*o.model, m, s.rainfall.data() + w.first() + at, s.pe.data() + w.first() + at, o.step,
                             o.params, state, "--fill", &out);
-        std::copy(out.flow.begin(), out.flow.end(), flow.begin() + static_cast<std::ptrdiff_t>(at));
+        std::copy(out.flow().begin(), out.flow().end(), flow.begin() + static_cast<std::ptrdiff_t>(at));
     }
     const int evaluated = static_cast<int>(w.rows() - w.excluded());
     orvalis_criteria_sums sums;

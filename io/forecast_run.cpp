@@ -17,6 +17,15 @@ constexpr double kDay = 24.0;
 constexpr double kQuantiles[5] = {0.05, 0.25, 0.50, 0.75, 0.95};
 const char* const kQuantileNames[5] = {"q05", "q25", "q50", "q75", "q95"};
 
+// A model of the table run from a state, its flows into Q and its other
+// results left out.
+int run_table_model(const void* model, int n, double step, const double* params, const double* P, const double* E,
+                    double* state, double* Q)
+{
+    double* series[kMaxColumns] = {Q};
+    return static_cast<const ModelInfo*>(model)->run(n, step, params, P, E, state, series);
+}
+
 // The row of the series dated as the option says, or one past the last row
 // for the day after it (allow_after). Throws Error naming the option.
 std::size_t row_of(const ObservedSeries& series, const std::string& text, const std::string& option, bool allow_after)
@@ -44,7 +53,8 @@ void check_record(const ObservedSeries& series, std::size_t issue, const std::st
 orvalis_forecast_problem problem_of(const ObservedSeries& series, const ForecastSettings& s, int n)
 {
     orvalis_forecast_problem f{};
-    f.run = s.model->run;
+    f.run = run_table_model;
+    f.model = s.model;
     f.state_length = s.model->state_length;
     f.params = s.params.data();
     f.step = kDay;
@@ -135,8 +145,8 @@ ForecastTables forecast_file(const std::string& file, const PeOptions& pe, const
     // The model over the record up to the issue day, from the fill
     // fractions: its flows for the error model and its state at the end.
     std::vector<double> state = initial_state(s), Qsim(issue);
-    const int run = s.model->run(n, kDay, s.params.data(), series.rainfall.data(), series.pe.data(), state.data(),
-                                 Qsim.data(), nullptr, nullptr, nullptr, nullptr);
+    const int run = run_table_model(s.model, n, kDay, s.params.data(), series.rainfall.data(), series.pe.data(),
+                                    state.data(), Qsim.data());
     if (run != ORVALIS_OK)
         refuse_status(series.source, run);
 

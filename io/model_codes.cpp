@@ -97,6 +97,9 @@ void check_model_step(const ModelInfo& model, double step)
     if (step < kShortestStep || step > kLongestStep)
         throw Error("--step " + format_number(step)
                       + ": a time step must be from one minute to one year (1/60 to 8784 hours)");
+    if (!accepts_step(model, step) && model.code == ORVALIS_MODEL_GR1A)
+        throw Error("--step " + format_number(step) + ": " + model.name
+                    + " runs one-year steps, from 8760 to 8784 hours (365 or 366 days)");
     if (!accepts_step(model, step))
         throw Error("--step " + format_number(step)
                       + ": a time step below 24 hours must divide the day into whole steps");

@@ -20,7 +20,7 @@ using ModelInfo = orvalis::Model;
 const ModelInfo& model_info(const std::string& name);
 
 // The models' names as the command line spells them ("gr4j", "gr2m") and
-// their text in help and refusals: "gr4j or gr2m".
+// their text in help and refusals: "gr4j, gr2m, gr5j, gr6j or gr1a".
 std::vector<std::string> model_names();
 std::string model_names_text();
 

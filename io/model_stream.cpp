@@ -45,33 +45,21 @@ private:
     std::vector<unsigned char> length_;
 };
 
-// The columns of both models' CSV in the order the function returns them.
+// The columns of a model's CSV: the date, then the model table's columns
+// of its run.
 struct ModelColumns {
     std::vector<std::string> names;
-    std::vector<int> results; // variable order of the description (ModelResult)
+    std::size_t results = 0;
 };
 
 ModelColumns model_columns(const ModelInfo& model)
 {
-    const FunctionDescription& f = required_function(model.function);
     ModelColumns c;
     c.names.push_back("date");
-    for (int k = 0; k < f.n_results; ++k) {
-        c.names.emplace_back(f.results[f.designations[k]].name);
-        c.results.push_back(f.designations[k]);
-    }
+    for (int k = 0; k < model.columns; ++k)
+        c.names.emplace_back(model.column[k].name);
+    c.results = static_cast<std::size_t>(model.columns);
     return c;
-}
-
-const std::vector<double>& result_of(const StateRunResults& r, int result)
-{
-    switch (result) {
-    case kEffectiveRainfall: return r.effective_rainfall;
-    case kExchange: return r.exchange;
-    case kRoutingStore: return r.routing_store;
-    case kProductionStore: return r.production_store;
-    default: return r.flow;
-    }
 }
 
 // Rows of one block as read: rainfall, PE and the dates as written.
@@ -112,10 +100,10 @@ public:
             return;
         auto results = std::make_shared<StateRunResults>();
         run_from_state_into(model_, n, P, E, step_, params_, state_, state_source_, results.get());
-        const std::size_t count = columns_.results.size();
-        const std::vector<double>* columns[5] = {};
+        const std::size_t count = columns_.results;
+        const std::vector<double>* columns[kMaxColumns] = {};
         for (std::size_t k = 0; k < count; ++k)
-            columns[k] = &result_of(*results, columns_.results[k]);
+            columns[k] = &results->columns[k];
         // A date of at most 12 characters, then each number after a comma.
         const std::size_t row_room = 12 + count * (1 + OutputFile::kNumberRoom) + 1;
         texts_.submit([n, count, row_room, results, columns, date_of = std::move(date_of)] {
@@ -323,7 +311,7 @@ void simulate_to_output(const ModelInfo& model, const std::string& input, const 
         filled = stream_rows(input, pe, calendar, runner);
     }
     if (state_out)
-        state_out->write(state_text(model.name, run_state));
+        state_out->write(state_text(model, run_state));
     OutputFile::commit_together({&out, state_out ? &*state_out : nullptr});
     report_filled_gaps(filled.source, filled.steps, filled.gaps);
 }

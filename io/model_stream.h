@@ -1,6 +1,6 @@
-// GR4J and GR2M runs of the simulation subcommands, read, run and written in
+// Model runs of the simulation subcommands, read, run and written in
 // blocks of rows: the run goes from block to block through the run-state
-// routines (orvalis_gr4j_run, orvalis_gr2m_run), whose split runs equal the
+// routines (orvalis_gr4j_run, orvalis_gr2m_run ...), whose split runs equal the
 // unsplit run to the bit, so memory does not grow with the series and the
 // CSV is the one a whole run gives.
 #ifndef ORVALIS_IO_MODEL_STREAM_H
@@ -19,7 +19,7 @@ namespace orvalis::io {
 // Rows read, run and written at a time.
 constexpr std::size_t kBlockRows = 16384;
 
-// The simulation subcommand gr4j or gr2m: input FILE (or standard input),
+// A simulation subcommand (gr4j, gr2m, gr5j, gr6j, gr1a): input FILE (or standard input),
 // PE as the options say, the run from the fill fractions or from
 // --state-in, the CSV to output, the final state to --state-out when given.
 // The dates keep the calendar of step; fill_gaps fills a gap with rows of

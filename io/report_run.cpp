@@ -66,14 +66,24 @@ WindowRun run_window(const RunReport& r)
     std::vector<double> state = run.start;
     run.flow.resize(w.rows());
     StateRunResults block;
+    // The exchange a balance sums: the one the model computes (GR4J, GR2M)
+    // or the one each step actually made (GR5J, GR6J); GR1A has neither,
+    // nor an effective rainfall.
+    const auto data_of = [](const std::vector<double>* column) { return column ? column->data() : nullptr; };
     const auto run_rows = [&](std::size_t from, std::size_t to, report::RunSums* period) {
         for (std::size_t at = from; at < to; at += kBlockRows) {
             const std::size_t m = std::min(kBlockRows, to - at);
             run_from_state_into(model, m, P + at, E + at, r.step, r.params, state, "--fill", &block);
-            std::copy(block.flow.begin(), block.flow.end(), run.flow.begin() + static_cast<std::ptrdiff_t>(at));
-            run.whole.add(m, block.flow.data(), block.exchange.data(), block.effective_rainfall.data());
+            const std::vector<double>& flow = block.flow();
+            const std::vector<double>* exchange = block.column(model, "exchange");
+            if (exchange == nullptr)
+                exchange = block.column(model, "actual_exchange");
+            const double* F = data_of(exchange);
+            const double* Pr = data_of(block.column(model, "effective_rainfall"));
+            std::copy(flow.begin(), flow.end(), run.flow.begin() + static_cast<std::ptrdiff_t>(at));
+            run.whole.add(m, flow.data(), F, Pr);
             if (period)
-                period->add(m, block.flow.data(), block.exchange.data(), block.effective_rainfall.data());
+                period->add(m, flow.data(), F, Pr);
         }
     };
     const std::size_t excluded = w.excluded();
@@ -88,9 +98,13 @@ report::WaterBalance balance_of(const ModelInfo& model, std::size_t n, const dou
                                 const std::vector<double>& start, const std::vector<double>& end,
                                 const report::RunSums& sums)
 {
-    if (model.code == ORVALIS_MODEL_GR4J)
-        return report::gr4j_water_balance(n, P, E, start.data(), end.data(), sums);
-    return report::gr2m_water_balance(n, P, E, start.data(), end.data(), sums);
+    switch (model.code) {
+    case ORVALIS_MODEL_GR4J: return report::gr4j_water_balance(n, P, E, start.data(), end.data(), sums);
+    case ORVALIS_MODEL_GR5J: return report::gr5j_water_balance(n, P, E, start.data(), end.data(), sums);
+    case ORVALIS_MODEL_GR6J: return report::gr6j_water_balance(n, P, E, start.data(), end.data(), sums);
+    case ORVALIS_MODEL_GR1A: return report::gr1a_water_balance(n, P, E, start.data(), sums);
+    default: return report::gr2m_water_balance(n, P, E, start.data(), end.data(), sums);
+    }
 }
 
 } // namespace
@@ -120,16 +134,25 @@ void simulate_and_balance(const RunReport& r, report::ReportContent& c, std::vec
                                                                   run.end, run.period)});
         *simulated = std::move(run.flow);
         c.simulated = simulated->data();
-        c.balance_note = model.code == ORVALIS_MODEL_GR4J
-                             ? "Depths summed over the rows. Actual evaporation is what left the production store "
-                               "other than as effective rainfall (interception included). The exchange acts on the "
-                               "routing store and on the direct flow, so each step counts it twice; where a loss would "
-                               "take either below zero the model takes less, and the residual is minus the loss it "
-                               "did not take (otherwise rounding). Unit hydrographs: the water still travelling in them, "
-                               "end minus start."
-                             : "Depths summed over the rows. Actual evaporation is what left the production store "
-                               "other than as effective rainfall. The exchange acts on the routing store; the "
-                               "residual is rounding.";
+        c.balance_note =
+            model.code == ORVALIS_MODEL_GR4J
+                ? "Depths summed over the rows. Actual evaporation is what left the production store "
+                  "other than as effective rainfall (interception included). The exchange acts on the "
+                  "routing store and on the direct flow, so each step counts it twice; where a loss would "
+                  "take either below zero the model takes less, and the residual is minus the loss it "
+                  "did not take (otherwise rounding). Unit hydrographs: the water still travelling in them, "
+                  "end minus start."
+            : model.code == ORVALIS_MODEL_GR2M
+                ? "Depths summed over the rows. Actual evaporation is what left the production store "
+                  "other than as effective rainfall. The exchange acts on the routing store; the "
+                  "residual is rounding."
+            : model.code == ORVALIS_MODEL_GR1A
+                ? "Depths summed over the rows. GR1A has no store: what did not flow evaporated."
+                : "Depths summed over the rows. Actual evaporation is what left the production store "
+                  "other than as effective rainfall. The exchange is what the steps actually took "
+                  "or gave (routing store, direct flow and, for GR6J, the exponential store, whose "
+                  "change is counted with the routing store's); the residual is rounding. Unit "
+                  "hydrographs: the water still travelling in them, end minus start.";
     } else {
         c.simulated = r.simulated.data() + w.first();
         c.balance_note = "The simulated flows were read from a file, not run here: the balance needs the model run "

@@ -12,13 +12,7 @@ namespace orvalis::io {
 
 namespace {
 
-constexpr const char* kProduction = "production_store";
-constexpr const char* kRouting = "routing_store";
 constexpr const char* kMissing = "missing_count";
-constexpr const char* kUh1 = "uh1";
-constexpr const char* kUh2 = "uh2";
-
-bool is_gr4j(const std::string& model) { return model == "gr4j"; }
 
 Json numbers(const std::vector<double>& state, std::size_t first, std::size_t count)
 {
@@ -47,53 +41,64 @@ void read_array(const Json& doc, const char* name, std::size_t count, const std:
 
 } // namespace
 
-std::string state_text(const std::string& model, const std::vector<double>& state)
+std::string state_text(const Model& model, const std::vector<double>& state)
 {
     Json j = Json::object();
-    j["model"] = model;
-    j[kProduction] = state[0];
-    j[kRouting] = state[1];
-    j[kMissing] = static_cast<int>(state[2]);
-    if (is_gr4j(model)) {
-        j[kUh1] = numbers(state, 3, ORVALIS_GR4J_UH1_LENGTH);
-        j[kUh2] = numbers(state, 3 + ORVALIS_GR4J_UH1_LENGTH, ORVALIS_GR4J_UH2_LENGTH);
+    j["model"] = model.name;
+    std::size_t at = 0;
+    for (int k = 0; k < model.state_fields; ++k) {
+        const StateField& field = model.state_field[k];
+        const std::size_t count = static_cast<std::size_t>(field.count);
+        if (std::string(field.key) == kMissing)
+            j[field.key] = static_cast<int>(state[at]);
+        else if (count == 1)
+            j[field.key] = state[at];
+        else
+            j[field.key] = numbers(state, at, count);
+        at += count;
     }
     return j.dump() + "\n";
 }
 
-std::vector<double> read_state(const InputText& input, const std::string& model)
+std::vector<double> read_state(const InputText& input, const Model& model)
 {
+    const std::string model_name = model.name;
     const std::string where = input.source + ": ";
     const Json doc = read_json(input.text, input.source, 1, "a JSON state file");
     if (!doc.is_object())
         throw Error(where + "not a JSON state file (expected an object)");
 
-    std::set<std::string> fields = {"model", kProduction, kRouting, kMissing};
-    if (is_gr4j(model))
-        fields.insert({kUh1, kUh2});
+    std::set<std::string> fields = {"model"};
+    for (int k = 0; k < model.state_fields; ++k)
+        fields.insert(model.state_field[k].key);
     for (const auto& item : doc.items())
         if (!fields.count(item.key()))
-            throw Error(where + "unknown field " + quote_field(item.key()) + " in a " + model + " state");
+            throw Error(where + "unknown field " + quote_field(item.key()) + " in a " + model_name + " state");
     for (const std::string& name : fields)
         if (!doc.contains(name))
-            throw Error(where + "no field '" + name + "' in a " + model + " state");
+            throw Error(where + "no field '" + name + "' in a " + model_name + " state");
     const Json& named = doc.at("model");
-    if (!named.is_string() || named.get<std::string>() != model) {
+    if (!named.is_string() || named.get<std::string>() != model_name) {
         // Bytes that are not UTF-8 replaced, a long value cut.
         const std::string shown = named.dump(-1, ' ', false, Json::error_handler_t::replace);
         throw Error(where + "a state of model " + (shown.size() > 60 ? quote_field(shown) : shown) + ", not of "
-                      + model);
+                    + model_name);
     }
 
-    std::vector<double> state(is_gr4j(model) ? ORVALIS_GR4J_STATE_LENGTH : ORVALIS_GR2M_STATE_LENGTH, 0.0);
-    state[0] = number_field(doc.at(kProduction), where, kProduction);
-    state[1] = number_field(doc.at(kRouting), where, kRouting);
-    state[2] = number_field(doc.at(kMissing), where, kMissing);
-    if (!(state[2] >= 0.0 && state[2] <= 5.0 && state[2] == std::floor(state[2])))
-        throw Error(where + kMissing + " must be a whole number from 0 to 5");
-    if (is_gr4j(model)) {
-        read_array(doc, kUh1, ORVALIS_GR4J_UH1_LENGTH, where, state, 3);
-        read_array(doc, kUh2, ORVALIS_GR4J_UH2_LENGTH, where, state, 3 + ORVALIS_GR4J_UH1_LENGTH);
+    std::vector<double> state(static_cast<std::size_t>(model.state_length), 0.0);
+    std::size_t at = 0;
+    for (int k = 0; k < model.state_fields; ++k) {
+        const StateField& field = model.state_field[k];
+        const std::size_t count = static_cast<std::size_t>(field.count);
+        if (count > 1) {
+            read_array(doc, field.key, count, where, state, at);
+        } else {
+            state[at] = number_field(doc.at(field.key), where, field.key);
+            if (std::string(field.key) == kMissing
+                && !(state[at] >= 0.0 && state[at] <= 5.0 && state[at] == std::floor(state[at])))
+                throw Error(where + kMissing + " must be a whole number from 0 to 5");
+        }
+        at += count;
     }
     return state;
 }

@@ -40,12 +40,14 @@ void run_from_state_into(const ModelInfo& model, std::size_t n, const double* P,
     if (n > static_cast<std::size_t>(INT_MAX))
         throw Error(std::string(model.name) + ": a run of 2^31 steps or more");
     StateRunResults& r = *out;
-    for (std::vector<double>* v : {&r.flow, &r.production_store, &r.routing_store, &r.exchange, &r.effective_rainfall})
-        v->resize(n);
+    r.columns.resize(static_cast<std::size_t>(model.columns));
+    double* series[kMaxColumns] = {};
+    for (std::size_t k = 0; k < r.columns.size(); ++k) {
+        r.columns[k].resize(n);
+        series[k] = r.columns[k].data();
+    }
     const auto run = model.run;
-    const int status = run(static_cast<int>(n), step, params.data(), P, E, state.data(), r.flow.data(),
-                           r.production_store.data(), r.routing_store.data(), r.exchange.data(),
-                           r.effective_rainfall.data());
+    const int status = run(static_cast<int>(n), step, params.data(), P, E, state.data(), series);
     if (status == ORVALIS_E_STATE)
         throw Error(state_source + ": the state does not suit these parameters (" + orvalis_status_message(status)
                       + ": levels must lie within the store capacities, contents be numbers >= 0)");
@@ -58,19 +60,26 @@ void run_from_state_into(const ModelInfo& model, std::size_t n, const double* P,
     const auto finite = [](const std::vector<double>& v) {
         return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
     };
-    if (!finite(r.flow) || !finite(r.production_store) || !finite(r.routing_store) || !finite(r.exchange)
-        || !finite(r.effective_rainfall)
-        || run(0, step, params.data(), nullptr, nullptr, state.data(), nullptr, nullptr, nullptr, nullptr, nullptr)
-               != ORVALIS_OK)
+    double* none[kMaxColumns] = {};
+    if (!std::all_of(r.columns.begin(), r.columns.end(), finite)
+        || run(0, step, params.data(), nullptr, nullptr, state.data(), none) != ORVALIS_OK)
         throw Error(std::string("the run left the numbers ") + model.function
                       + " can hold (a flow or a store level no longer finite): rainfall or PE too large for the model");
+}
+
+const std::vector<double>* StateRunResults::column(const ModelInfo& model, const char* name) const
+{
+    for (int k = 0; k < model.columns && static_cast<std::size_t>(k) < columns.size(); ++k)
+        if (std::string(model.column[k].name) == name)
+            return &columns[static_cast<std::size_t>(k)];
+    return nullptr;
 }
 
 std::vector<double> read_state_file(const std::string& file, const ModelInfo& model, double step,
                                     const std::vector<double>& params, std::string* source)
 {
     const InputText text = read_input(file);
-    std::vector<double> state = read_state(text, model.name);
+    std::vector<double> state = read_state(text, model);
     *source = text.source;
     if (model.code != ORVALIS_MODEL_GR4J)
         return state;

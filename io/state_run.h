@@ -1,5 +1,6 @@
-// Runs of GR4J and GR2M through the run-state routines of the core
-// (orvalis_gr4j_run, orvalis_gr2m_run): from the fill fractions or from a
+// Runs of the models through the run-state routines of the core
+// (orvalis_gr4j_run, orvalis_gr2m_run ..., as the model table calls them):
+// from the fill fractions or from a
 // state read back from a file, handing on the state at the end. Used by
 // 'orvalis gr4j' and 'orvalis gr2m' with --state-in or --state-out, and by
 // the judging and fitting subcommands.
@@ -19,12 +20,17 @@ namespace orvalis::io {
 std::vector<double> initial_state(const ModelInfo& model, const std::vector<double>& params,
                                   const std::vector<double>& fill);
 
-// Variable order of both models' results (GR4J's and GR2M's descriptions).
+// Variable order of the results of the toolbox functions GR4J and GR2M
+// (their descriptions).
 enum ModelResult { kEffectiveRainfall = 0, kExchange, kRoutingStore, kProductionStore, kFlow };
 
-// Results of a run, one value per step each.
+// Results of a run, one value per step each: the model's columns (the
+// model table's), flow first.
 struct StateRunResults {
-    std::vector<double> flow, production_store, routing_store, exchange, effective_rainfall;
+    std::vector<std::vector<double>> columns;
+    const std::vector<double>& flow() const { return columns.at(0); }
+    // The column of that name, or nullptr when the model has none.
+    const std::vector<double>* column(const ModelInfo& model, const char* name) const;
 };
 
 // Runs the model over n steps of P and E from state, leaving in state the

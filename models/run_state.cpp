@@ -1,34 +1,12 @@
 // Runs of GR4J and GR2M that start from a full state and return the state
 // at their end, so that a run split at any step and continued equals the
 // unsplit run to the bit; the state a run from fill fractions starts from.
-#include "models/gr2m_steps.h"
 #include "internal/gr4j_steps.h"
+#include "models/gr2m_steps.h"
+#include "models/state_checks.h"
 #include "orvalis.h"
 
 #include <cmath>
-
-namespace {
-
-bool all_finite(const double* v, int count)
-{
-    for (int i = 0; i < count; ++i)
-        if (!std::isfinite(v[i])) return false;
-    return true;
-}
-
-// A store level within [0, capacity]; the model keeps its levels below the
-// capacity analytically, rounding may put one a few ulps above it.
-bool level_ok(double level, double capacity)
-{
-    return std::isfinite(level) && level >= 0.0 && level <= capacity + capacity * 1e-12;
-}
-
-bool missing_count_ok(double count)
-{
-    return count >= 0.0 && count <= 5.0 && count == std::floor(count);
-}
-
-} // namespace
 
 extern "C" {
 
@@ -72,8 +50,7 @@ int orvalis_gr4j_run(int n, double step, const double* params, const double* P, 
     const double* uh2 = uh1 + ORVALIS_GR4J_UH1_LENGTH;
     if (!level_ok(state[0], setup.X1()) || !level_ok(state[1], setup.X3()) || !missing_count_ok(state[2]))
         return ORVALIS_E_STATE;
-    for (int i = 0; i < ORVALIS_GR4J_UH1_LENGTH + ORVALIS_GR4J_UH2_LENGTH; ++i)
-        if (!(std::isfinite(uh1[i]) && uh1[i] >= 0.0)) return ORVALIS_E_STATE;
+    if (!contents_ok(uh1, ORVALIS_GR4J_UH1_LENGTH + ORVALIS_GR4J_UH2_LENGTH)) return ORVALIS_E_STATE;
 
     Gr4jStores stores;
     stores.S = state[0];

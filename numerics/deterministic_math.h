@@ -26,6 +26,8 @@ namespace orvalis::math {
 // Transcendental functions (SLEEF, portable C, 1 ulp).
 inline double exp(double x) { return Sleef_expd1_u10purec(x); }
 inline double log(double x) { return Sleef_logd1_u10purec(x); }
+// log(1 + x), without the loss of 1 + x for small x.
+inline double log1p(double x) { return Sleef_log1pd1_u10purec(x); }
 inline double sin(double x) { return Sleef_sind1_u10purec(x); }
 inline double cos(double x) { return Sleef_cosd1_u10purec(x); }
 inline double acos(double x) { return Sleef_acosd1_u10purec(x); }

@@ -38,6 +38,27 @@ double travelling(const double* state)
     return 0.9 * first + 0.1 * second;
 }
 
+// The same for GR5J's one unit hydrograph, and for GR6J's two.
+double travelling_gr5j(const double* state)
+{
+    double s = 0.0;
+    for (int i = 1; i < ORVALIS_GR5J_UH_LENGTH; ++i)
+        s += state[3 + i];
+    return s;
+}
+
+double travelling_gr6j(const double* state)
+{
+    const double* uh1 = state + 4;
+    const double* uh2 = uh1 + ORVALIS_GR6J_UH1_LENGTH;
+    double first = 0.0, second = 0.0;
+    for (int i = 1; i < ORVALIS_GR6J_UH1_LENGTH; ++i)
+        first += uh1[i];
+    for (int i = 1; i < ORVALIS_GR6J_UH2_LENGTH; ++i)
+        second += uh2[i];
+    return 0.9 * first + 0.1 * second;
+}
+
 void close_balance(WaterBalance& b)
 {
     b.residual = b.rainfall - b.evaporation + b.exchange - b.flow - b.production_change - b.routing_change
@@ -48,11 +69,14 @@ void close_balance(WaterBalance& b)
 
 void RunSums::add(std::size_t n, const double* Q, const double* F, const double* Pr)
 {
-    for (std::size_t t = 0; t < n; ++t) {
+    for (std::size_t t = 0; t < n; ++t)
         flow += Q[t];
-        exchange += F[t];
-        effective_rainfall += Pr[t];
-    }
+    if (F)
+        for (std::size_t t = 0; t < n; ++t)
+            exchange += F[t];
+    if (Pr)
+        for (std::size_t t = 0; t < n; ++t)
+            effective_rainfall += Pr[t];
 }
 
 WaterBalance gr4j_water_balance(std::size_t n, const double* P, const double* E, const double* start,
@@ -81,6 +105,47 @@ WaterBalance gr2m_water_balance(std::size_t n, const double* P, const double* E,
     b.evaporation = b.rainfall - sums.effective_rainfall - b.production_change;
     b.exchange = sums.exchange;
     b.flow = sums.flow;
+    close_balance(b);
+    return b;
+}
+
+WaterBalance gr5j_water_balance(std::size_t n, const double* P, const double* E, const double* start,
+                                const double* end, const RunSums& sums)
+{
+    WaterBalance b{};
+    inputs_taken(n, P, E, start[2], b);
+    b.production_change = end[0] - start[0];
+    b.routing_change = end[1] - start[1];
+    b.unit_hydrographs = travelling_gr5j(end) - travelling_gr5j(start);
+    b.evaporation = b.rainfall - sums.effective_rainfall - b.production_change;
+    b.exchange = sums.exchange;
+    b.flow = sums.flow;
+    close_balance(b);
+    return b;
+}
+
+WaterBalance gr6j_water_balance(std::size_t n, const double* P, const double* E, const double* start,
+                                const double* end, const RunSums& sums)
+{
+    WaterBalance b{};
+    inputs_taken(n, P, E, start[3], b);
+    b.production_change = end[0] - start[0];
+    b.routing_change = (end[1] - start[1]) + (end[2] - start[2]);
+    b.unit_hydrographs = travelling_gr6j(end) - travelling_gr6j(start);
+    b.evaporation = b.rainfall - sums.effective_rainfall - b.production_change;
+    b.exchange = sums.exchange;
+    b.flow = sums.flow;
+    close_balance(b);
+    return b;
+}
+
+WaterBalance gr1a_water_balance(std::size_t n, const double* P, const double* E, const double* start,
+                                const RunSums& sums)
+{
+    WaterBalance b{};
+    inputs_taken(n, P, E, start[2], b);
+    b.flow = sums.flow;
+    b.evaporation = b.rainfall - b.flow;
     close_balance(b);
     return b;
 }

@@ -1,4 +1,4 @@
-// The water balance of a GR4J or GR2M run, from what the run returns and
+// The water balance of a run of a GR model, from what the run returns and
 // the states it started from and ended in: depths summed over the run, in
 // the unit of the rainfall series (mm for mm per step).
 #ifndef ORVALIS_REPORT_WATER_BALANCE_H
@@ -35,7 +35,8 @@ WaterBalance gr4j_water_balance(std::size_t n, const double* P, const double* E,
                                 const double* end, const double* Q, const double* F, const double* Pr);
 
 // Sums over the steps of a run of its flow, exchange and effective
-// rainfall, added in the order of the steps (for a run made in blocks).
+// rainfall, added in the order of the steps (for a run made in blocks); a
+// model without exchange or effective rainfall (GR1A) gives them as null.
 struct RunSums {
     double flow = 0.0, exchange = 0.0, effective_rainfall = 0.0;
     void add(std::size_t n, const double* Q, const double* F, const double* Pr);
@@ -51,6 +52,22 @@ WaterBalance gr2m_water_balance(std::size_t n, const double* P, const double* E,
 // routing store only and is never cut, so the residual is rounding alone.
 WaterBalance gr2m_water_balance(std::size_t n, const double* P, const double* E, const double* start,
                                 const double* end, const double* Q, const double* F, const double* Pr);
+
+// GR5J and GR6J likewise, from the sums of their runs (states of
+// orvalis_gr5j_run, orvalis_gr6j_run), the exchange summed being the
+// exchange each step actually made (over the routing store, the
+// exponential store and the direct flow), so the residual is rounding
+// alone. GR6J's routing change is that of its routing and exponential
+// stores together.
+WaterBalance gr5j_water_balance(std::size_t n, const double* P, const double* E, const double* start,
+                                const double* end, const RunSums& sums);
+WaterBalance gr6j_water_balance(std::size_t n, const double* P, const double* E, const double* start,
+                                const double* end, const RunSums& sums);
+
+// GR1A (state of orvalis_gr1a_run at the start), from the sum of its
+// flows: no store, what did not flow evaporated.
+WaterBalance gr1a_water_balance(std::size_t n, const double* P, const double* E, const double* start,
+                                const RunSums& sums);
 
 } // namespace orvalis::report
 

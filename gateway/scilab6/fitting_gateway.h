@@ -1,5 +1,5 @@
 // Scilab 6 functions for fitting and judging the models: efficiency
-// criteria, calibration, and GR4J and GR2M runs that start from and return
+// criteria, calibration, and runs of GR4J, GR2M, GR5J, GR6J and GR1A that start from and return
 // a run state; and the forcing routines that prepare a model's inputs: PE
 // from daily temperatures and the snow routine. Driven by their descriptions and call plan
 // (catalog/fitting_plan.h) over the routines of include/orvalis.h; they are
@@ -19,6 +19,9 @@ extern "C" {
     X(CALIBRATE)                     \
     X(GR4JSTATE)                     \
     X(GR2MSTATE)                     \
+    X(GR5J)                          \
+    X(GR6J)                          \
+    X(GR1A)                          \
     X(PEOUDIN)                       \
     X(SNOW)
 

@@ -47,8 +47,11 @@ from orvalis._functions import (  # noqa: F401
     GENEPLUIE,
     GR2M,
     GR2MSTATE,
+    GR1A,
     GR4J,
     GR4JSTATE,
+    GR5J,
+    GR6J,
     MODELS,
     PEOUDIN,
     PROPAG,
@@ -60,8 +63,11 @@ from orvalis._functions import (  # noqa: F401
 )
 from orvalis._orvalis import (  # noqa: F401
     DEFAULT_RESULT_CAP,
+    GR1A_STATE_LENGTH,
     GR2M_STATE_LENGTH,
     GR4J_STATE_LENGTH,
+    GR5J_STATE_LENGTH,
+    GR6J_STATE_LENGTH,
     SNOW_MAX_LAYERS,
 )
 

@@ -212,9 +212,9 @@ def CRITERIA(Qsim, Qobs, names=None, transform=None, warmup=None):
 
 def CALIBRATE(model, step, P, E, Qobs, warmup=None, criterion=None, transform=None, fill=None,
               seed=None, max_runs=None, lower=None, upper=None):
-    """Calibration of GR4J or GR2M on one series.
+    """Calibration of a model (GR4J, GR5J, GR6J, GR2M, GR1A) on one series.
 
-    model: "GR4J" or "GR2M" (any case).
+    model: "GR4J", "GR5J", "GR6J", "GR2M" or "GR1A" (any case).
     step: time step in hours, as for the model.
     P, E, Qobs: rainfall, PE and observed flow (1-d, same length, depths per
         step); an observed flow that is negative, NaN or infinite is missing.
@@ -225,15 +225,19 @@ def CALIBRATE(model, step, P, E, Qobs, warmup=None, criterion=None, transform=No
     transform: flow transform, as for CRITERIA.
     fill: initial fill fractions (default 0.6, 0.7).
     seed: seed of the screening points (whole number, default 0).
-    max_runs: model runs allowed (default 0: 500 for GR4J, 100 for GR2M).
+    max_runs: model runs allowed (default 0: 500 for GR4J, 100 for GR2M,
+        1000 for GR5J, 2000 for GR6J, 100 for GR1A).
     lower, upper: search bounds, one per parameter in model order (default
         GR4J X1 10..5000 mm, X2 -20..20 mm per step, X3 1..2000 mm, X4 0.5 to
-        20 days in steps (at most 495); GR2M X1 10..5000 mm, X2 0.05..5); a
-        lower bound equal to its upper bound holds the parameter fixed.
+        20 days in steps (at most 495); GR5J those and X5 0..1; GR6J those
+        and X6 0.1..200 mm; GR2M X1 10..5000 mm, X2 0.05..5; GR1A X
+        0.1..10); a lower bound equal to its upper bound holds the parameter
+        fixed.
 
-    The search screens quasi-random parameter sets (60 for GR4J, 16 for
-    GR2M), descends from the best by a bounded quasi-Newton method (BFGS on
-    finite-difference gradients, bounds held as in L-BFGS-B), polls a small
+    The search screens quasi-random parameter sets (60 for GR4J, 128 for
+    GR5J and GR6J, 16 for GR2M and GR1A), descends from the best by a
+    bounded quasi-Newton method (BFGS on finite-difference gradients,
+    bounds held as in L-BFGS-B), polls a small
     step either side of each parameter to step over the folds of the
     criterion, then restarts from the next best screening points that lie
     apart (three starts at most); it stops after the first restart that
@@ -281,6 +285,56 @@ def GR2MSTATE(step, X, P, E, start=None):
 
 
 _append_doc(GR2MSTATE, _STATE_RESULTS)
+
+
+def GR5J(step, X, P, E, start=None):
+    """GR5J (Le Moine 2008; Pushpalatha et al. 2011), daily or sub-daily.
+
+    step: hours, as for GR4J (below 24 it must divide the day).
+    X: X1 production store capacity (mm), X2 exchange coefficient (mm per
+        step), X3 routing store reference capacity (mm), X4 time base of
+        the unit hydrograph (it lasts 2 X4 steps), X5 exchange threshold (a
+        fraction of X3): the exchange is X2 (R / X3 - X5).
+    P, E: rainfall and PE per step (negative, NaN or infinite: missing).
+    start: two fill fractions (default 0.6, 0.7) or a state of 993 values.
+
+    Returns (Q, S, R, F, Pr, state): flow, production and routing store
+    levels, the exchange each step actually made (over the routing store
+    and the direct flow, > 0 a gain), effective rainfall, and the state at
+    the end (a continued run equals the unsplit run to the bit).
+    """
+    return _orvalis.state_run("GR5J", step, X, P, E, start)
+
+
+def GR6J(step, X, P, E, start=None):
+    """GR6J (Pushpalatha et al. 2011), daily or sub-daily.
+
+    step, P, E and X1..X5: as for GR5J, with GR4J's two unit hydrographs;
+    X6 the exponential store's parameter (mm): 40 % of the first unit
+    hydrograph's outflow goes to that store, which releases
+    X6 log(1 + exp(Exp / X6)) and starts at level 0.
+    start: two fill fractions (default 0.6, 0.7) or a state of 1489 values.
+
+    Returns (Q, S, R, Exp, F, Pr, state): as GR5J, with the exponential
+    store's level (it may be negative); F counts the exchange on the
+    exponential store too.
+    """
+    return _orvalis.state_run("GR6J", step, X, P, E, start)
+
+
+def GR1A(step, X, P, E, start=None):
+    """GR1A (Mouelhi et al. 2006), annual.
+
+    step: hours of a year, 8760 to 8784.
+    X: the one parameter X (a sequence of one value).
+    P, E: annual rainfall and PE (missing as for GR4J).
+    start: a state of 3 values (default: no year before; the first year
+        takes its own rainfall as the year before's).
+
+    Returns (Q, state): Q_k = P_k (1 - 1 / sqrt(1 + ((0.7 P_k +
+    0.3 P_{k-1}) / (X E_k))^2)) and the state at the end.
+    """
+    return _orvalis.state_run("GR1A", step, X, P, E, start)
 
 
 def PEOUDIN(lat, T, start=None):
@@ -410,7 +464,7 @@ def calibrate_file(path, model="gr4j", criterion="nse", transform="none", warmup
     """'orvalis calibrate MODEL FILE' for one file: its JSON line.
 
     path: CSV 'date,rainfall,PE,observed' (see 'orvalis calibrate --help').
-    model: gr4j or gr2m. criterion: nse, kge, kge2 or rmse; transform:
+    model: gr4j, gr2m, gr5j, gr6j or gr1a. criterion: nse, kge, kge2 or rmse; transform:
     none, sqrt, log or inv (criterion and transform in any case). warmup
     'FIRST:LAST' or 'none' ('' for one year); period 'FIRST:LAST' ('' for
     every row after the warm-up), dates as in the file.

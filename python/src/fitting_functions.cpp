@@ -149,6 +149,7 @@ py::tuple calibrate(py::handle model_value, py::handle step_value, py::handle P_
     problem.upper = call.input(12).given ? call.values(12) : nullptr;
     problem.seed = plan.seed;
     problem.max_runs = plan.max_runs;
+    check(nothing_to_fit_refusal(call.description(), problem, 0));
 
     double* Q = nullptr;
     py::array Q_array = call.series(static_cast<std::size_t>(n), &Q);
@@ -172,8 +173,9 @@ py::tuple calibrate(py::handle model_value, py::handle step_value, py::handle P_
 py::tuple state_run(const char* function, py::handle step_value, py::handle X_value, py::handle P_value,
                     py::handle E_value, py::handle start_value)
 {
-    const std::string name = function;
-    const FunctionDescription& f = name == "GR2MSTATE" ? GR2MSTATE_function : GR4JSTATE_function;
+    const FunctionDescription* named = state_function_named(function);
+    if (named == nullptr) throw std::invalid_argument(std::string("no state function ") + function);
+    const FunctionDescription& f = *named;
     const Call call(f, {step_value, X_value, P_value, E_value, start_value});
     const FittingCall plan = call.plan();
     const Model& model = *plan.model;
@@ -190,22 +192,21 @@ py::tuple state_run(const char* function, py::handle step_value, py::handle X_va
     // A run of no step checks the time step, the parameters and the state
     // (on a copy) before any result is created.
     std::vector<double> probe = state;
-    int status = model.run(0, plan.step, X, nullptr, nullptr, probe.data(), nullptr, nullptr, nullptr, nullptr,
-                           nullptr);
-    py::tuple out(6);
+    double* series[kMaxColumns] = {};
+    int status = model.run(0, plan.step, X, nullptr, nullptr, probe.data(), series);
+    const std::size_t columns = static_cast<std::size_t>(model.columns);
+    py::tuple out(columns + 1);
     if (status == ORVALIS_OK) {
         const std::size_t n = static_cast<std::size_t>(plan.steps);
-        double* series[5];
-        for (int r = 0; r < 5; ++r) out[static_cast<std::size_t>(r)] = call.series(n, &series[r]);
+        for (std::size_t r = 0; r < columns; ++r) out[r] = call.series(n, &series[r]);
         const double* P = call.values(2);
         const double* E = call.values(3);
         py::gil_scoped_release release;
-        status = model.run(plan.steps, plan.step, X, P, E, state.data(), series[0], series[1], series[2],
-                           series[3], series[4]);
+        status = model.run(plan.steps, plan.step, X, P, E, state.data(), series);
     }
-    check(state_run_refusal(f, model, status));
+    check(state_run_refusal(f, model, status, plan.step, X, probe.data()));
     double* end_state = nullptr;
-    out[5] = new_array({length}, &end_state);
+    out[columns] = new_array({length}, &end_state);
     for (std::size_t i = 0; i < length; ++i) end_state[i] = state[i];
     return out;
 }

@@ -1,5 +1,6 @@
 // The extension module orvalis._orvalis. The package's Python files give
 // each function its signature and documentation and call these.
+#include "catalog/fitting_plan.h"
 #include "catalog/model_table.h"
 #include "io/error.h"
 #include "orvalis.h"
@@ -64,8 +65,9 @@ std::string calibrate_file(const std::string& path, const std::string& name, con
 }
 
 // The model table as the package reads it: per model its names, its
-// parameters (name, unit, search scale), default time step, run allowance
-// and state length.
+// parameters (name, unit, search scale), default time step, run allowance,
+// state length, fill fractions, the columns of its runs and its state
+// function.
 py::tuple model_table()
 {
     py::list models;
@@ -73,9 +75,12 @@ py::tuple model_table()
         py::list parameters;
         for (int p = 0; p < m.parameters; ++p)
             parameters.append(py::make_tuple(m.parameter[p].name, m.parameter[p].unit, m.parameter[p].search));
+        py::list columns;
+        for (int k = 0; k < m.columns; ++k) columns.append(m.column[k].name);
         py::dict entry("name"_a = m.name, "function"_a = m.function, "parameters"_a = py::tuple(parameters),
                        "default_step"_a = m.default_step, "default_runs"_a = orvalis::default_runs(m),
-                       "state_length"_a = m.state_length);
+                       "state_length"_a = m.state_length, "fills"_a = m.fills, "columns"_a = py::tuple(columns),
+                       "state_function"_a = orvalis::state_function(m).name);
         models.append(entry);
     }
     return py::tuple(models);
@@ -145,5 +150,8 @@ PYBIND11_MODULE(_orvalis, m)
     m.def("trace_on", [] { return orvalis_trace_mode() != ORVALIS_TRACE_OFF; });
     m.attr("GR4J_STATE_LENGTH") = ORVALIS_GR4J_STATE_LENGTH;
     m.attr("GR2M_STATE_LENGTH") = ORVALIS_GR2M_STATE_LENGTH;
+    m.attr("GR5J_STATE_LENGTH") = ORVALIS_GR5J_STATE_LENGTH;
+    m.attr("GR6J_STATE_LENGTH") = ORVALIS_GR6J_STATE_LENGTH;
+    m.attr("GR1A_STATE_LENGTH") = ORVALIS_GR1A_STATE_LENGTH;
     m.attr("SNOW_MAX_LAYERS") = ORVALIS_SNOW_MAX_LAYERS;
 }

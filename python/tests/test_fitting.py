@@ -27,7 +27,7 @@ class Problem(ctypes.Structure):
 
 
 class Result(ctypes.Structure):
-    _fields_ = [("params", ctypes.c_double * 4), ("score", Score), ("runs", ctypes.c_int),
+    _fields_ = [("params", ctypes.c_double * 6), ("score", Score), ("runs", ctypes.c_int),
                 ("status", ctypes.c_int)]
 
 
@@ -123,7 +123,7 @@ def test_calibrate_equals_orvalis_calibrate(routines, catchment, options, codes)
     P, E, Q = catchment
     X, value, runs, Qsim = orvalis.CALIBRATE("GR4J", 24, P, E, Q, **options)
     expected = c_calibrate(routines, P, E, Q, codes.pop("warmup", 365), **codes)
-    assert_bits(X, list(expected.params))
+    assert_bits(X, list(expected.params)[:4])
     assert_bits(value, expected.score.value)
     assert runs == expected.runs
     assert_bits(Qsim, orvalis.GR4J(24, X, P, E, options.get("fill"))[0])
@@ -148,7 +148,7 @@ def test_shared_catchment_calibration_and_criteria(routines, shared_daily):
     P, E, Q = shared_daily
     X, value, runs, Qsim = orvalis.CALIBRATE("GR4J", 24, P, E, Q, criterion="KGE2", transform="sqrt")
     expected = c_calibrate(routines, P, E, Q, 365, criterion=2, transform=1)
-    assert_bits(X, list(expected.params))
+    assert_bits(X, list(expected.params)[:4])
     assert_bits(value, expected.score.value)
     assert value > 0.6
     values, _, _ = orvalis.CRITERIA(Qsim, Q, "KGE2", "sqrt", 365)
@@ -194,8 +194,8 @@ def test_state_runs_continue_to_the_bit(routines, catchment, function, model, X,
      'CRITERIA: Wrong value for input argument #4: Must be in the set {"none", "sqrt", "log", "inv"}.'),
     (lambda: orvalis.CRITERIA([1.0, 2.0], [1.0, 2.0], None, None, 3), ValueError,
      "CRITERIA: Wrong value for input argument #5: An integer from 0 to 2 expected."),
-    (lambda: orvalis.CALIBRATE("GR5J", 24, np.ones(400), np.ones(400), np.ones(400)), ValueError,
-     'CALIBRATE: Wrong value for input argument #1: Must be in the set {"GR4J", "GR2M"}.'),
+    (lambda: orvalis.CALIBRATE("GR7J", 24, np.ones(400), np.ones(400), np.ones(400)), ValueError,
+     'CALIBRATE: Wrong value for input argument #1: Must be in the set {"GR4J", "GR2M", "GR5J", "GR6J", "GR1A"}.'),
     (lambda: orvalis.CALIBRATE("GR4J", 5, np.ones(400), np.ones(400), np.ones(400)), ValueError,
      "CALIBRATE: Wrong value for input argument #2: A positive number of hours expected, dividing the day "
      "when below 24."),
@@ -208,7 +208,7 @@ def test_state_runs_continue_to_the_bit(routines, catchment, function, model, X,
      ValueError, "CALIBRATE: Wrong value for input argument #9: Fill fractions that are numbers expected."),
     (lambda: orvalis.CALIBRATE("GR2M", 720, np.ones(30), np.ones(30), np.ones(30), 5, lower=[1, 2, 3, 4]),
      ValueError, "CALIBRATE: Wrong size for input argument #12: A vector of 2 elements expected."),
-    (lambda: orvalis.CALIBRATE("GR2M", 720, np.ones(30), np.ones(30), np.ones(30), 5, upper=[5, 0.01]),
+    (lambda: orvalis.CALIBRATE("GR2M", 720, np.ones(30), np.ones(30), np.arange(30.0), 5, upper=[5, 0.01]),
      ValueError, "CALIBRATE: Wrong value for input arguments #12 and #13: Finite bounds expected, each lower "
      "bound at most its upper bound."),
     (lambda: orvalis.CALIBRATE(4, 24, np.ones(30), np.ones(30), np.ones(30)), TypeError,
@@ -217,6 +217,16 @@ def test_state_runs_continue_to_the_bit(routines, catchment, function, model, X,
      "GR4JSTATE: Wrong size for input argument #5: A vector of 2 or 1488 elements expected."),
     (lambda: orvalis.GR4JSTATE(24, [350, 0, 90, 1.7], [1.0], [1.0], -np.ones(1488)), ValueError,
      "GR4JSTATE: Wrong value for input argument #5: A state within the domain of its layout expected."),
+    (lambda: orvalis.GR4JSTATE(24, [350, 0, 90, 1.7], [1.0], [1.0], np.r_[-1.0, np.zeros(1487)]), ValueError,
+     "GR4JSTATE: Wrong value for input argument #5: A state within the domain of its layout expected: entry 1, "
+     "the production store level S, is -1: a level of 0 or more expected."),
+    (lambda: orvalis.GR4JSTATE(24, [350, 0, 90, 1.7], [1.0], [1.0], np.r_[400.0, np.zeros(1487)]), ValueError,
+     "GR4JSTATE: Wrong value for input argument #5: A state within the domain of its layout expected: entry 1, "
+     "the production store level S, 400, exceeds X1 = 350, the capacity of the store (a state saved with a "
+     "larger X1?)."),
+    (lambda: orvalis.GR2MSTATE(720, [350, 1], [1.0], [1.0], [10.0, 70.0, 0.0]), ValueError,
+     "GR2MSTATE: Wrong value for input argument #5: A state within the domain of its layout expected: entry 2, "
+     "the routing store level R, 70, exceeds the capacity of the store, 60."),
     (lambda: orvalis.GR2MSTATE(24, [350, np.inf], [1.0], [1.0]), ValueError,
      "GR2MSTATE: Wrong value for input argument #2: Finite values expected."),
     (lambda: orvalis.GR2MSTATE(-1, [350, 1], [1.0], [1.0]), ValueError,
@@ -225,4 +235,27 @@ def test_state_runs_continue_to_the_bit(routines, catchment, function, model, X,
 def test_fitting_refusals(call, error, message):
     with pytest.raises(error) as caught:
         call()
+    assert str(caught.value) == message
+
+
+NOTHING = "CALIBRATE: Wrong value for input argument #"
+PERIOD = "the period of steps 366 to 400"
+
+
+@pytest.mark.parametrize("change, options, message", [
+    (lambda P, Q: (P, Q * np.nan), {}, NOTHING + "5: " + PERIOD + " holds 0 observed flows; calibration needs 2 or more."),
+    (lambda P, Q: (P, Q), {"warmup": 399},
+     NOTHING + "5: the period of steps 400 to 400 holds 1 observed flow; calibration needs 2 or more."),
+    (lambda P, Q: (P, 0 * Q + 2), {}, NOTHING + "5: every observed flow of " + PERIOD
+     + " is 2: flows without variance leave no criterion to calibrate on."),
+    (lambda P, Q: (P, Q * 1e300), {}, NOTHING + "5: the observed flows of " + PERIOD
+     + " or their squares are beyond the range of doubles: give the flows in other units."),
+    (lambda P, Q: (P * np.nan, Q), {}, NOTHING + "3: the run of steps 1 to 400 holds no rainfall (every value is "
+     "missing or 0): nothing for the model to fit."),
+])
+def test_calibrate_refuses_data_that_leave_nothing_to_fit(catchment, change, options, message):
+    P, E, Q = catchment
+    P, Q = change(P[:400].copy(), Q[:400].copy())
+    with pytest.raises(ValueError) as caught:
+        orvalis.CALIBRATE("GR4J", 24, P, E[:400], Q, **options)
     assert str(caught.value) == message

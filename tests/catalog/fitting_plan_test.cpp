@@ -190,8 +190,9 @@ TEST(FittingPlan, CalibrateRefusals)
     expect_refusals(orvalis::CALIBRATE_function, toolbox, {
         {"no model name", [](Inputs& i) { i.texts(0, {}); }, 1,
          "CALIBRATE: Wrong size for input argument #1: A single string expected."},
-        {"an unknown model", [](Inputs& i) { i.text(0, "GR6J"); }, 1,
-         "CALIBRATE: Wrong value for input argument #1: Must be in the set {\"GR4J\", \"GR2M\"}."},
+        {"an unknown model", [](Inputs& i) { i.text(0, "GR7J"); }, 1,
+         "CALIBRATE: Wrong value for input argument #1: Must be in the set {\"GR4J\", \"GR2M\", \"GR5J\", "
+         "\"GR6J\", \"GR1A\"}."},
         {"an empty rainfall series", [](Inputs& i) { i.vector(2, {}).vector(3, {}).vector(4, {}); }, 3,
          "CALIBRATE: Wrong size for input argument #3: A non-empty vector expected."},
         {"observed flows of another length", [](Inputs& i) { i.vector(4, series(399, 1.0)); }, 5,
@@ -214,24 +215,30 @@ TEST(FittingPlan, CalibrateRefusals)
          "CALIBRATE: Wrong value for input argument #9: Fill fractions that are numbers expected."},
     });
     const auto search = [] { return calibrate_call(13); };
-    expect_refusals(orvalis::CALIBRATE_search_function, search, {
-        {"a negative seed", [](Inputs& i) { i.scalar(9, -1.0); }, 10,
-         "CALIBRATE: Wrong value for input argument #10: A whole number from 0 below 2^64 expected."},
-        {"a seed of 2^64", [](Inputs& i) { i.scalar(9, 18446744073709551616.0); }, 10,
-         "CALIBRATE: Wrong value for input argument #10: A whole number from 0 below 2^64 expected."},
-        {"a fraction of a run", [](Inputs& i) { i.scalar(10, 1.5); }, 11,
-         "CALIBRATE: Wrong value for input argument #11: An integer from 0 to 2147483647 expected."},
-        {"bounds of another model", [](Inputs& i) { i.vector(11, {1.0, 2.0}); }, 12,
-         "CALIBRATE: Wrong size for input argument #12: A vector of 4 elements expected."},
-        {"bounds of GR2M", [](Inputs& i) { i.text(0, "GR2M").scalar(1, 720.0).vector(12, series(4, 1.0)); }, 13,
-         "CALIBRATE: Wrong size for input argument #13: A vector of 2 elements expected."},
-        // The bounds are sized by the model: checked after its name, before
-        // the other values.
-        {"an unknown model and bad bounds", [](Inputs& i) { i.text(0, "GR6J").vector(11, {1.0}); }, 1,
-         "CALIBRATE: Wrong value for input argument #1: Must be in the set {\"GR4J\", \"GR2M\"}."},
-        {"a bad step and bad bounds", [](Inputs& i) { i.scalar(1, -1.0).vector(11, {1.0}); }, 12,
-         "CALIBRATE: Wrong size for input argument #12: A vector of 4 elements expected."},
-    });
+    expect_refusals(
+        orvalis::CALIBRATE_search_function, search,
+        {
+            {"a negative seed", [](Inputs& i) { i.scalar(9, -1.0); }, 10,
+             "CALIBRATE: Wrong value for input argument #10: A whole number from 0 below 2^64 expected."},
+            {"a seed of 2^64", [](Inputs& i) { i.scalar(9, 18446744073709551616.0); }, 10,
+             "CALIBRATE: Wrong value for input argument #10: A whole number from 0 below 2^64 expected."},
+            {"a fraction of a run", [](Inputs& i) { i.scalar(10, 1.5); }, 11,
+             "CALIBRATE: Wrong value for input argument #11: An integer from 0 to 2147483647 expected."},
+            {"bounds of another model",
+             [](Inputs& i) {
+                 i.vector(11, {1.0, 2.0});
+             },
+             12, "CALIBRATE: Wrong size for input argument #12: A vector of 4 elements expected."},
+            {"bounds of GR2M", [](Inputs& i) { i.text(0, "GR2M").scalar(1, 720.0).vector(12, series(4, 1.0)); }, 13,
+             "CALIBRATE: Wrong size for input argument #13: A vector of 2 elements expected."},
+            // The bounds are sized by the model: checked after its name, before
+            // the other values.
+            {"an unknown model and bad bounds", [](Inputs& i) { i.text(0, "GR7J").vector(11, {1.0}); }, 1,
+             "CALIBRATE: Wrong value for input argument #1: Must be in the set {\"GR4J\", \"GR2M\", \"GR5J\", "
+             "\"GR6J\", \"GR1A\"}."},
+            {"a bad step and bad bounds", [](Inputs& i) { i.scalar(1, -1.0).vector(11, {1.0}); }, 12,
+             "CALIBRATE: Wrong size for input argument #12: A vector of 4 elements expected."},
+        });
 }
 
 TEST(FittingPlan, StateRunRefusals)

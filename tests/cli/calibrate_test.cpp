@@ -332,17 +332,69 @@ TEST_F(CliTest, BadFittingInputGivesOneLineNamingTheFileStatusTwoAndNoOutput)
         EXPECT_FALSE(fs::exists(dir / "out.json"));
     }
     // Option values refused by the option parser: one line, status 2.
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"calibrate", "gr5j", "good.csv"}, {"calibrate", "gr4j", "good.csv", "--criterion", "bias"},
-          {"calibrate", "gr4j", "good.csv", "--transform", "cube"}, {"calibrate", "gr4j", "good.csv", "--threads", "-1"},
-          {"calibrate", "gr4j", "good.csv", "--seed", "-1"},
-          {"calibrate", "gr4j", "good.csv", "--max-runs", "0"}, {"calibrate", "gr4j"},
-          {"evaluate", "gr4j", "good.csv"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"calibrate", "gr7j", "good.csv"},
+                                                 {"calibrate", "gr4j", "good.csv", "--criterion", "bias"},
+                                                 {"calibrate", "gr4j", "good.csv", "--transform", "cube"},
+                                                 {"calibrate", "gr4j", "good.csv", "--threads", "-1"},
+                                                 {"calibrate", "gr4j", "good.csv", "--seed", "-1"},
+                                                 {"calibrate", "gr4j", "good.csv", "--max-runs", "0"},
+                                                 {"calibrate", "gr4j"},
+                                                 {"evaluate", "gr4j", "good.csv"}}) {
         const Outcome o = orvalis(args);
         EXPECT_EQ(o.status, 2) << args[1];
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
     }
+}
+
+// Data that leave nothing to fit are refused, each in its own words, as
+// every surface refuses them (the rule is the catalog's).
+TEST_F(CliTest, CalibrationRefusesDataThatLeaveNothingToFit)
+{
+    const Series s = example_series(400);
+    const auto with = [&s](auto change) {
+        Series t = s;
+        for (std::size_t i = 0; i < t.Q.size(); ++i)
+            change(t, i);
+        return t;
+    };
+    const std::string period = "the period 2002-01-01:2002-02-04";
+    const struct {
+        const char* label;
+        Series series;
+        std::vector<std::string> options;
+        std::string message;
+    } cases[] = {
+        {"every flow missing", with([](Series& t, std::size_t i) { t.Q[i] = kNaN; }), {},
+         period + " holds 0 observed flows; calibration needs 2 or more"},
+        {"a warm-up to the last row but one", s, {"--warmup", "2001-01-01:2002-02-03"},
+         "the period 2002-02-04:2002-02-04 holds 1 observed flow; calibration needs 2 or more"},
+        {"constant flows", with([](Series& t, std::size_t i) { t.Q[i] = 1.5; }), {},
+         "every observed flow of " + period + " is 1.5: flows without variance leave no criterion to calibrate on"},
+        {"flows whose squares overflow", with([](Series& t, std::size_t i) { t.Q[i] *= 1e300; }), {},
+         "the observed flows of " + period + " or their squares are beyond the range of doubles: give the flows in "
+                                             "other units"},
+        {"no rainfall at all", with([](Series& t, std::size_t i) { t.P[i] = i % 2 ? -1.0 : 0.0; }), {},
+         "the run 2001-01-01:2002-02-04 holds no rainfall (every value is missing or 0): nothing for the model to "
+         "fit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        write_file(dir / "in.csv", csv(c.series));
+        std::vector<std::string> args = {"calibrate", "gr4j", "in.csv"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Outcome o = orvalis(args);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "orvalis calibrate: in.csv: " + c.message + "\n");
+    }
+    // On log flows the transform is named; a criterion on flows that vary
+    // is calibrated.
+    write_file(dir / "in.csv", csv(with([](Series& t, std::size_t i) { t.Q[i] = 1e300 / (1.0 + i % 3); })));
+    const Outcome log = orvalis({"calibrate", "gr4j", "--transform", "log", "in.csv"});
+    EXPECT_EQ(log.status, 0) << log.err;
+    const Outcome raw = orvalis({"calibrate", "gr4j", "--transform", "sqrt", "--criterion", "kge", "in.csv"});
+    EXPECT_EQ(raw.status, 0) << raw.err;
 }
 
 TEST_F(CliTest, FittingHelpGivesTheFormatsDefaultsAndAnExample)

@@ -37,14 +37,37 @@ std::string lower(std::string s)
 
 const std::vector<double>& params_of(const orvalis::Model& m)
 {
-    static const std::vector<double> gr4j = {320, -0.8, 75, 2.1}, gr2m = {380, 0.85};
-    return m.code == ORVALIS_MODEL_GR4J ? gr4j : gr2m;
+    static const std::vector<double> gr4j = {320, -0.8, 75, 2.1}, gr2m = {380, 0.85}, gr5j = {320, -0.8, 75, 2.1, 0.4},
+                                     gr6j = {320, -0.8, 75, 2.1, 0.4, 8.0}, gr1a = {0.7};
+    switch (m.code) {
+    case ORVALIS_MODEL_GR2M: return gr2m;
+    case ORVALIS_MODEL_GR5J: return gr5j;
+    case ORVALIS_MODEL_GR6J: return gr6j;
+    case ORVALIS_MODEL_GR1A: return gr1a;
+    }
+    return gr4j;
 }
 
 // A series the model runs on at its default step, with observed flows.
 Series series_of(const orvalis::Model& m)
 {
-    return m.code == ORVALIS_MODEL_GR4J ? example_series(730) : monthly_series();
+    if (m.code == ORVALIS_MODEL_GR2M)
+        return monthly_series();
+    if (m.code == ORVALIS_MODEL_GR1A)
+        return annual_series();
+    return example_series(730);
+}
+
+int state_length_of(int code)
+{
+    switch (code) {
+    case ORVALIS_MODEL_GR4J: return ORVALIS_GR4J_STATE_LENGTH;
+    case ORVALIS_MODEL_GR2M: return ORVALIS_GR2M_STATE_LENGTH;
+    case ORVALIS_MODEL_GR5J: return ORVALIS_GR5J_STATE_LENGTH;
+    case ORVALIS_MODEL_GR6J: return ORVALIS_GR6J_STATE_LENGTH;
+    case ORVALIS_MODEL_GR1A: return ORVALIS_GR1A_STATE_LENGTH;
+    }
+    return -1;
 }
 
 std::string fill_text()
@@ -54,7 +77,7 @@ std::string fill_text()
 
 TEST(ModelTable, EachModelIsTheCoreModelOfItsCode)
 {
-    ASSERT_EQ(std::size(orvalis::kModels), 2u);
+    ASSERT_EQ(std::size(orvalis::kModels), 5u);
     for (const orvalis::Model& m : orvalis::kModels) {
         SCOPED_TRACE(m.name);
         EXPECT_EQ(orvalis::model_named(m.name), &m);
@@ -66,31 +89,43 @@ TEST(ModelTable, EachModelIsTheCoreModelOfItsCode)
         for (int p = 0; p < m.parameters; ++p)
             names += (p ? "," : "") + std::string(m.parameter[p].name);
         EXPECT_EQ(names, m.param_names);
-        EXPECT_EQ(m.state_length, m.code == ORVALIS_MODEL_GR4J ? ORVALIS_GR4J_STATE_LENGTH : ORVALIS_GR2M_STATE_LENGTH);
+        EXPECT_EQ(orvalis::model_of_code(m.code), &m);
+        EXPECT_EQ(m.state_length, state_length_of(m.code));
+        // The state file's fields cover the state.
+        int fields = 0;
+        for (int k = 0; k < m.state_fields; ++k)
+            fields += m.state_field[k].count;
+        EXPECT_EQ(fields, m.state_length);
+        EXPECT_STREQ(m.column[0].name, "flow");
         std::vector<double> lower_bounds, upper_bounds;
         orvalis::default_bounds(m, m.default_step, lower_bounds, upper_bounds);
         EXPECT_EQ(lower_bounds.size(), static_cast<std::size_t>(m.parameters));
         EXPECT_EQ(upper_bounds.size(), static_cast<std::size_t>(m.parameters));
     }
-    for (const char* name : {"", "gr4", "gr4jx", "GR2M ", "gr6j"})
+    for (const char* name : {"", "gr4", "gr4jx", "GR2M ", "gr7j", "gr1"})
         EXPECT_EQ(orvalis::model_named(name), nullptr) << "'" << name << "'";
 }
 
 TEST(ModelTable, TheStepRuleIsTheRunsRule)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    // GR5J and GR6J take GR4J's steps.
     const struct {
         double step;
-        bool gr4j, gr2m;
+        bool gr4j, gr2m, gr1a;
     } cases[] = {
-        {nan, false, true}, {-24.0, false, false}, {0.0, false, false}, {1.0 / 60.0, true, true},
-        {0.25, true, true}, {5.0, false, true},    {6.0, true, true},   {7.0, false, true},
-        {24.0, true, true}, {36.5, true, true},    {720.0, true, true},
+        {nan, false, true, false},       {-24.0, false, false, false}, {0.0, false, false, false},
+        {1.0 / 60.0, true, true, false}, {0.25, true, true, false},    {5.0, false, true, false},
+        {6.0, true, true, false},        {7.0, false, true, false},    {24.0, true, true, false},
+        {36.5, true, true, false},       {720.0, true, true, false},   {8759.0, true, true, false},
+        {8760.0, true, true, true},      {8784.0, true, true, true},   {8785.0, true, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
         for (const orvalis::Model& m : orvalis::kModels) {
-            const bool expected = m.code == ORVALIS_MODEL_GR4J ? c.gr4j : c.gr2m;
+            const bool expected = m.code == ORVALIS_MODEL_GR2M   ? c.gr2m
+                                  : m.code == ORVALIS_MODEL_GR1A ? c.gr1a
+                                                                 : c.gr4j;
             EXPECT_EQ(orvalis::accepts_step(m, c.step), expected) << m.name;
             // One step of the model's run refuses exactly the steps the
             // table refuses.
@@ -98,8 +133,8 @@ TEST(ModelTable, TheStepRuleIsTheRunsRule)
             ASSERT_EQ(m.initial_state(params_of(m).data(), orvalis::kDefaultFill, state.data()), ORVALIS_OK);
             const double P = 3.0, E = 1.0;
             double Q = 0.0;
-            const int status =
-                m.run(1, c.step, params_of(m).data(), &P, &E, state.data(), &Q, nullptr, nullptr, nullptr, nullptr);
+            double* const series[orvalis::kMaxColumns] = {&Q};
+            const int status = m.run(1, c.step, params_of(m).data(), &P, &E, state.data(), series);
             EXPECT_EQ(status != ORVALIS_E_STEP, expected) << m.name;
         }
     }
@@ -198,11 +233,50 @@ TEST_F(CliTest, TheCommandLineOffersEveryModelWithTheTablesDefaults)
         // the state file has the model's name and state length.
         const Outcome run = orvalis({m.name, "--params", params, "forcing.csv", "--state-out", "state.json"});
         ASSERT_EQ(run.status, 0) << run.err;
-        const Outcome explicit_run =
-            orvalis({m.name, "--params", params, "forcing.csv", "--step", step, "--fill", fill_text()});
+        std::vector<std::string> explicit_args = {m.name, "--params", params, "forcing.csv", "--step", step};
+        if (m.fills > 0) {
+            explicit_args.push_back("--fill");
+            explicit_args.push_back(fill_text());
+        }
+        const Outcome explicit_run = orvalis(explicit_args);
         EXPECT_EQ(run.out, explicit_run.out);
-        const nlohmann::json state = nlohmann::json::parse(read_file(dir / "state.json"));
+        // Every column of the run, and the state, are the model's routine's
+        // to the bit, under the table's column names.
+        const Table table = parse_output(run.out);
+        std::vector<std::string> header = {"date"};
+        for (int k = 0; k < m.columns; ++k)
+            header.emplace_back(m.column[k].name);
+        EXPECT_EQ(table.header, header);
+        const std::size_t n = s.P.size();
+        std::vector<double> routine_state(static_cast<std::size_t>(m.state_length));
+        ASSERT_EQ(m.initial_state(params_of(m).data(), orvalis::kDefaultFill, routine_state.data()), ORVALIS_OK);
+        std::vector<std::vector<double>> columns(static_cast<std::size_t>(m.columns), std::vector<double>(n));
+        double* series[orvalis::kMaxColumns] = {};
+        for (int k = 0; k < m.columns; ++k)
+            series[k] = columns[static_cast<std::size_t>(k)].data();
+        ASSERT_EQ(m.run(static_cast<int>(n), m.default_step, params_of(m).data(), s.P.data(), s.E.data(),
+                        routine_state.data(), series),
+                  ORVALIS_OK);
+        ASSERT_EQ(table.rows.size(), n);
+        for (std::size_t t = 0; t < n; ++t)
+            for (std::size_t k = 0; k < columns.size(); ++k)
+                ASSERT_EQ(bits(table.rows[t][k]), bits(columns[k][t])) << "row " << t << " " << m.column[k].name;
+
+        const nlohmann::ordered_json state = nlohmann::ordered_json::parse(read_file(dir / "state.json"));
         EXPECT_EQ(state.at("model"), m.name);
+        std::vector<double> written;
+        for (const auto& [key, value] : state.items()) {
+            if (key == "model")
+                continue;
+            if (value.is_array())
+                for (const auto& v : value)
+                    written.push_back(v.get<double>());
+            else
+                written.push_back(value.get<double>());
+        }
+        ASSERT_EQ(written.size(), routine_state.size());
+        for (std::size_t i = 0; i < written.size(); ++i)
+            EXPECT_EQ(bits(written[i]), bits(routine_state[i])) << i;
         std::size_t values = 0;
         for (const auto& [key, value] : state.items())
             values += key == "model" ? 0 : value.is_array() ? value.size() : 1;
@@ -246,8 +320,10 @@ TEST_F(CliTest, TheCommandLineOffersEveryModelWithTheTablesDefaults)
         }
 
         // Help: every subcommand taking a model names it and its defaults
-        // ("default 24 for gr4j, 720 for gr2m").
+        // ("default 24 for gr4j, 720 for gr2m"); the run subcommand offers
+        // --fill to models with stores to fill.
         const std::string defaults = step + " for " + m.name;
+        const std::string fill_words = m.fills > 0 ? "(default " + fill_text() + ")" : "(default " + step;
         const struct {
             const char* command;
             std::vector<std::string> words;
@@ -256,7 +332,7 @@ TEST_F(CliTest, TheCommandLineOffersEveryModelWithTheTablesDefaults)
             {"report", {m.name, defaults, "default " + fill_text()}},
             {"calibrate",
              {m.name, defaults, "default " + fill_text(), std::to_string(orvalis::default_runs(m)) + " for " + m.name}},
-            {m.name, {"(default " + step, "(default " + fill_text() + ")"}},
+            {m.name, {"(default " + step, fill_words}},
         };
         for (const auto& page : pages) {
             const Outcome o = orvalis({page.command, "--help"});
@@ -266,7 +342,7 @@ TEST_F(CliTest, TheCommandLineOffersEveryModelWithTheTablesDefaults)
         }
     }
     // Names the command line spells otherwise are refused.
-    for (const char* name : {"GR4J", "Gr2m", "gr6j"}) {
+    for (const char* name : {"GR4J", "Gr2m", "GR6J", "gr7j"}) {
         const Outcome o = orvalis({"calibrate", name, "observed.csv"});
         EXPECT_EQ(o.status, 2) << name;
         EXPECT_EQ(o.out, "");

@@ -176,7 +176,7 @@ TEST_F(CliTest, StateFileHoldsTheModelStateExactly)
             awkward[i] = values[i % 10] * (1.0 - static_cast<double>(i) * 1e-7);
     awkward[2] = 4;
     const std::vector<double> back =
-        orvalis::io::read_state({"s.json", orvalis::io::state_text("gr4j", awkward)}, "gr4j");
+        orvalis::io::read_state({"s.json", orvalis::io::state_text(orvalis::kGR4J, awkward)}, orvalis::kGR4J);
     ASSERT_EQ(back.size(), awkward.size());
     for (std::size_t i = 0; i < awkward.size(); ++i)
         ASSERT_EQ(bits(back[i]), bits(awkward[i])) << i << ": " << awkward[i];

@@ -26,11 +26,25 @@ std::vector<double> simulate(int model, double step, const double* params, const
         orvalis_gr4j_initial_state(params, fill, state.data());
         orvalis_gr4j_run(n, step, params, c.P.data(), c.E.data(), state.data(), Q.data(), nullptr, nullptr,
                          nullptr, nullptr);
-    } else {
+    } else if (model == ORVALIS_MODEL_GR2M) {
         double state[ORVALIS_GR2M_STATE_LENGTH];
         orvalis_gr2m_initial_state(params, fill, state);
         orvalis_gr2m_run(n, step, params, c.P.data(), c.E.data(), state, Q.data(), nullptr, nullptr, nullptr,
                          nullptr);
+    } else if (model == ORVALIS_MODEL_GR5J) {
+        std::vector<double> state(ORVALIS_GR5J_STATE_LENGTH);
+        orvalis_gr5j_initial_state(params, fill, state.data());
+        orvalis_gr5j_run(n, step, params, c.P.data(), c.E.data(), state.data(), Q.data(), nullptr, nullptr, nullptr,
+                         nullptr);
+    } else if (model == ORVALIS_MODEL_GR6J) {
+        std::vector<double> state(ORVALIS_GR6J_STATE_LENGTH);
+        orvalis_gr6j_initial_state(params, fill, state.data());
+        orvalis_gr6j_run(n, step, params, c.P.data(), c.E.data(), state.data(), Q.data(), nullptr, nullptr, nullptr,
+                         nullptr, nullptr);
+    } else {
+        double state[ORVALIS_GR1A_STATE_LENGTH];
+        orvalis_gr1a_initial_state(params, fill, state);
+        orvalis_gr1a_run(n, step, params, c.P.data(), c.E.data(), state, Q.data());
     }
     return Q;
 }
@@ -85,6 +99,8 @@ TEST(Calibration, RecoversTheParametersThatMadeTheFlows)
         {ORVALIS_MODEL_GR4J, 24.0, {500.0, -2.0, 60.0, 3.1}, 2200, 365, ORVALIS_NSE, ORVALIS_TRANSFORM_SQRT},
         {ORVALIS_MODEL_GR2M, 720.0, {400.0, 0.8}, 240, 12, ORVALIS_NSE, ORVALIS_TRANSFORM_NONE},
         {ORVALIS_MODEL_GR2M, 720.0, {1500.0, 1.3}, 240, 12, ORVALIS_NSE, ORVALIS_TRANSFORM_SQRT},
+        {ORVALIS_MODEL_GR5J, 24.0, {350.0, -0.8, 90.0, 1.7, 0.3}, 2200, 365, ORVALIS_NSE, ORVALIS_TRANSFORM_NONE},
+        {ORVALIS_MODEL_GR6J, 24.0, {350.0, 0.6, 90.0, 2.3, 0.5, 12.0}, 2200, 365, ORVALIS_NSE, ORVALIS_TRANSFORM_NONE},
     };
     for (const Case& k : cases) {
         Catchment c = fitting_data::synthetic(k.n, 24.0, 99u);
@@ -98,7 +114,7 @@ TEST(Calibration, RecoversTheParametersThatMadeTheFlows)
                 << "model " << k.model << " parameter " << p + 1;
         if (k.criterion == ORVALIS_RMSE) EXPECT_LT(r.score.value, 1e-3);
         else EXPECT_GT(r.score.value, 1.0 - 1e-5);
-        EXPECT_LE(r.runs, k.model == ORVALIS_MODEL_GR4J ? 500 : 100);
+        EXPECT_LE(r.runs, orvalis_default_runs(k.model));
         EXPECT_GT(r.runs, 20);
     }
 }
@@ -126,6 +142,117 @@ TEST(Calibration, ReachesTheBestOfAThoroughMultiStartSearchOnObservedFlows)
         }
         EXPECT_GE(r.score.value, best - 1e-4) << orvalis_criterion_name(criterion);
         EXPECT_LE(r.score.value, best + 1e-4) << orvalis_criterion_name(criterion);
+    }
+}
+
+// The annual totals of calendar years of a daily series that starts on
+// 1 January of first_year.
+Catchment annual_totals(const Catchment& daily, int first_year)
+{
+    Catchment years;
+    std::size_t day = 0;
+    for (int year = first_year;; ++year) {
+        const std::size_t days = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 366 : 365;
+        if (day + days > daily.P.size()) break;
+        double P = 0.0, E = 0.0, Q = 0.0;
+        for (std::size_t t = day; t < day + days; ++t) {
+            P += daily.P[t];
+            E += daily.E[t];
+            Q += daily.Q[t]; // a year with a missing day is missing (NaN)
+        }
+        years.P.push_back(P);
+        years.E.push_back(E);
+        years.Q.push_back(Q);
+        day += days;
+    }
+    return years;
+}
+
+// 1989 (from day 1827 of the record, which starts on 1 January 1984) the
+// warm-up, 1990 to 1999 evaluated; empty when the record is not there.
+Catchment nineties()
+{
+    Catchment c = fitting_data::observed_daily();
+    if (c.P.empty()) return c;
+    const std::size_t first = 1827, n = 4017;
+    for (auto* v : {&c.P, &c.E, &c.Q}) v->assign(v->begin() + first, v->begin() + first + n);
+    return c;
+}
+
+// The best values of a thorough search of each problem: the best of twelve
+// seeds of the quasi-Newton search and four of the screening and simplex
+// search, each given 20000 runs (GR5J) or 30000 (GR6J), more than either
+// needs to stop by itself. The calibration is to come within 1e-4 of them,
+// or within the shortfall a case allows: GR6J's KGE holds three optima
+// (0.88524, 0.88718 and 0.88729), and the search from the default seed
+// stops in the lowest, whatever its screening.
+struct Best {
+    int criterion, transform;
+    double value;
+    double shortfall = 1e-4;
+};
+
+void reaches_the_best(int model, const Best (&best)[5])
+{
+    const Catchment c = nineties();
+    if (c.P.empty()) GTEST_SKIP() << "observed series not available";
+    for (const Best& b : best) {
+        const orvalis_calibration_result r = calibrate(problem(model, 24.0, c, 365, b.criterion, b.transform));
+        EXPECT_LE(r.runs, orvalis_default_runs(model));
+        // RMSE is minimised: its best is the least.
+        const double gap = b.criterion == ORVALIS_RMSE ? b.value - r.score.value : r.score.value - b.value;
+        EXPECT_GE(gap, -b.shortfall) << orvalis_criterion_name(b.criterion) << " transform " << b.transform << ": "
+                                     << r.score.value;
+        EXPECT_LE(gap, 1e-4) << orvalis_criterion_name(b.criterion) << " transform " << b.transform;
+    }
+}
+
+TEST(Calibration, GR5JReachesTheBestOfAThoroughSearchOnObservedFlows)
+{
+    reaches_the_best(ORVALIS_MODEL_GR5J, {{ORVALIS_NSE, ORVALIS_TRANSFORM_NONE, 0.8008592714},
+                                          {ORVALIS_KGE, ORVALIS_TRANSFORM_NONE, 0.8863310654},
+                                          {ORVALIS_KGE2, ORVALIS_TRANSFORM_NONE, 0.8864593827},
+                                          {ORVALIS_RMSE, ORVALIS_TRANSFORM_NONE, 0.7824327002},
+                                          {ORVALIS_NSE, ORVALIS_TRANSFORM_LOG, 0.8886263830}});
+}
+
+TEST(Calibration, GR6JReachesTheBestOfAThoroughSearchOnObservedFlows)
+{
+    reaches_the_best(ORVALIS_MODEL_GR6J, {{ORVALIS_NSE, ORVALIS_TRANSFORM_NONE, 0.7989039659},
+                                          {ORVALIS_KGE, ORVALIS_TRANSFORM_NONE, 0.8872928828, 2.5e-3},
+                                          {ORVALIS_KGE2, ORVALIS_TRANSFORM_NONE, 0.8873247469},
+                                          {ORVALIS_RMSE, ORVALIS_TRANSFORM_NONE, 0.7862645578},
+                                          {ORVALIS_NSE, ORVALIS_TRANSFORM_LOG, 0.8847169047}});
+}
+
+TEST(Calibration, GR1AReachesTheBestOfAScanOfItsParameterOnAnnualFlows)
+{
+    if (fitting_data::observed_daily().P.empty()) GTEST_SKIP() << "observed series not available";
+    // The annual totals of 1989 (warm-up) to 1999.
+    const Catchment years = annual_totals(fitting_data::observed_daily(), 1984);
+    Catchment span;
+    for (std::size_t y = 5; y < 16; ++y) {
+        span.P.push_back(years.P[y]);
+        span.E.push_back(years.E[y]);
+        span.Q.push_back(years.Q[y]);
+    }
+    double lower, upper;
+    ASSERT_EQ(orvalis_default_bounds(ORVALIS_MODEL_GR1A, 8760.0, &lower, &upper), 1);
+    for (int criterion : {ORVALIS_NSE, ORVALIS_KGE, ORVALIS_KGE2, ORVALIS_RMSE}) {
+        // The thorough search: a scan of the bounds on a log scale.
+        double scanned = criterion == ORVALIS_RMSE ? std::numeric_limits<double>::infinity()
+                                                   : -std::numeric_limits<double>::infinity();
+        for (int k = 0; k <= 20000; ++k) {
+            const double X = lower * std::pow(upper / lower, k / 20000.0);
+            std::vector<double> Q = simulate(ORVALIS_MODEL_GR1A, 8760.0, &X, span);
+            orvalis_score s;
+            ASSERT_EQ(orvalis_criterion(criterion, ORVALIS_TRANSFORM_NONE, 10, Q.data() + 1, span.Q.data() + 1, &s),
+                      ORVALIS_OK);
+            scanned = criterion == ORVALIS_RMSE ? std::fmin(scanned, s.value) : std::fmax(scanned, s.value);
+        }
+        const orvalis_calibration_result r = calibrate(problem(ORVALIS_MODEL_GR1A, 8760.0, span, 1, criterion));
+        EXPECT_LE(r.runs, orvalis_default_runs(ORVALIS_MODEL_GR1A));
+        EXPECT_NEAR(r.score.value, scanned, 1e-4) << orvalis_criterion_name(criterion);
     }
 }
 

@@ -13,6 +13,13 @@
 
 namespace {
 
+// GR4J's run from a state as the forecasts call a model.
+int gr4j_flows(const void*, int n, double step, const double* params, const double* P, const double* E, double* state,
+               double* Q)
+{
+    return orvalis_gr4j_run(n, step, params, P, E, state, Q, nullptr, nullptr, nullptr, nullptr);
+}
+
 // ---- Verification ---------------------------------------------------------
 
 TEST(EnsembleScore, MatchesWorkedValues)
@@ -191,7 +198,7 @@ orvalis_hindcast_problem hindcast_of(const Catchment& c, int first, int last, in
 {
     orvalis_hindcast_problem h{};
     orvalis_forecast_problem& f = h.forecast;
-    f.run = orvalis_gr4j_run;
+    f.run = gr4j_flows;
     f.state_length = ORVALIS_GR4J_STATE_LENGTH;
     f.params = kParams;
     f.step = 24.0;

@@ -158,7 +158,8 @@ std::uint64_t calibration_bits()
     orvalis_calibration_result r;
     EXPECT_EQ(orvalis_calibrate(&pb, work.data(), &r), ORVALIS_OK);
     Hash h;
-    for (double v : r.params) h.add(v);
+    // GR4J's four parameters (the entries past them, NaN, are not results).
+    for (int p = 0; p < orvalis_model_parameters(pb.model); ++p) h.add(r.params[p]);
     h.add(r.score.value);
     h.add(r.runs);
     return h.h;

@@ -83,6 +83,26 @@ inline Series monthly_series(int months = 48)
     return s;
 }
 
+// Thirty years of annual forcing (mm per year) and GR1A flows of X = 0.7,
+// perturbed, one flow missing.
+inline Series annual_series(int years = 30)
+{
+    Series s;
+    for (int y = 0; y < years; ++y) {
+        s.dates.push_back(std::to_string(1971 + y) + "-01-01");
+        s.P.push_back(900.0 + 250.0 * std::sin(y * 1.3) + 90.0 * std::sin(y * 0.4));
+        s.E.push_back(700.0 + 60.0 * std::cos(y * 0.9));
+    }
+    std::vector<double> state(ORVALIS_GR1A_STATE_LENGTH);
+    const double X = 0.7;
+    orvalis_gr1a_initial_state(&X, nullptr, state.data());
+    s.Q.resize(s.P.size());
+    orvalis_gr1a_run(years, 8760.0, &X, s.P.data(), s.E.data(), state.data(), s.Q.data());
+    for (int y = 0; y < years; ++y) s.Q[y] *= 1.0 + 0.1 * std::sin(2.1 * y);
+    s.Q[7] = kNaN;
+    return s;
+}
+
 // 'date,rainfall,PE,observed' (with_pe) or 'date,rainfall,observed'; a
 // missing flow is written missing (NA unless the caller's choice).
 inline std::string csv(const Series& s, bool with_pe = true, const std::string& missing = "NA")

@@ -29,6 +29,7 @@
 // bounds, seed 0 and the default number of runs, over every step after the
 // warm-up, as CALIBRATE does; a case whose warm-up is not given uses the
 // default of one year, round(8760 / step) steps.
+#include "catalog/fitting_plan.h"
 #include "catalog/model_table.h"
 #include "orvalis.h"
 #include "reference_table.h"
@@ -273,17 +274,68 @@ bool write_names(const std::string& path, const std::vector<const char*>& names)
     return ok;
 }
 
+// One run of each model of the table through its routine from the
+// default fill fractions, for the Scilab state functions to give the same
+// flows to the bit: model_run_params.txt one row per model (code, then the
+// parameters, 0 past the model's), model_runs.txt one row per step (code,
+// rainfall, PE, flow).
+bool write_model_runs(const std::string& dir)
+{
+    Table params(dir + "/model_run_params.txt", "code X1 X2 X3 X4 X5 X6");
+    Table runs(dir + "/model_runs.txt", "code P E Q");
+    const double X[] = {320.0, -0.8, 75.0, 2.1, 0.4, 8.0};
+    reference::Generator g{77};
+    for (const orvalis::Model& m : orvalis::kModels) {
+        std::vector<double> x(X, X + m.parameters);
+        int n = 400;
+        double scale = 1.0;
+        if (m.code == ORVALIS_MODEL_GR2M) {
+            x = {380.0, 0.85};
+            n = 48;
+            scale = 30.0;
+        } else if (m.code == ORVALIS_MODEL_GR1A) {
+            x = {0.7};
+            n = 30;
+            scale = 365.0;
+        }
+        std::vector<double> row = {static_cast<double>(m.code)};
+        row.insert(row.end(), x.begin(), x.end());
+        row.resize(1 + orvalis::kMaxParameters, 0.0);
+        params.row(row);
+        std::vector<double> P(n), E(n), Q(n);
+        for (int t = 0; t < n; ++t) {
+            P[t] = g.rain(9.0) * scale;
+            E[t] = (3.0 + 2.5 * std::sin(2.0 * 3.141592653589793 * (t - 80) / 365.25)) * scale;
+        }
+        if (m.code == ORVALIS_MODEL_GR1A)
+            for (double& p : P) p += 500.0; // every year has rainfall
+        std::vector<double> state(static_cast<std::size_t>(m.state_length));
+        double* series[orvalis::kMaxColumns] = {Q.data()};
+        if (m.initial_state(x.data(), orvalis::kDefaultFill, state.data()) != ORVALIS_OK
+            || m.run(n, m.default_step, x.data(), P.data(), E.data(), state.data(), series) != ORVALIS_OK) {
+            std::fprintf(stderr, "%s: the reference run failed\n", m.name);
+            return false;
+        }
+        for (int t = 0; t < n; ++t) runs.row({static_cast<double>(m.code), P[t], E[t], Q[t]});
+    }
+    const bool ok = params.close();
+    return runs.close() && ok;
+}
+
 // The catalog's model, criterion and transform tables, which every surface
 // reads, for the Scilab toolbox to check that it offers each entry.
 bool write_tables(const std::string& dir)
 {
-    Table models(dir + "/model_table.txt", "code parameters default_step default_runs state_length fill1 fill2");
-    std::vector<const char*> model_names;
+    Table models(dir + "/model_table.txt",
+                 "code parameters default_step default_runs state_length fill1 fill2 fills columns");
+    std::vector<const char*> model_names, state_functions;
     for (const orvalis::Model& m : orvalis::kModels) {
         models.row({static_cast<double>(m.code), static_cast<double>(m.parameters), m.default_step,
                     static_cast<double>(orvalis::default_runs(m)), static_cast<double>(m.state_length),
-                    orvalis::kDefaultFill[0], orvalis::kDefaultFill[1]});
+                    orvalis::kDefaultFill[0], orvalis::kDefaultFill[1], static_cast<double>(m.fills),
+                    static_cast<double>(m.columns)});
         model_names.push_back(m.function);
+        state_functions.push_back(orvalis::state_function(m).name);
     }
     Table criteria(dir + "/criterion_table.txt", "code calibrated");
     std::vector<const char*> criterion_names;
@@ -296,7 +348,9 @@ bool write_tables(const std::string& dir)
     bool ok = models.close();
     ok = criteria.close() && ok;
     ok = write_names(dir + "/model_names.txt", model_names) && ok;
+    ok = write_names(dir + "/model_state_functions.txt", state_functions) && ok;
     ok = write_names(dir + "/criterion_names.txt", criterion_names) && ok;
+    ok = write_model_runs(dir) && ok;
     return write_names(dir + "/transform_names.txt", transform_names) && ok;
 }
 

@@ -133,7 +133,7 @@ cases = [
     orvalis_call("CALIBRATE", [args(1:2), "P(2:$)", args(4:$)]),   size_msg + "3: A vector of 400 elements expected, as long as input argument #4; it has 399."
     orvalis_call("CALIBRATE", [args(1:5), "[0 1]", args(7:$)]),    size_msg + "6: A 1-by-1 matrix expected."
     orvalis_call("CALIBRATE", [args(1:8), "[0.6 0.7 0.8]"]),       size_msg + "9: A vector of 2 elements expected."
-    orvalis_call("CALIBRATE", ["""GR5J""", args(2:$)]),            value_msg + "1: Must be in the set {""GR4J"", ""GR2M""}."
+    orvalis_call("CALIBRATE", ["""GR7J""", args(2:$)]),            value_msg + "1: Must be in the set {""GR4J"", ""GR2M"", ""GR5J"", ""GR6J"", ""GR1A""}."
     orvalis_call("CALIBRATE", [args(1:6), """BIAS""", args(8:$)]), value_msg + "7: Must be in the set {""NSE"", ""KGE"", ""KGE2"", ""RMSE""}."
     orvalis_call("CALIBRATE", [args(1:7), """exp""", args(9)]),    value_msg + "8: Must be in the set {""none"", ""sqrt"", ""log"", ""inv""}."
     orvalis_call("CALIBRATE", [args(1:5), "400", args(7:$)]),      value_msg + "6: An integer from 0 to 399 expected."
@@ -164,6 +164,49 @@ for k = 1:9
     end
 end
 orvalis_check_messages(cases);
+// Data that leave nothing to fit, refused as on every surface.
+period = "the period of steps 366 to 400";
+nothing = [
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs * %nan)", value_msg + "5: " + period + " holds 0 observed flows; calibration needs 2 or more."
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs, 399)",   value_msg + "5: the period of steps 400 to 400 holds 1 observed flow; calibration needs 2 or more."
+    "CALIBRATE(""GR4J"", 24, P, E, 0 * Qobs + 2)", value_msg + "5: every observed flow of " + period + " is 2: flows without variance leave no criterion to calibrate on."
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs * 1e300)", value_msg + "5: the observed flows of " + period + " or their squares are beyond the range of doubles: give the flows in other units."
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs * 1e-310, [], ""NSE"", ""inv"")", value_msg + "5: the observed flows of " + period + ", transformed (inv), or their squares are beyond the range of doubles: give the flows in other units."
+    "CALIBRATE(""GR4J"", 24, P * %nan, E, Qobs)", value_msg + "3: the run of steps 1 to 400 holds no rainfall (every value is missing or 0): nothing for the model to fit."
+    "CALIBRATE(""GR2M"", 720, 0 * P, E, Qobs, 12)", value_msg + "3: the run of steps 1 to 400 holds no rainfall (every value is missing or 0): nothing for the model to fit."
+];
+orvalis_check_messages(nothing);
+// Options by name: the same checks, the option named.
+opt_msg = "CALIBRATE: Wrong value for option ";
+d = 200101010000;
+options = [
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs, ""seed"", -1)",             opt_msg + """seed"": A whole number from 0 below 2^64 expected."
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs, ""max_runs"", 0.5)",        opt_msg + """max_runs"": An integer from 0 to 2147483647 expected."
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs, ""criterion"", ""BIAS"")",  opt_msg + """criterion"": Must be in the set {""NSE"", ""KGE"", ""KGE2"", ""RMSE""}."
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs, ""fill"", [%nan 1])",        opt_msg + """fill"": Fill fractions that are numbers expected."
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs, ""bounds"", [1 2 3 4; 0 2 3 4])", opt_msg + """bounds"": Finite bounds expected, each lower bound at most its upper bound."
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs, ""bounds"", [1 2; 3 4])",   "CALIBRATE: Wrong size for option ""bounds"": A vector of 4 elements expected."
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs, ""bounds"", [1 2 3 4])",    "CALIBRATE: Wrong size for option ""bounds"": A 2-by-n matrix expected, one column per parameter."
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs, ""period"", ""2001-02-01:2001-12-31"")", opt_msg + """dates"": a warm-up or period by dates needs the series'' dates: give the option ""dates""."
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs, ""period"", [200102010000 200112310000])", opt_msg + """period"": dates need the series'' dates: give the option ""dates"" too."
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs, ""dates"", d, ""period"", ""2001-02-01:2003-12-31"")", "CALIBRATE: option ""period"" 2001-02-01:2003-12-31: no row dated 2003-12-31."
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs, ""dates"", [d d])",         "CALIBRATE: Wrong size for option ""dates"": A date code per step (400) or the first step''s expected."
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs, ""dates"", 20010230)",      "CALIBRATE: option ""dates"": element 1, 20010230, is not a date code YYYYMMDDhhmm."
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs, ""period"", 36)",            opt_msg + """period"": An integer from 1 to 35 expected (the steps after the warm-up)."
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs, 100, ""warmup"", 3)",       "CALIBRATE: Wrong value for input argument #6: given again as option ""warmup""."
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs, ""seed"", 1, ""seeds"", 2)", "CALIBRATE: Wrong value for input argument #8: An option name expected: warmup, criterion, transform, fill, seed, max_runs, bounds, period, dates, report."
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs, ""seed"", 1, ""seed"", 2)",  "CALIBRATE: Wrong value for input argument #8: option ""seed"" given twice."
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs, ""seed"")",                 "CALIBRATE: Wrong number of input arguments: option ""seed"" without its value."
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs, ""seed"", 1, 2)",           "CALIBRATE: Wrong type for input argument #8: An option name or a struct of options expected."
+];
+orvalis_check_messages(options);
+// Equal bounds fix a parameter; a period of a count of steps runs the
+// rows up to its end only.
+[X, value, runs] = CALIBRATE("GR4J", 24, P, E, Qobs, 0, "bounds", [300 -20 90 0.5; 300 20 90 20]);
+assert_checkequal(X([1 3]), [300; 90]);
+[X, value, runs] = CALIBRATE("GR4J", 24, P, E, Qobs, 0, "period", 200, "max_runs", 50);
+[X2, value2, runs2] = CALIBRATE("GR4J", 24, P(1:200), E(1:200), Qobs(1:200), 0, "max_runs", 50);
+assert_checkequal(list(X, value, runs), list(X2, value2, runs2));
 // Types are checked for every input before any size.
 assert_checkerror("CALIBRATE(""GR4J"", [24 24], P, E, Qobs, 0, 1)", ..
     "CALIBRATE: Wrong type for input argument #7: A string expected.", 999);
