@@ -27,24 +27,6 @@ namespace orvalis::cli {
 
 namespace {
 
-// A whole number from low to high, refused in the words the other
-// subcommands use for a count (the parser's own range check would print
-// the largest double in full).
-CLI::Validator whole_number(unsigned long long low, unsigned long long high)
-{
-    return CLI::Validator(
-        [low, high](std::string& text) -> std::string {
-            unsigned long long value = 0;
-            const char* end = text.data() + text.size();
-            const auto read = std::from_chars(text.data(), end, value);
-            if (read.ec == std::errc() && read.ptr == end && value >= low && value <= high)
-                return "";
-            return "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", got "
-                   + quote_field(text);
-        },
-        "", "whole number");
-}
-
 const char* const kCalibrateHelp =
     "Calibration: maximises the criterion (minimises RMSE) over the period: nse,\n"
     "kge, kge2 or rmse (see 'orvalis evaluate --help') on the flows after\n"
