@@ -160,11 +160,18 @@ const Criterion kCriteria[5] = {
     {ORVALIS_RMSE, "RMSE", true}, {ORVALIS_BIAS, "BIAS", false},
 };
 
-const Transform kTransforms[4] = {
+const Transform kTransforms[ORVALIS_TRANSFORM_CODES] = {
     {ORVALIS_TRANSFORM_NONE, "none"},
     {ORVALIS_TRANSFORM_SQRT, "sqrt"},
     {ORVALIS_TRANSFORM_LOG, "log"},
     {ORVALIS_TRANSFORM_INV, "inv"},
+    // Composites: the mean of a criterion on both parts.
+    {ORVALIS_TRANSFORM_NONE_SQRT, "none+sqrt"},
+    {ORVALIS_TRANSFORM_NONE_LOG, "none+log"},
+    {ORVALIS_TRANSFORM_NONE_INV, "none+inv"},
+    {ORVALIS_TRANSFORM_SQRT_LOG, "sqrt+log"},
+    {ORVALIS_TRANSFORM_SQRT_INV, "sqrt+inv"},
+    {ORVALIS_TRANSFORM_LOG_INV, "log+inv"},
 };
 
 namespace {

@@ -146,12 +146,15 @@ const Criterion* criterion_named(const std::string& name, bool calibrated_only =
 // The names of the criteria (of those a calibration uses), upper case.
 std::vector<std::string> criterion_names(bool calibrated_only);
 
-// One flow transform: its code and its name ("none", "sqrt", "log", "inv").
+// One flow transform: its code and its name ("none", "sqrt", "log", "inv"),
+// or a composite of two, on which a criterion is the mean of its values on
+// each ("none+log": NSE on flows and on log flows, say). The simple ones
+// come first, ORVALIS_TRANSFORMS of them.
 struct Transform {
     int code;
     const char* name;
 };
-extern const Transform kTransforms[4];
+extern const Transform kTransforms[ORVALIS_TRANSFORM_CODES];
 
 // The transform of a name in any case, or nullptr; every name.
 const Transform* transform_named(const std::string& name);

@@ -38,6 +38,21 @@ Json score_json(int criterion, const orvalis_score& score)
     return j;
 }
 
+Json composite_score_json(int criterion, const orvalis_score& score, const int part_transforms[2],
+                          const orvalis_score part_scores[2])
+{
+    Json j = Json::object();
+    j["value"] = number_or_null(score.value);
+    j["steps"] = score.steps;
+    if (!std::isfinite(score.value))
+        j["reason"] = orvalis_undefined_reason(score.reason);
+    Json parts = Json::object();
+    for (int k = 0; k < 2; ++k)
+        parts[orvalis_transform_name(part_transforms[k])] = score_json(criterion, part_scores[k]);
+    j["parts"] = parts;
+    return j;
+}
+
 namespace {
 
 Json range(const RowDates& dates, std::size_t first, std::size_t last)

@@ -44,6 +44,8 @@ TEST_F(CliTest, CalibrateWritesOneLinePerFileThatEvaluateConfirms)
         {{"--criterion", "kge", "--transform", "sqrt"}, "KGE", "sqrt"},
         {{"--criterion", "kge2", "--transform", "log", "--warmup", "2001-03-01:2001-12-31"}, "KGE2", "log"},
         {{"--criterion", "rmse", "--transform", "inv", "--period", "2001-07-01:2002-12-31"}, "RMSE", "inv"},
+        // The mean of NSE on flows and on log flows.
+        {{"--transform", "none+log"}, "NSE", "none+log"},
     };
     double lower[4], upper[4];
     orvalis_default_bounds(ORVALIS_MODEL_GR4J, 24.0, lower, upper);
