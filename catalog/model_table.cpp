@@ -256,6 +256,18 @@ std::vector<std::string> criterion_names(bool calibrated_only)
     return names;
 }
 
+const char* criterion_warning(int criterion, int transform)
+{
+    int first = -1, second = -1;
+    orvalis_transform_parts(transform, &first, &second);
+    const bool log = first == ORVALIS_TRANSFORM_LOG || second == ORVALIS_TRANSFORM_LOG;
+    if (!log || (criterion != ORVALIS_KGE && criterion != ORVALIS_KGE2 && criterion != ORVALIS_BIAS)) return nullptr;
+    return "on log flows the bias ratio (and KGE2's variability ratio) divides by the mean of the log flows, "
+           "which depends on the flow units and lies near 0 for flows near 1, so the value misleads "
+           "(Santos, Thirel and Perrin 2018); for low flows use KGE or KGE2 on square-root or inverse "
+           "flows, or NSE on log flows";
+}
+
 const Transform* transform_named(const std::string& name)
 {
     for (const Transform& t : kTransforms)

@@ -156,6 +156,15 @@ struct Transform {
 };
 extern const Transform kTransforms[ORVALIS_TRANSFORM_CODES];
 
+// Why a criterion on a transform misleads, or nullptr when it does not:
+// KGE, KGE2 and BIAS on log flows (or on a composite with a log part),
+// whose bias ratio, and KGE2's variability ratio, divide by the mean of the
+// log flows. That mean depends on the flow units and lies near 0 for flows
+// near 1, so the ratios blow up or change sign (Santos, Thirel and Perrin
+// 2018, HESS 22, 4583-4591). The remedy they give: judge low flows with
+// these criteria on square-root or inverse flows, or with NSE on log flows.
+const char* criterion_warning(int criterion, int transform);
+
 // The transform of a name in any case, or nullptr; every name.
 const Transform* transform_named(const std::string& name);
 std::vector<std::string> transform_names();

@@ -90,12 +90,14 @@ void run_command(const EvaluateOptions& o)
     if (o.fill_gaps)
         j["filled"] = filled_json(e.filled_steps, e.filled_gaps);
     for (int c = 0; c < ORVALIS_CRITERIA; ++c) {
+        Json& score = j[orvalis_criterion_name(c)];
         if (e.parts == 2) {
             const orvalis_score parts[2] = {e.part_scores[0][c], e.part_scores[1][c]};
-            j[orvalis_criterion_name(c)] = composite_score_json(c, e.scores[c], e.part_transforms, parts);
+            score = composite_score_json(c, e.scores[c], e.part_transforms, parts);
         } else {
-            j[orvalis_criterion_name(c)] = score_json(c, e.scores[c]);
+            score = score_json(c, e.scores[c]);
         }
+        add_warning(score, c, transform);
     }
     write_output(o.output, json_line(j));
     report_filled_gaps(e.source, e.filled_steps, e.filled_gaps);

@@ -1,5 +1,7 @@
 #include "io/json_values.h"
 
+#include "catalog/model_table.h"
+
 #include <cmath>
 
 namespace orvalis::io {
@@ -51,6 +53,16 @@ Json composite_score_json(int criterion, const orvalis_score& score, const int p
         parts[orvalis_transform_name(part_transforms[k])] = score_json(criterion, part_scores[k]);
     j["parts"] = parts;
     return j;
+}
+
+void add_warning(Json& score, int criterion, int transform)
+{
+    if (const char* why = criterion_warning(criterion, transform))
+        score["warning"] = why;
+    if (score.contains("parts"))
+        for (auto& [name, part] : score["parts"].items())
+            if (const Transform* t = transform_named(name))
+                add_warning(part, criterion, t->code);
 }
 
 namespace {

@@ -32,6 +32,10 @@ Json score_json(int criterion, const orvalis_score& score);
 Json composite_score_json(int criterion, const orvalis_score& score, const int part_transforms[2],
                           const orvalis_score part_scores[2]);
 
+// Adds "warning": why the criterion misleads on the transform
+// (criterion_warning), to a score and to its parts, when it does.
+void add_warning(Json& score, int criterion, int transform);
+
 // {"first": date, "last": date} of the warm-up (null without one) and of
 // the period, dates as written in the file.
 Json warmup_json(const RowDates& dates, const RunWindow& window);

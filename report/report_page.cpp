@@ -1,5 +1,6 @@
 #include "report/report_page.h"
 
+#include "catalog/model_table.h"
 #include "catalog/transform_sums.h"
 #include "orvalis.h"
 #include "report/display_series.h"
@@ -264,6 +265,7 @@ std::string criteria_table(const ReportContent& c)
 {
     const std::vector<int> columns = table_transforms(c);
     const std::vector<TransformSums> sums = column_sums(c, columns);
+    bool misleading = false;
     std::string html = "<table class=\"criteria\">\n<tr><th></th>";
     for (int t : columns)
         html += std::string("<th>") + orvalis_transform_name(t) + "</th>";
@@ -275,8 +277,13 @@ std::string criteria_table(const ReportContent& c)
             const orvalis_score s = sums[column].score(k);
             const bool calibrated = k == c.calibrated_criterion && t == c.calibrated_transform;
             html += calibrated ? "<td class=\"calibrated\" title=\"the criterion calibrated\">" : "<td>";
+            const char* warning = criterion_warning(k, t);
             if (std::isfinite(s.value)) {
                 html += "<span class=\"value\">" + fixed(s.value, 4) + "</span>";
+                if (warning) {
+                    html += "<span class=\"misleads\" title=\"" + html_escaped(warning) + "\">&dagger;</span>";
+                    misleading = true;
+                }
                 std::string parts;
                 const auto part = [&](const char* name, double v) {
                     parts += std::string(parts.empty() ? "" : " ") + name + "&nbsp;" + fixed(v, 3);
@@ -302,7 +309,15 @@ std::string criteria_table(const ReportContent& c)
         }
         html += "</tr>\n";
     }
-    return html + "</table>\n";
+    html += "</table>\n";
+    if (misleading)
+        html +=
+            "<p class=\"note\">&dagger; KGE, KGE2 and BIAS on log flows mislead: their bias ratio (and "
+            "KGE2's variability ratio) divides by the mean of the log flows, which depends on the flow "
+            "units and lies near 0 for flows near 1, so the values blow up or change sign (Santos, Thirel "
+            "and Perrin 2018, HESS 22, 4583&ndash;4591). For low flows, read KGE and KGE2 on sqrt or inv, "
+            "or NSE on log.</p>\n";
+    return html;
 }
 
 std::string balance_table(const ReportContent& c)

@@ -63,8 +63,12 @@ TEST_F(CliTest, CalibrateWritesOneLinePerFileThatEvaluateConfirms)
             std::vector<std::string> keys;
             for (const auto& item : j.items())
                 keys.push_back(item.key());
-            EXPECT_EQ(keys, (std::vector<std::string>{"file", "model", "params", "criterion", "transform", "value",
-                                                      "steps", "runs", "warmup", "period"}));
+            // KGE2 on log flows carries the warning of the log-flow pitfall.
+            std::vector<std::string> expected_keys = {"file",  "model", "params", "criterion", "transform",
+                                                      "value", "steps", "runs",   "warmup",    "period"};
+            if (std::string(c.transform) == "log")
+                expected_keys.push_back("warning");
+            EXPECT_EQ(keys, expected_keys);
             EXPECT_EQ(j.at("file"), k == 0 ? "b.csv" : "a.csv");
             EXPECT_EQ(j.at("model"), "gr4j");
             EXPECT_EQ(j.at("criterion"), c.criterion);

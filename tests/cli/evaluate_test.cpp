@@ -1,6 +1,7 @@
 // orvalis evaluate: every criterion equal to orvalis_criterion on the flows
 // of the model over the same rows, for each warm-up and period choice, each
 // transform, each way of writing a missing flow and of giving PE.
+#include "catalog/model_table.h"
 #include "orvalis.h"
 #include "tests/support/cli_fixture.h"
 #include "tests/support/observed_data.h"
@@ -57,9 +58,13 @@ void expect_criteria(const nlohmann::ordered_json& out, const Series& s, const s
             std::vector<std::string> got;
             for (const auto& item : j.items())
                 got.push_back(item.key());
-            const std::vector<std::string> keys = std::isnan(score.value)
-                                                      ? std::vector<std::string>{"value", "steps", "reason", "parts"}
-                                                      : std::vector<std::string>{"value", "steps", "parts"};
+            std::vector<std::string> keys = std::isnan(score.value)
+                                                ? std::vector<std::string>{"value", "steps", "reason", "parts"}
+                                                : std::vector<std::string>{"value", "steps", "parts"};
+            if (const char* why = orvalis::criterion_warning(c, transform)) {
+                keys.push_back("warning");
+                EXPECT_EQ(j.at("warning"), why);
+            }
             EXPECT_EQ(got, keys);
             for (int k : parts) {
                 nlohmann::ordered_json one = nlohmann::ordered_json::object();
@@ -82,6 +87,14 @@ void expect_criteria(const nlohmann::ordered_json& out, const Series& s, const s
         if (std::isnan(score.value)) {
             keys.push_back("reason");
             EXPECT_EQ(j.at("reason").get<std::string>(), orvalis_undefined_reason(score.reason));
+        }
+        // KGE, KGE2 and BIAS on log flows say why they mislead.
+        const char* why = orvalis::criterion_warning(c, transform);
+        EXPECT_EQ(why != nullptr,
+                  transform == ORVALIS_TRANSFORM_LOG && (c == ORVALIS_KGE || c == ORVALIS_KGE2 || c == ORVALIS_BIAS));
+        if (why) {
+            keys.push_back("warning");
+            EXPECT_EQ(j.at("warning"), why);
         }
         std::vector<std::string> got;
         for (const auto& item : j.items())

@@ -77,6 +77,13 @@ TEST_F(ReportTest, PageShowsTheCriteriaEvaluateGivesOnEveryTransformAndTheBalanc
     EXPECT_NE(html.find("2002-01-01 to 2003-12-31 (730 rows), 723 with an observed flow"), std::string::npos);
     EXPECT_NE(html.find("X1 300, X2 0.1, X3 130, X4 2.6"), std::string::npos);
     EXPECT_EQ(html.find("td class=\"calibrated\""), std::string::npos);
+    // KGE, KGE2 and BIAS on log flows, each marked, and the note that says why.
+    std::size_t marks = 0;
+    for (std::size_t at = html.find("class=\"misleads\""); at != std::string::npos;
+         at = html.find("class=\"misleads\"", at + 1))
+        ++marks;
+    EXPECT_EQ(marks, 3u);
+    EXPECT_NE(html.find("<p class=\"note\">&dagger; KGE, KGE2 and BIAS on log flows mislead"), std::string::npos);
 }
 
 TEST_F(ReportTest, CalibrationPagesFromCalibrateAndFromItsOutputAgree)
