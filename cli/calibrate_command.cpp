@@ -1,4 +1,4 @@
-// orvalis calibrate: the GR4J or GR2M parameters that fit the observed flows
+// orvalis calibrate: the model (GR4J, GR5J, GR6J, GR2M, GR1A) parameters that fit the observed flows
 // of each file best, by an efficiency criterion over an evaluation period
 // after a warm-up; the files are calibrated on several threads at once.
 #include "cli/commands.h"
@@ -26,24 +26,6 @@
 namespace orvalis::cli {
 
 namespace {
-
-// A whole number from low to high, refused in the words the other
-// subcommands use for a count (the parser's own range check would print
-// the largest double in full).
-CLI::Validator whole_number(unsigned long long low, unsigned long long high)
-{
-    return CLI::Validator(
-        [low, high](std::string& text) -> std::string {
-            unsigned long long value = 0;
-            const char* end = text.data() + text.size();
-            const auto read = std::from_chars(text.data(), end, value);
-            if (read.ec == std::errc() && read.ptr == end && value >= low && value <= high)
-                return "";
-            return "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", got "
-                   + quote_field(text);
-        },
-        "", "whole number");
-}
 
 const char* const kCalibrateHelp =
     "Calibration: maximises the criterion (minimises RMSE) over the period: nse,\n"
@@ -183,7 +165,7 @@ void add_calibrate_command(CLI::App& app)
 {
     auto options = std::make_shared<CalibrateOptions>();
     CLI::App* sub = app.add_subcommand(
-        "calibrate", "GR4J or GR2M parameters that fit observed flows best, one or many catchments on all cores");
+        "calibrate", "the parameters of a model (GR4J, GR5J, GR6J, GR2M, GR1A) that fit observed flows best, one or many catchments on all cores");
     sub->add_option("MODEL", options->calibration.model, model_names_text())
         ->required()
         ->check(CLI::IsMember(model_names()));

@@ -27,6 +27,8 @@ void (*const kCommands[])(CLI::App&) = {
     orvalis::cli::add_evaluate_command,
     orvalis::cli::add_calibrate_command,
     orvalis::cli::add_report_command,
+    orvalis::cli::add_forecast_command,
+    orvalis::cli::add_hindcast_command,
     orvalis::cli::add_etp_command,
     orvalis::cli::add_pe_oudin_command,
     orvalis::cli::add_propag_command,

@@ -1,4 +1,4 @@
-// One rainfall-runoff run (GR4J or GR2M) over a dated series, shared by the
+// One rainfall-runoff run (model (GR4J, GR5J, GR6J, GR2M, GR1A)) over a dated series, shared by the
 // gr4j, gr2m and demo subcommands.
 #ifndef ORVALIS_CLI_MODEL_RUN_H
 #define ORVALIS_CLI_MODEL_RUN_H

@@ -2,9 +2,28 @@
 
 #include "cli/file_options.h"
 
+#include "io/text_io.h"
+
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+
 namespace orvalis::cli {
+
+CLI::Validator whole_number(unsigned long long low, unsigned long long high)
+{
+    return CLI::Validator(
+        [low, high](std::string& text) -> std::string {
+            unsigned long long value = 0;
+            const char* end = text.data() + text.size();
+            const auto read = std::from_chars(text.data(), end, value);
+            if (read.ec == std::errc() && read.ptr == end && value >= low && value <= high)
+                return "";
+            return "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", got "
+                   + quote_field(text);
+        },
+        "", "whole number");
+}
 
 void add_site_options(CLI::App* sub, SiteOptions& site, bool required_help)
 {

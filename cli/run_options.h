@@ -8,13 +8,16 @@
 #include "io/pe_source.h"
 #include "io/state_run.h"
 
-namespace CLI {
-class App;
-}
+#include <CLI/CLI.hpp>
 
 namespace orvalis::cli {
 
 using namespace orvalis::io;
+
+// A whole number from low to high, refused in the words the subcommands
+// use for a count (the parser's own range check would print the largest
+// double in full).
+CLI::Validator whole_number(unsigned long long low, unsigned long long high);
 
 // Registers --lat, --lat-deg and --temps on a subcommand.
 void add_site_options(CLI::App* sub, SiteOptions& site, bool required_help);

@@ -68,7 +68,7 @@ void criterion(FuzzedDataProvider& in)
 
 bool same_result(const orvalis_calibration_result& a, const orvalis_calibration_result& b)
 {
-    return fuzz::same_bits(a.params, b.params, 4) && std::memcmp(&a.score, &b.score, sizeof a.score) == 0 &&
+    return fuzz::same_bits(a.params, b.params, ORVALIS_MAX_PARAMETERS) && std::memcmp(&a.score, &b.score, sizeof a.score) == 0 &&
            a.runs == b.runs && a.status == b.status;
 }
 
@@ -76,16 +76,33 @@ bool same_result(const orvalis_calibration_result& a, const orvalis_calibration_
 // computes it: from the fill fractions, scored after the warm-up.
 orvalis_score score_at(const orvalis_calibration& pb, const double* params)
 {
-    std::vector<double> state(ORVALIS_GR4J_STATE_LENGTH);
+    std::vector<double> state(ORVALIS_GR6J_STATE_LENGTH);
     std::vector<double> q(static_cast<size_t>(pb.end));
     orvalis_score s{};
-    if (pb.model == ORVALIS_MODEL_GR4J) {
+    const int n = pb.end;
+    switch (pb.model) {
+    case ORVALIS_MODEL_GR4J:
         FUZZ_CHECK(orvalis_gr4j_initial_state(params, pb.fill, state.data()) == ORVALIS_OK);
-        FUZZ_CHECK(orvalis_gr4j_run(pb.end, pb.step, params, pb.P, pb.E, state.data(), q.data(), nullptr, nullptr,
+        FUZZ_CHECK(orvalis_gr4j_run(n, pb.step, params, pb.P, pb.E, state.data(), q.data(), nullptr, nullptr,
                                     nullptr, nullptr) == ORVALIS_OK);
-    } else {
+        break;
+    case ORVALIS_MODEL_GR5J:
+        FUZZ_CHECK(orvalis_gr5j_initial_state(params, pb.fill, state.data()) == ORVALIS_OK);
+        FUZZ_CHECK(orvalis_gr5j_run(n, pb.step, params, pb.P, pb.E, state.data(), q.data(), nullptr, nullptr,
+                                    nullptr, nullptr) == ORVALIS_OK);
+        break;
+    case ORVALIS_MODEL_GR6J:
+        FUZZ_CHECK(orvalis_gr6j_initial_state(params, pb.fill, state.data()) == ORVALIS_OK);
+        FUZZ_CHECK(orvalis_gr6j_run(n, pb.step, params, pb.P, pb.E, state.data(), q.data(), nullptr, nullptr,
+                                    nullptr, nullptr, nullptr) == ORVALIS_OK);
+        break;
+    case ORVALIS_MODEL_GR1A:
+        FUZZ_CHECK(orvalis_gr1a_initial_state(params, pb.fill, state.data()) == ORVALIS_OK);
+        FUZZ_CHECK(orvalis_gr1a_run(n, pb.step, params, pb.P, pb.E, state.data(), q.data()) == ORVALIS_OK);
+        break;
+    default:
         FUZZ_CHECK(orvalis_gr2m_initial_state(params, pb.fill, state.data()) == ORVALIS_OK);
-        FUZZ_CHECK(orvalis_gr2m_run(pb.end, pb.step, params, pb.P, pb.E, state.data(), q.data(), nullptr, nullptr,
+        FUZZ_CHECK(orvalis_gr2m_run(n, pb.step, params, pb.P, pb.E, state.data(), q.data(), nullptr, nullptr,
                                     nullptr, nullptr) == ORVALIS_OK);
     }
     FUZZ_CHECK(orvalis_criterion(pb.criterion, pb.transform, pb.end - pb.warmup, q.data() + pb.warmup,
@@ -96,8 +113,8 @@ orvalis_score score_at(const orvalis_calibration& pb, const double* params)
 void calibration(FuzzedDataProvider& in)
 {
     orvalis_calibration pb{};
-    pb.model = in.ConsumeIntegralInRange<int>(-1, 2);
-    pb.step = fuzz::one_of(in, {24.0, 12.0, 6.0, 1.0, 720.0, 5.0, 0.0, -1.0, fuzz::kNaN});
+    pb.model = in.ConsumeIntegralInRange<int>(-1, ORVALIS_MODEL_GR1A + 1);
+    pb.step = fuzz::one_of(in, {24.0, 12.0, 6.0, 1.0, 720.0, 8760.0, 5.0, 0.0, -1.0, fuzz::kNaN});
     pb.n = in.ConsumeIntegralInRange<int>(-1, 400);
     const std::vector<double> P = fuzz::series(in, pb.n, -1.0, 60.0);
     const std::vector<double> E = fuzz::series(in, pb.n, -1.0, 8.0);
@@ -112,13 +129,13 @@ void calibration(FuzzedDataProvider& in)
     pb.end = in.ConsumeIntegralInRange<int>(pb.warmup - 1, pb.n + 1);
     pb.criterion = in.ConsumeIntegralInRange<int>(-1, ORVALIS_CRITERIA);
     pb.transform = in.ConsumeIntegralInRange<int>(-1, ORVALIS_TRANSFORMS);
-    std::vector<double> default_lower(4), default_upper(4);
+    std::vector<double> default_lower(ORVALIS_MAX_PARAMETERS), default_upper(ORVALIS_MAX_PARAMETERS);
     const int parameters = orvalis_default_bounds(pb.model, pb.step, default_lower.data(), default_upper.data());
     FUZZ_CHECK(parameters == orvalis_model_parameters(pb.model));
     std::vector<double> lower = default_lower, upper = default_upper;
     if (in.ConsumeBool()) {
         // Bounds of the caller: the defaults moved, or equal, or crossed.
-        for (int p = 0; p < 4; ++p) {
+        for (int p = 0; p < parameters; ++p) {
             switch (in.ConsumeIntegralInRange<int>(0, 5)) {
             case 0: lower[p] = upper[p]; break;
             case 1: std::swap(lower[p], upper[p]); break;

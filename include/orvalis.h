@@ -300,6 +300,7 @@ ORVALIS_API void c_AREG(int n, const double* coefficients, const double* leads, 
 #define ORVALIS_E_BOUNDS 5     /* calibration bounds not finite or lower > upper */
 #define ORVALIS_E_PERIOD 6     /* evaluation period empty or outside the series */
 #define ORVALIS_E_MEMORY 7     /* scratch space could not be allocated */
+#define ORVALIS_E_RECORD 8     /* a forecast's record shorter than a year or leaving the rain generator unestimated */
 
 /* A short English text for a status code (never NULL). */
 ORVALIS_API const char* orvalis_status_message(int status);
@@ -964,6 +965,199 @@ ORVALIS_API int orvalis_calibrate(const orvalis_calibration* problem, double* wo
  * arrays, else ORVALIS_OK (each result holds its own status). */
 ORVALIS_API int orvalis_calibrate_many(int count, const orvalis_calibration* problems,
                                        orvalis_calibration_result* results, int threads);
+
+/* ======================================================================
+ * Ensemble flow forecasts from a model state, their references and their
+ * verification. These routines never print and never allocate (but for
+ * the threads of orvalis_hindcast); the caller sizes the scratch space with
+ * the *_work_size routines.
+ * ====================================================================== */
+
+/* A model's run from a state: n steps of rainfall P and PE E from state
+ * (left at the end of the last step), the flows into Q; model is the
+ * caller's description of the model, passed back as given (the surfaces
+ * pass an entry of their model table, so any model it holds forecasts).
+ * Returns ORVALIS_OK or the model's refusal. */
+typedef int (*orvalis_model_run_fn)(const void* model, int n, double step, const double* params, const double* P,
+                                    const double* E, double* state, double* Q);
+
+/* The ensemble size and the lead times (days) a forecast has when none are given. */
+#define ORVALIS_FORECAST_MEMBERS 100
+#define ORVALIS_FORECAST_LEADS 30
+
+
+/* A forecast issued on day n of a daily record (days 0 .. n-1 observed, day
+ * 0 on the date of the code start), for days n .. n + leads - 1:
+ *   members      rainfall drawn by the rain generator, its table estimated
+ *                by c_GENEPAR on days 0 .. n-1, with the uniform numbers of
+ *                the stream of (seed, day number of day n, member): a
+ *                SplitMix64 counter (Steele, Lea & Flood 2014) whose draw i
+ *                is a pure function of the three, so members come out the
+ *                same in any order and on any thread; draws 2i and 2i + 1
+ *                choose the class and the amount of lead i + 1. The chain
+ *                starts from the class of day n-1's rainfall. PE is the
+ *                calendar's: the mean of the record's PE (values >= 0) on
+ *                the same month and day (29 February: the mean of the 28th
+ *                where the record holds no 29th).
+ *   climatology  one member per past year as ensemble streamflow prediction
+ *                does: the rainfall and PE of the record from the same
+ *                month and day (28 February for a 29th in a common year)
+ *                over the leads, for every year whose window ends before
+ *                day n, oldest first.
+ *   persistence  the last observed flow (the latest finite one >= 0).
+ * Every member runs the model from state (the state at the end of day n-1,
+ * as a run over the record or a saved state gives it; not changed).
+ * With correct, the model's errors in log flows,
+ *   e_i = log(Qobs_i + c) - log(Qsim_i + c),   c = mean observed flow / 100
+ * (the offset of Pushpalatha et al. 2012, 1 when the mean is 0), over days
+ * warmup .. n-1 (a missing observation carries the error before, 0 at
+ * first), are forecast over the leads by the ARIMA(1,1,2) of c_AREG, its
+ * coefficients fitted to those errors by the two-stage regression of
+ * Hannan & Rissanen (1982): a long autoregression (order 10, Yule-Walker
+ * through the Levinson-Durbin recursion) of the differenced errors gives
+ * their innovations, then least squares of each difference on the
+ * difference before and the two innovations before give phi, theta1 and
+ * theta2 (|phi| held at 0.99 at most; theta1 and theta2 shrunk by 0.9
+ * until the moving average is invertible with a margin of 0.01). The
+ * corrected member is (Q + c) exp(e_h) - c, 0 at least. Fewer than 60
+ * error days leave the errors at 0. */
+typedef struct orvalis_forecast_problem {
+    orvalis_model_run_fn run;  /* the model's run from a state */
+    const void* model;         /* passed to run */
+    int state_length;          /* the model's state length */
+    const double* params;      /* the model's parameters */
+    double step;               /* time step in hours (daily: 24) */
+    int n;                     /* days of the record before the issue day, 365 at least */
+    double start;              /* date code YYYYMMDDhhmm of day 0 */
+    const double* P;           /* rainfall, n values (negative = missing) */
+    const double* E;           /* PE, n values (negative = missing) */
+    const double* Qobs;        /* observed flows, n values (negative or not a number = missing) */
+    const double* Qsim;        /* the model's flows over the record, n values (read with correct) */
+    const double* state;       /* the model's state at the end of day n-1 */
+    int warmup;                /* leading days whose errors are left out, 0 <= warmup < n */
+    int members;               /* 1 at least */
+    int leads;                 /* days, 1 at least */
+    unsigned long long seed;
+    int correct;               /* nonzero: the error correction */
+} orvalis_forecast_problem;
+
+typedef struct orvalis_forecast_result {
+    double* members;      /* members x leads: member k, lead h (1..) at [k * leads + h - 1] */
+    double* corrected;    /* the same corrected; may be NULL without correct */
+    double* climatology;  /* orvalis_forecast_years(n) x leads, laid out alike */
+    int years;            /* climatology members written */
+    double persistence;   /* NaN when no flow was observed */
+    double* error;        /* leads values: the error forecast in log flows; may be NULL */
+    double coefficients[3]; /* phi, theta1, theta2 fitted (0 without correct) */
+    double offset;        /* c */
+} orvalis_forecast_result;
+
+/* Climatology members a record of n days may give at most. */
+ORVALIS_API int orvalis_forecast_years(int n);
+
+/* Doubles of scratch space orvalis_forecast needs for the problem. */
+ORVALIS_API long long orvalis_forecast_work_size(const orvalis_forecast_problem* problem);
+
+/* The forecast of the problem. Returns ORVALIS_E_ARGUMENT (a NULL array, a
+ * count out of range, start not a date), ORVALIS_E_RECORD, or the model's
+ * status (ORVALIS_E_STEP, ORVALIS_E_PARAMS, ORVALIS_E_STATE). */
+ORVALIS_API int orvalis_forecast(const orvalis_forecast_problem* problem, double* work,
+                                 orvalis_forecast_result* result);
+
+/* The uniform number of draw i of the stream of (seed, day, member), in
+ * (0, 1): SplitMix64's output of the counter, its top 53 bits plus 1/2,
+ * times 2^-53. */
+ORVALIS_API double orvalis_forecast_uniform(unsigned long long seed, long long day, long long member,
+                                            long long draw);
+
+/* ---- Verification of ensembles ---------------------------------------- */
+
+/* The continuous ranked probability score of the m members' empirical
+ * distribution for the observation y (Hersbach 2000; Gneiting & Raftery
+ * 2007, eq. 21): mean |x_i - y| - sum_ij |x_i - x_j| / (2 m^2), computed
+ * from the members sorted into work (m doubles; may be members itself).
+ * NaN for m < 1 or a member or y that is not a number. */
+ORVALIS_API double orvalis_crps(int m, const double* members, double y, double* work);
+
+/* Quantile p of m sorted values, by linear interpolation between order
+ * statistics (Hyndman & Fan 1996, definition 7). */
+ORVALIS_API double orvalis_sorted_quantile(int m, const double* sorted, double p);
+
+/* One issue date and lead of a hindcast. */
+typedef struct orvalis_hindcast_row {
+    int issue;            /* day index of the issue date */
+    int lead;             /* 1 .. leads */
+    double observed;      /* NaN when missing */
+    double quantiles[5];  /* raw members: 5, 25, 50, 75, 95 % */
+    double corrected_quantiles[5];
+    double climatology_median;
+    double persistence;
+    double crps[4];       /* raw, corrected, climatology, persistence (absolute error) */
+    double mean[2];       /* ensemble means, raw and corrected */
+    double variance[2];   /* ensemble variances (divided by members - 1; 0 for one member) */
+    double p_low[2];      /* members below the low threshold, fraction, raw and corrected */
+    double p_high[2];     /* members above the high threshold */
+    double events[2];     /* 1 when the observation is below the low threshold, above the high one, else 0 */
+    int rank[2];          /* rank of the observation among the members, 0 .. members (-1 when missing) */
+} orvalis_hindcast_row;
+
+/* The statistics of a row from the members of one lead (raw and corrected,
+ * members values each, corrected may be NULL: then the raw ones), the
+ * climatology members and persistence. The rank counts the members below
+ * y, and places y among the members equal to it by the uniform draw u. */
+ORVALIS_API int orvalis_verify_lead(int members, const double* raw, const double* corrected, int years,
+                                    const double* climatology, double persistence, double y, double low,
+                                    double high, double u, double* work, orvalis_hindcast_row* row);
+
+/* Hindcasts: forecasts issued on days first, first + every, ... <= last of
+ * one record, each from the state one model run over the whole record
+ * (from initial_state) had at its issue day, with only the days before it. */
+typedef struct orvalis_hindcast_problem {
+    orvalis_forecast_problem forecast; /* n the whole record; Qsim and state unused */
+    const double* initial_state;       /* the state the run over the record starts from */
+    int first, last, every;            /* issue days: 365 <= first <= last < n, every >= 1 */
+    double low, high;                  /* thresholds of the Brier scores; NaN: the flows the
+                                          observations before day first exceed 95 % and 10 % of
+                                          the time (quantiles 0.05 and 0.90) */
+    int threads;                       /* 0: every core; results do not depend on it */
+} orvalis_hindcast_problem;
+
+/* Issue dates of the problem. */
+ORVALIS_API int orvalis_hindcast_issues(const orvalis_hindcast_problem* problem);
+
+/* Doubles of scratch space orvalis_hindcast needs with that many threads
+ * (0: every core, as orvalis_hindcast takes it). */
+ORVALIS_API long long orvalis_hindcast_work_size(const orvalis_hindcast_problem* problem, int threads);
+
+/* Runs the hindcast into rows (issues x leads, issue i lead h at
+ * [i * leads + h - 1]); low and high receive the thresholds used. The
+ * first refusal of an issue's forecast is returned (rows of that issue
+ * are then not written), as orvalis_forecast returns it. */
+ORVALIS_API int orvalis_hindcast(const orvalis_hindcast_problem* problem, double* work, int threads,
+                                 orvalis_hindcast_row* rows, double* low, double* high);
+
+/* The summary of a hindcast's rows by lead: mean CRPS (leads x 4, the
+ * columns of orvalis_hindcast_row.crps) over the rows with an
+ * observation, counted in count (leads); Brier scores of the low and high
+ * events (leads x 4: raw low, raw high, corrected low, corrected high);
+ * spread-skill ratios (leads x 2, raw and corrected): sqrt((m + 1) / m x
+ * mean variance) / root mean square error of the ensemble mean (Fortin et
+ * al. 2014), 1 for a reliable ensemble; the rank histograms pooled over
+ * the leads (2 x (members + 1), raw then corrected); and the reliability
+ * tables pooled over the leads, 10 bins of forecast probability [0, 0.1),
+ * ... [0.9, 1] per event, raw low, raw high, corrected low, corrected high
+ * (4 x 10 x 3: rows, mean forecast probability, observed frequency). */
+typedef struct orvalis_hindcast_summary {
+    double* crps;
+    int* count;
+    double* brier;
+    double* spread_skill;
+    double* ranks;
+    double* reliability;
+} orvalis_hindcast_summary;
+
+ORVALIS_API int orvalis_hindcast_summarise(int issues, int leads, int members, const orvalis_hindcast_row* rows,
+                                           orvalis_hindcast_summary* summary);
 
 #ifdef __cplusplus
 }

@@ -21,6 +21,7 @@ const char* orvalis_status_message(int status)
     case ORVALIS_E_BOUNDS: return "bounds must be finite numbers with lower <= upper";
     case ORVALIS_E_PERIOD: return "the evaluation period is empty or outside the series";
     case ORVALIS_E_MEMORY: return "not enough memory for the scratch space";
+    case ORVALIS_E_RECORD: return "the record before the issue date is shorter than a year or leaves the rain generator's table unestimated";
     }
     return "unknown status";
 }

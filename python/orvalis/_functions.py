@@ -214,9 +214,9 @@ def CRITERIA(Qsim, Qobs, names=None, transform=None, warmup=None):
 
 def CALIBRATE(model, step, P, E, Qobs, warmup=None, criterion=None, transform=None, fill=None,
               seed=None, max_runs=None, lower=None, upper=None):
-    """Calibration of GR4J or GR2M on one series.
+    """Calibration of a model (GR4J, GR5J, GR6J, GR2M, GR1A) on one series.
 
-    model: "GR4J" or "GR2M" (any case).
+    model: "GR4J", "GR5J", "GR6J", "GR2M" or "GR1A" (any case).
     step: time step in hours, as for the model.
     P, E, Qobs: rainfall, PE and observed flow (1-d, same length, depths per
         step); an observed flow that is negative, NaN or infinite is missing.
@@ -231,8 +231,10 @@ def CALIBRATE(model, step, P, E, Qobs, warmup=None, criterion=None, transform=No
         1000 for GR5J, 2000 for GR6J, 100 for GR1A).
     lower, upper: search bounds, one per parameter in model order (default
         GR4J X1 10..5000 mm, X2 -20..20 mm per step, X3 1..2000 mm, X4 0.5 to
-        20 days in steps (at most 495); GR2M X1 10..5000 mm, X2 0.05..5); a
-        lower bound equal to its upper bound holds the parameter fixed.
+        20 days in steps (at most 495); GR5J those and X5 0..1; GR6J those
+        and X6 0.1..200 mm; GR2M X1 10..5000 mm, X2 0.05..5; GR1A X
+        0.1..10); a lower bound equal to its upper bound holds the parameter
+        fixed.
 
     The search screens quasi-random parameter sets (60 for GR4J, 128 for
     GR5J and GR6J, 16 for GR2M and GR1A), descends from the best by a

@@ -147,6 +147,10 @@ TEST(ToolboxExports, DynamicSymbolTableDefinesExactlyTheToolboxRoutines)
         // The cap on result sizes.
         "orvalis_set_result_cap",
         "orvalis_result_cap",
+        // Ensemble forecasts, hindcasts and their verification.
+        "orvalis_forecast_years", "orvalis_forecast_work_size", "orvalis_forecast", "orvalis_forecast_uniform",
+        "orvalis_crps", "orvalis_sorted_quantile", "orvalis_verify_lead", "orvalis_hindcast_issues",
+        "orvalis_hindcast_work_size", "orvalis_hindcast", "orvalis_hindcast_summarise",
     };
     EXPECT_EQ(defined_dynamic_symbols(classichost::toolbox_path()), expected);
 }

@@ -33,7 +33,7 @@ import sys
 
 NUMERICS = ("numerics",)
 ROUTINES = ("calendar", "models", "evapotranspiration", "raingen", "series",
-            "evaluation", "calibration", "trace", "internal")
+            "evaluation", "calibration", "trace", "forecast", "internal")
 SURFACES = ("cli", "gateway", "toolbox", "python")
 ANYTHING = ("tests", "bench", "fuzz", "examples", "classichost")
 

@@ -19,7 +19,7 @@ import re
 import sys
 
 CHECKED = ("calendar", "models", "evapotranspiration", "raingen", "series", "evaluation",
-           "calibration", "trace", "internal", "catalog")
+           "calibration", "trace", "forecast", "internal", "catalog")
 # The one place the functions are chosen.
 CHOOSER = "numerics/deterministic_math.h"
 

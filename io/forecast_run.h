@@ -1,0 +1,69 @@
+// Ensemble forecasts and hindcasts of a file as 'orvalis forecast' and
+// 'orvalis hindcast' make them: the options read and checked, the file read
+// as 'orvalis calibrate' reads it (date,rainfall,pe,observed), the model of
+// the model table run over the record, and the outputs: a CSV of quantiles
+// per lead (and every member), JSON Lines per issue date and lead with a
+// summary line.
+#ifndef ORVALIS_IO_FORECAST_RUN_H
+#define ORVALIS_IO_FORECAST_RUN_H
+
+#include "io/model_codes.h"
+#include "io/observed_series.h"
+#include "io/pe_source.h"
+#include "orvalis.h"
+
+#include <string>
+#include <vector>
+
+namespace orvalis::io {
+
+// The options of both subcommands as given ("" for an option not given).
+struct ForecastOptions {
+    std::string model = "gr4j";
+    std::string params;
+    std::string fill = default_fill_option();
+    std::string from;   // forecast: the issue date
+    std::string period; // hindcast: FIRST:LAST issue dates
+    int every = 1;
+    int members = ORVALIS_FORECAST_MEMBERS;
+    int leads = ORVALIS_FORECAST_LEADS;
+    unsigned long long seed = 0;
+    bool correct = false;
+    bool fill_gaps = false;
+    int threads = 0;
+};
+
+// Those options read.
+struct ForecastSettings {
+    const ModelInfo* model = nullptr;
+    std::vector<double> params, fill;
+    int members = 0, leads = 0, every = 1, threads = 0;
+    unsigned long long seed = 0;
+    bool correct = false;
+    bool fill_gaps = false;
+    std::string from, period;
+};
+
+// Reads and checks the options: model (a daily model of the table), params,
+// fill, --from or --period. Throws Error with the command line's message.
+ForecastSettings read_forecast_settings(const ForecastOptions& o, bool hindcast);
+
+// The rows of the record a forecast's error model leaves out: the first
+// year, the model's warm-up from its fill fractions.
+constexpr int kForecastWarmup = 365;
+
+// A forecast of a file: its CSV of quantiles and, when members_out, the CSV
+// of every member.
+struct ForecastTables {
+    std::string quantiles, members;
+};
+ForecastTables forecast_file(const std::string& file, const PeOptions& pe, const ForecastSettings& s,
+                             bool members_out);
+
+// A hindcast of a file: JSON Lines, one object per issue date and lead,
+// then the summary line.
+std::string hindcast_file(const std::string& file, const PeOptions& pe, const ForecastSettings& s);
+
+} // namespace orvalis::io
+
+#endif
