@@ -159,7 +159,7 @@ int check(const orvalis_calibration* pb, const double* work, const orvalis_calib
     if (pb->criterion != ORVALIS_NSE && pb->criterion != ORVALIS_KGE && pb->criterion != ORVALIS_KGE2 &&
         pb->criterion != ORVALIS_RMSE)
         return ORVALIS_E_ARGUMENT;
-    if (pb->transform < 0 || pb->transform >= ORVALIS_TRANSFORMS || pb->max_runs < 0) return ORVALIS_E_ARGUMENT;
+    if (pb->transform < 0 || pb->transform >= ORVALIS_TRANSFORM_CODES || pb->max_runs < 0) return ORVALIS_E_ARGUMENT;
     if (std::isnan(pb->fill[0]) || std::isnan(pb->fill[1])) return ORVALIS_E_STATE;
     if (pb->n <= 0 || pb->warmup < 0 || pb->end <= pb->warmup || pb->end > pb->n) return ORVALIS_E_PERIOD;
     if (!orvalis_model_accepts_step(pb->model, pb->step)) return ORVALIS_E_STEP;

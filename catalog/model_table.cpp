@@ -260,11 +260,18 @@ const Criterion kCriteria[5] = {
     {ORVALIS_RMSE, "RMSE", true}, {ORVALIS_BIAS, "BIAS", false},
 };
 
-const Transform kTransforms[4] = {
+const Transform kTransforms[ORVALIS_TRANSFORM_CODES] = {
     {ORVALIS_TRANSFORM_NONE, "none"},
     {ORVALIS_TRANSFORM_SQRT, "sqrt"},
     {ORVALIS_TRANSFORM_LOG, "log"},
     {ORVALIS_TRANSFORM_INV, "inv"},
+    // Composites: the mean of a criterion on both parts.
+    {ORVALIS_TRANSFORM_NONE_SQRT, "none+sqrt"},
+    {ORVALIS_TRANSFORM_NONE_LOG, "none+log"},
+    {ORVALIS_TRANSFORM_NONE_INV, "none+inv"},
+    {ORVALIS_TRANSFORM_SQRT_LOG, "sqrt+log"},
+    {ORVALIS_TRANSFORM_SQRT_INV, "sqrt+inv"},
+    {ORVALIS_TRANSFORM_LOG_INV, "log+inv"},
 };
 
 namespace {
@@ -357,6 +364,18 @@ std::vector<std::string> criterion_names(bool calibrated_only)
     for (const Criterion& c : kCriteria)
         if (c.calibrated || !calibrated_only) names.emplace_back(c.name);
     return names;
+}
+
+const char* criterion_warning(int criterion, int transform)
+{
+    int first = -1, second = -1;
+    orvalis_transform_parts(transform, &first, &second);
+    const bool log = first == ORVALIS_TRANSFORM_LOG || second == ORVALIS_TRANSFORM_LOG;
+    if (!log || (criterion != ORVALIS_KGE && criterion != ORVALIS_KGE2 && criterion != ORVALIS_BIAS)) return nullptr;
+    return "on log flows the bias ratio (and KGE2's variability ratio) divides by the mean of the log flows, "
+           "which depends on the flow units and lies near 0 for flows near 1, so the value misleads "
+           "(Santos, Thirel and Perrin 2018); for low flows use KGE or KGE2 on square-root or inverse "
+           "flows, or NSE on log flows";
 }
 
 const Transform* transform_named(const std::string& name)

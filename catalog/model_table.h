@@ -189,12 +189,24 @@ const Criterion* criterion_named(const std::string& name, bool calibrated_only =
 // The names of the criteria (of those a calibration uses), upper case.
 std::vector<std::string> criterion_names(bool calibrated_only);
 
-// One flow transform: its code and its name ("none", "sqrt", "log", "inv").
+// One flow transform: its code and its name ("none", "sqrt", "log", "inv"),
+// or a composite of two, on which a criterion is the mean of its values on
+// each ("none+log": NSE on flows and on log flows, say). The simple ones
+// come first, ORVALIS_TRANSFORMS of them.
 struct Transform {
     int code;
     const char* name;
 };
-extern const Transform kTransforms[4];
+extern const Transform kTransforms[ORVALIS_TRANSFORM_CODES];
+
+// Why a criterion on a transform misleads, or nullptr when it does not:
+// KGE, KGE2 and BIAS on log flows (or on a composite with a log part),
+// whose bias ratio, and KGE2's variability ratio, divide by the mean of the
+// log flows. That mean depends on the flow units and lies near 0 for flows
+// near 1, so the ratios blow up or change sign (Santos, Thirel and Perrin
+// 2018, HESS 22, 4583-4591). The remedy they give: judge low flows with
+// these criteria on square-root or inverse flows, or with NSE on log flows.
+const char* criterion_warning(int criterion, int transform);
 
 // The transform of a name in any case, or nullptr; every name.
 const Transform* transform_named(const std::string& name);

@@ -831,7 +831,20 @@ ORVALIS_API int orvalis_snow_model_run(int model, int n, double step, const doub
 #define ORVALIS_TRANSFORM_SQRT 1
 #define ORVALIS_TRANSFORM_LOG 2 /* log(q + eps) */
 #define ORVALIS_TRANSFORM_INV 3 /* 1 / (q + eps) */
-#define ORVALIS_TRANSFORMS 4
+#define ORVALIS_TRANSFORMS 4    /* the simple transforms, codes 0 .. 3 */
+
+/* Composite transforms: a criterion on a composite is the mean of its
+ * values on the two simple transforms of the pair, e.g. NSE on flows and on
+ * log flows, the usual compromise between high and low flows (Oudin et al.
+ * 2006), or KGE on flows and on inverse flows (Garcia et al. 2017). Their
+ * names join the two with '+': "none+log". */
+#define ORVALIS_TRANSFORM_NONE_SQRT 4
+#define ORVALIS_TRANSFORM_NONE_LOG 5
+#define ORVALIS_TRANSFORM_NONE_INV 6
+#define ORVALIS_TRANSFORM_SQRT_LOG 7
+#define ORVALIS_TRANSFORM_SQRT_INV 8
+#define ORVALIS_TRANSFORM_LOG_INV 9
+#define ORVALIS_TRANSFORM_CODES 10 /* simple and composite */
 
 /* Why a criterion is NaN (orvalis_score.reason); 0 when it is a number. */
 #define ORVALIS_UNDEFINED_FEW_STEPS 1     /* fewer than 2 usable steps */
@@ -856,8 +869,20 @@ typedef struct orvalis_score {
 /* A short English text for a reason code (never NULL; "" for 0). */
 ORVALIS_API const char* orvalis_undefined_reason(int reason);
 
+/* The simple transforms of transform: writes the first and second of a
+ * composite and returns 2, writes transform itself to first (and -1 to
+ * second) and returns 1 for a simple one, returns 0 for an unknown code.
+ * Either pointer may be NULL. */
+ORVALIS_API int orvalis_transform_parts(int transform, int* first, int* second);
+
+/* The score of a criterion on a composite transform from its scores on the
+ * two parts: value (first + second) / 2, no components (NaN), the steps of
+ * the first; undefined (NaN) with the reason of the first part undefined
+ * when either is. Returns ORVALIS_E_ARGUMENT for a NULL pointer. */
+ORVALIS_API int orvalis_composite_score(const orvalis_score* first, const orvalis_score* second, orvalis_score* score);
+
 /* Computes criterion over n steps of simulated flows sim and observed
- * flows obs, after transform. A step is used when its observation is a
+ * flows obs, after transform (simple or composite). A step is used when its observation is a
  * finite number >= 0 and its simulation is finite; others are skipped.
  * For the log and inverse transforms eps = (mean of the observed flows
  * used) / 100 is added to both series first. The criterion is computed on
@@ -872,7 +897,8 @@ ORVALIS_API int orvalis_criterion(int criterion, int transform, int n, const dou
  * order: the offset eps (log and inverse transforms), the sums of the
  * transformed flows, then their sums centred on the means. Every criterion
  * of the transform is then scored from them, as orvalis_criterion scores it
- * over the whole series, to the bit:
+ * over the whole series, to the bit (a composite transform gathers the sums
+ * of each part and scores them with orvalis_composite_score):
  *     orvalis_criteria_start(transform, &sums);
  *     do { for each block: orvalis_criteria_add(&sums, n, sim, obs); }
  *     while (orvalis_criteria_next_pass(&sums));
@@ -889,7 +915,8 @@ typedef struct orvalis_criteria_sums {
     int reason, reason_steps;
 } orvalis_criteria_sums;
 
-/* Starts the sums of transform; ORVALIS_E_ARGUMENT for an unknown one. */
+/* Starts the sums of a simple transform; ORVALIS_E_ARGUMENT for an
+ * unknown or composite one. */
 ORVALIS_API int orvalis_criteria_start(int transform, orvalis_criteria_sums* sums);
 /* Adds n steps to the pass under way. */
 ORVALIS_API int orvalis_criteria_add(orvalis_criteria_sums* sums, int n, const double* sim,
@@ -902,7 +929,9 @@ ORVALIS_API int orvalis_criteria_score(const orvalis_criteria_sums* sums, int cr
                                        orvalis_score* score);
 
 /* Name of a criterion ("NSE", "KGE", "KGE2", "RMSE", "BIAS") or of a
- * transform ("none", "sqrt", "log", "inv"); NULL for an unknown code. */
+ * transform ("none", "sqrt", "log", "inv", and the composites "none+sqrt",
+ * "none+log", "none+inv", "sqrt+log", "sqrt+inv", "log+inv"); NULL for an
+ * unknown code. */
 ORVALIS_API const char* orvalis_criterion_name(int criterion);
 ORVALIS_API const char* orvalis_transform_name(int transform);
 
@@ -932,7 +961,7 @@ typedef struct orvalis_calibration {
     int warmup;           /* leading steps excluded from the criterion, 0 <= warmup < end */
     int end;              /* one past the last evaluated step, warmup < end <= n */
     int criterion;        /* ORVALIS_NSE, ORVALIS_KGE, ORVALIS_KGE2 or ORVALIS_RMSE */
-    int transform;        /* ORVALIS_TRANSFORM_... */
+    int transform;        /* ORVALIS_TRANSFORM_..., simple or composite */
     const double* lower;  /* lower bounds, one per parameter; NULL: the defaults */
     const double* upper;  /* upper bounds; NULL: the defaults */
     unsigned long long seed; /* seed of the screening points */

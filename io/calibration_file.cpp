@@ -142,6 +142,8 @@ Json result_json(const FileProblem& f, const CalibrationSettings& s, const orval
     j["period"] = period_json(f.series.dates, f.window);
     if (s.fill_gaps)
         j["filled"] = filled_json(f.series.filled_steps, f.series.filled_gaps);
+    if (const char* why = criterion_warning(s.criterion, s.transform))
+        j["warning"] = why;
     return j;
 }
 

@@ -8,6 +8,7 @@
 #ifndef ORVALIS_IO_EVALUATION_RUN_H
 #define ORVALIS_IO_EVALUATION_RUN_H
 
+#include "catalog/transform_sums.h"
 #include "io/model_codes.h"
 #include "io/pe_source.h"
 #include "io/row_dates.h"
@@ -25,7 +26,7 @@ struct EvaluationOptions {
     const ModelInfo* model = nullptr;
     double step = 24.0;
     std::vector<double> params, fill;
-    int transform = ORVALIS_TRANSFORM_NONE;
+    int transform = ORVALIS_TRANSFORM_NONE; // simple or composite
     std::string warmup, period; // as for choose_window
     bool fill_gaps = false;
     SnowLayout snow; // the layers of a model fed by the snow routine
@@ -37,6 +38,11 @@ struct Evaluation {
     RunWindow window;
     std::uint64_t filled_steps = 0, filled_gaps = 0;
     orvalis_score scores[ORVALIS_CRITERIA];
+    // The transform's simple parts (2 for a composite) and each
+    // criterion's score on them.
+    int parts = 1;
+    int part_transforms[2] = {ORVALIS_TRANSFORM_NONE, -1};
+    orvalis_score part_scores[2][ORVALIS_CRITERIA] = {};
 };
 
 // Reads file (PE as pe says; with a temperature column for a model fed by

@@ -349,7 +349,8 @@ TEST(Calibration, BoundsFixedParametersAndRefusedProblems)
     const Refusal refusals[] = {
         {"unknown model", [](orvalis_calibration& p) { p.model = 5; }, ORVALIS_E_ARGUMENT},
         {"bias is no objective", [](orvalis_calibration& p) { p.criterion = ORVALIS_BIAS; }, ORVALIS_E_ARGUMENT},
-        {"unknown transform", [](orvalis_calibration& p) { p.transform = 9; }, ORVALIS_E_ARGUMENT},
+        {"unknown transform", [](orvalis_calibration& p) { p.transform = ORVALIS_TRANSFORM_CODES; },
+         ORVALIS_E_ARGUMENT},
         {"no rainfall", [](orvalis_calibration& p) { p.P = nullptr; }, ORVALIS_E_ARGUMENT},
         {"warm-up to the end", [](orvalis_calibration& p) { p.warmup = p.end; }, ORVALIS_E_PERIOD},
         {"end past the series", [](orvalis_calibration& p) { p.end = p.n + 1; }, ORVALIS_E_PERIOD},
