@@ -34,6 +34,7 @@
 #include "gateway/scilab6/scilab6_errors.h"
 #include "io/coded_dates.h"
 #include "io/error.h"
+#include "io/model_codes.h"
 #include "io/observed_series.h"
 #include "io/report_run.h"
 #include "io/run_window.h"
@@ -270,48 +271,6 @@ private:
     std::vector<bool> rows_;
     std::vector<std::string> options_ = std::vector<std::string>(kMaxCallArguments);
 };
-
-// ---- CRITERIA -------------------------------------------------------------
-
-int criteria(Call& call, int nopt, int nout, scilabVar* out)
-{
-    nout = call.fetch(nopt, nout);
-    const FittingCall plan = call.plan();
-    const FunctionDescription& f = call.description();
-    const int n = plan.steps;
-    const int warmup = plan.warmup;
-    const double* sim = call.values(0);
-    const double* obs = call.values(1);
-
-    const std::size_t count = plan.criteria.size();
-    std::vector<orvalis_score> scores(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const int status = orvalis_criterion(plan.criteria[i], plan.transform, n - warmup,
-                                             n > 0 ? sim + warmup : nullptr, n > 0 ? obs + warmup : nullptr,
-                                             &scores[i]);
-        if (status != ORVALIS_OK) check(internal_error(f, status));
-    }
-
-    const int k = static_cast<int>(count);
-    const bool row = call.row(0);
-    double* values = call.create_real(row ? 1 : k, row ? k : 1, &out[0]);
-    for (std::size_t i = 0; i < count; ++i) values[i] = scores[i].value;
-    if (nout >= 2) {
-        // One row per criterion: r, alpha, beta, gamma, steps.
-        double* comp = call.create_real(k, 5, &out[1]);
-        for (std::size_t i = 0; i < count; ++i) {
-            const orvalis_score& s = scores[i];
-            const double components[5] = {s.r, s.alpha, s.beta, s.gamma, static_cast<double>(s.steps)};
-            for (std::size_t j = 0; j < 5; ++j) comp[i + j * count] = components[j];
-        }
-    }
-    if (nout >= 3) {
-        std::vector<std::string> why;
-        for (const orvalis_score& s : scores) why.push_back(orvalis_undefined_reason(s.reason));
-        call.create_texts(why, row, &out[2]);
-    }
-    return STATUS_OK;
-}
 
 // ---- CALIBRATE ------------------------------------------------------------
 
@@ -784,10 +743,10 @@ bool step_count(scilabEnv env, scilabVar v, double* count)
 // codes, chosen as the command line chooses them (a warm-up of one year by
 // default); a period by count is that many steps after the warm-up.
 io::RunWindow dated_window(const FunctionDescription& f, scilabEnv env, const GivenOptions& options,
-                           const io::RowDates& dates, double step)
+                           const io::RowDates& dates, double step, const std::string& default_warmup = "")
 {
     const std::size_t n = dates.size();
-    std::string warmup_text, period_text;
+    std::string warmup_text = default_warmup, period_text;
     double count = 0.0;
     scilabVar warmup = options.find("warmup");
     if (step_count(env, warmup, &count)) {
@@ -872,6 +831,125 @@ int report(scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabVar*
     r.series = &series;
     write_page(f, r, source);
     call.create_texts({page}, false, &out[0]);
+    return STATUS_OK;
+}
+
+// ---- CRITERIA -------------------------------------------------------------
+
+// The steps CRITERIA scores: those after the warm-up (a count, the
+// positional argument or the option "warmup"), or with the option "dates"
+// the period a warm-up and period by counts, texts or date codes choose,
+// as CALIBRATE chooses them (no warm-up by default).
+struct ScoredSteps {
+    int first = 0, count = 0;
+};
+
+ScoredSteps scored_steps(const FunctionDescription& f, scilabEnv env, const GivenOptions& options,
+                         const FittingCall& plan)
+{
+    const int n = plan.steps;
+    ScoredSteps scored{plan.warmup, n - plan.warmup};
+    scilabVar period = options.find("period");
+    double count = 0.0;
+    if (scilabVar d = options.find("dates")) {
+        double step = 24.0;
+        if (scilabVar v = options.find("step")) {
+            if (!step_count(env, v, &step) || !(step >= io::kShortestStep && step <= io::kLongestStep))
+                refuse(f, "Wrong value for option \"step\": A time step from 1/60 to 8784 hours expected.");
+        }
+        const RealOption r = real_option(f, env, d, "dates", "A real vector of date codes expected.");
+        const std::size_t codes = static_cast<std::size_t>(r.rows) * static_cast<std::size_t>(r.cols);
+        if (codes != 1 && codes != static_cast<std::size_t>(n))
+            refuse(f, ("Wrong size for option \"dates\": A date code per step (" + std::to_string(n) +
+                       ") or the first step's expected.").c_str());
+        io::RowDates dates;
+        try {
+            dates = io::coded_dates(r.values, codes, static_cast<std::size_t>(n), step, "CRITERIA: option \"dates\"");
+        } catch (const io::Error& e) {
+            refuse_io(e);
+        }
+        // A positional warm-up count stands for the option.
+        const std::string none_or_count =
+            plan.warmup > 0 ? dates.text(0) + ":" + dates.text(static_cast<std::size_t>(plan.warmup) - 1) : "none";
+        const io::RunWindow w = dated_window(f, env, options, dates, step, none_or_count);
+        scored.first = static_cast<int>(w.period_first);
+        scored.count = static_cast<int>(w.period_last + 1 - w.period_first);
+        return scored;
+    }
+    if (options.find("step") != nullptr)
+        refuse(f, "Wrong value for option \"step\": the step dates the steps: give the option \"dates\" too.");
+    if (period != nullptr) {
+        if (!step_count(env, period, &count))
+            refuse(f, "Wrong value for option \"period\": dates need the series' dates: give the option \"dates\" too.");
+        if (!(count == std::floor(count) && count >= 1 && count <= scored.count))
+            refuse(f, ("Wrong value for option \"period\": An integer from 1 to " + std::to_string(scored.count) +
+                       " expected (the steps after the warm-up).").c_str());
+        scored.count = static_cast<int>(count);
+    }
+    return scored;
+}
+
+int criteria(scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabVar* out)
+{
+    const FunctionDescription& f = CRITERIA_function;
+    int positional = nin;
+    for (int k = 2; k < nin; ++k)
+        if (starts_options(kCriteriaOptions, env, in[k])) {
+            positional = k;
+            break;
+        }
+    check(check_counts(f, positional, nout == 0 ? 1 : nout));
+    const GivenOptions options = read_options(f, kCriteriaOptions, env, positional, nin, in);
+    std::vector<scilabVar> args(static_cast<std::size_t>(f.n_inputs), nullptr);
+    for (int k = 0; k < positional; ++k) args[static_cast<std::size_t>(k)] = in[k];
+    Call call(f, env, f.n_inputs, args.data());
+    // A warm-up count given as an option is checked as the positional one,
+    // the refusal naming the option; texts and date codes are read with the dates.
+    double warmup_count = 0.0;
+    if (scilabVar v = options.find("warmup")) {
+        if (positional > 4 && scilab_isEmpty(env, in[4]) != 1)
+            refuse(f, "Wrong value for input argument #5: given again as option \"warmup\".");
+        if (step_count(env, v, &warmup_count)) {
+            args[4] = v;
+            call.name_option(4, "warmup");
+        } else if (options.find("dates") == nullptr) {
+            refuse(f, "Wrong value for option \"warmup\": dates need the series' dates: give the option \"dates\" too.");
+        }
+    }
+    nout = call.fetch(nopt, nout);
+    const FittingCall plan = call.plan();
+    const ScoredSteps scored = scored_steps(f, env, options, plan);
+    const int n = plan.steps;
+    const double* sim = call.values(0);
+    const double* obs = call.values(1);
+
+    const std::size_t count = plan.criteria.size();
+    std::vector<orvalis_score> scores(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int status = orvalis_criterion(plan.criteria[i], plan.transform, scored.count,
+                                             n > 0 ? sim + scored.first : nullptr, n > 0 ? obs + scored.first : nullptr,
+                                             &scores[i]);
+        if (status != ORVALIS_OK) check(internal_error(f, status));
+    }
+
+    const int k = static_cast<int>(count);
+    const bool row = call.row(0);
+    double* values = call.create_real(row ? 1 : k, row ? k : 1, &out[0]);
+    for (std::size_t i = 0; i < count; ++i) values[i] = scores[i].value;
+    if (nout >= 2) {
+        // One row per criterion: r, alpha, beta, gamma, steps.
+        double* comp = call.create_real(k, 5, &out[1]);
+        for (std::size_t i = 0; i < count; ++i) {
+            const orvalis_score& s = scores[i];
+            const double components[5] = {s.r, s.alpha, s.beta, s.gamma, static_cast<double>(s.steps)};
+            for (std::size_t j = 0; j < 5; ++j) comp[i + j * count] = components[j];
+        }
+    }
+    if (nout >= 3) {
+        std::vector<std::string> why;
+        for (const orvalis_score& s : scores) why.push_back(orvalis_undefined_reason(s.reason));
+        call.create_texts(why, row, &out[2]);
+    }
     return STATUS_OK;
 }
 
@@ -976,7 +1054,14 @@ int guarded(const FunctionDescription& f, int (*body)(Call&, int, int, scilabVar
 
 int gateway_CRITERIA(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
 {
-    return guarded(CRITERIA_function, criteria, env, nin, in, nopt, nout, out);
+    try {
+        return criteria(env, nin, in, nopt, nout, out);
+    } catch (const Refused& r) {
+        Scierror(999, "%s", r.message.c_str());
+        return STATUS_ERROR;
+    } catch (...) {
+        return report_exception(CRITERIA_function.name);
+    }
 }
 
 int gateway_CALIBRATE(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
