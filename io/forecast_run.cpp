@@ -134,10 +134,31 @@ ForecastSettings read_forecast_settings(const ForecastOptions& o, bool hindcast)
     return s;
 }
 
-ForecastTables forecast_file(const std::string& file, const PeOptions& pe, const ForecastSettings& s,
-                             bool members_out)
+ObservedSeries series_of_arrays(const std::string& source, const std::vector<std::int64_t>& minutes,
+                                const std::vector<bool>& code_form, const double* P, const double* E,
+                                const double* Qobs, const std::string& dates_name)
 {
-    const ObservedSeries series = read_observed_series(file, pe, kDay, s.fill_gaps);
+    ObservedSeries series;
+    series.source = source;
+    const std::size_t n = minutes.size();
+    series.dates.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0 && minutes[i] != minutes[i - 1] + 24 * 60)
+            throw Error(dates_name + ": the dates must follow one another a day apart; date "
+                        + std::to_string(i + 1) + " (" + day_text(instant_at(minutes[i])) + ") follows "
+                        + day_text(instant_at(minutes[i - 1])));
+        series.dates.push(minutes[i], code_form[i], 0);
+    }
+    series.rainfall.assign(P, P + n);
+    series.pe.assign(E, E + n);
+    series.observed.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        series.observed[i] = std::isfinite(Qobs[i]) && Qobs[i] >= 0.0 ? Qobs[i] : NAN;
+    return series;
+}
+
+ForecastOutcome forecast_series(const ObservedSeries& series, const ForecastSettings& s)
+{
     const std::size_t issue = row_of(series, s.from, "--from", true);
     check_record(series, issue, "--from", s.from);
     const int n = static_cast<int>(issue);
@@ -164,61 +185,81 @@ ForecastTables forecast_file(const std::string& file, const PeOptions& pe, const
     if (status != ORVALIS_OK)
         refuse_status(series.source, status);
 
+    ForecastOutcome out;
+    out.members = s.members;
+    out.leads = s.leads;
+    out.years = r.years;
+    out.correct = s.correct;
+    out.persistence = r.persistence;
     // The lead days' dates.
-    std::vector<std::string> dates;
     Instant day = issue < series.size() ? instant_at(series.dates.minutes(issue))
                                         : next_day(instant_at(series.dates.minutes(issue - 1)));
     for (int h = 0; h < s.leads; ++h) {
-        dates.push_back(day_text(day));
+        out.dates.push_back(day_text(day));
         day = next_day(day);
     }
+    // The forecast's members: the corrected ones with correct.
+    out.shown = s.correct ? corrected : members;
+    const std::size_t table = static_cast<std::size_t>(s.leads) * 5;
+    out.quantiles.resize(table);
+    out.climatology_quantiles.assign(table, NAN);
+    if (s.correct)
+        out.raw_quantiles.resize(table);
+    std::vector<double> sorted;
+    for (int h = 0; h < s.leads; ++h) {
+        quantiles_of(out.shown.data() + h, s.members, s.leads, sorted, &out.quantiles[5 * h]);
+        if (s.correct)
+            quantiles_of(members.data() + h, s.members, s.leads, sorted, &out.raw_quantiles[5 * h]);
+        if (r.years > 0)
+            quantiles_of(climatology.data() + h, r.years, s.leads, sorted, &out.climatology_quantiles[5 * h]);
+    }
+    return out;
+}
 
-    // The forecast's members: the corrected ones with --correct.
-    const std::vector<double>& shown = s.correct ? corrected : members;
+ForecastTables forecast_tables(const ForecastOutcome& f, bool members_out)
+{
     ForecastTables out;
     std::string& q = out.quantiles;
     q = "date,lead";
     for (const char* name : kQuantileNames) q += std::string(",") + name;
-    if (s.correct)
+    if (f.correct)
         for (const char* name : kQuantileNames) q += std::string(",raw_") + name;
     for (const char* name : kQuantileNames) q += std::string(",climatology_") + name;
     q += ",persistence\n";
-    std::vector<double> sorted;
-    for (int h = 0; h < s.leads; ++h) {
-        q += dates[h] + "," + std::to_string(h + 1);
-        double v[5];
-        quantiles_of(shown.data() + h, s.members, s.leads, sorted, v);
-        for (double x : v) q += "," + format_number(x);
-        if (s.correct) {
-            quantiles_of(members.data() + h, s.members, s.leads, sorted, v);
-            for (double x : v) q += "," + format_number(x);
-        }
-        if (r.years > 0) {
-            quantiles_of(climatology.data() + h, r.years, s.leads, sorted, v);
-            for (double x : v) q += "," + format_number(x);
-        } else {
+    for (int h = 0; h < f.leads; ++h) {
+        q += f.dates[h] + "," + std::to_string(h + 1);
+        for (int k = 0; k < 5; ++k) q += "," + format_number(f.quantiles[5 * h + k]);
+        if (f.correct)
+            for (int k = 0; k < 5; ++k) q += "," + format_number(f.raw_quantiles[5 * h + k]);
+        if (f.years > 0)
+            for (int k = 0; k < 5; ++k) q += "," + format_number(f.climatology_quantiles[5 * h + k]);
+        else
             q += ",,,,,";
-        }
-        q += "," + number_field(r.persistence) + "\n";
+        q += "," + number_field(f.persistence) + "\n";
     }
     if (members_out) {
         std::string& m = out.members;
         m = "date,lead";
-        for (int k = 1; k <= s.members; ++k) m += ",m" + std::to_string(k);
+        for (int k = 1; k <= f.members; ++k) m += ",m" + std::to_string(k);
         m += "\n";
-        for (int h = 0; h < s.leads; ++h) {
-            m += dates[h] + "," + std::to_string(h + 1);
-            for (int k = 0; k < s.members; ++k)
-                m += "," + format_number(shown[static_cast<std::size_t>(k) * s.leads + h]);
+        for (int h = 0; h < f.leads; ++h) {
+            m += f.dates[h] + "," + std::to_string(h + 1);
+            for (int k = 0; k < f.members; ++k)
+                m += "," + format_number(f.shown[static_cast<std::size_t>(k) * f.leads + h]);
             m += "\n";
         }
     }
     return out;
 }
 
-std::string hindcast_file(const std::string& file, const PeOptions& pe, const ForecastSettings& s)
+ForecastTables forecast_file(const std::string& file, const PeOptions& pe, const ForecastSettings& s,
+                             bool members_out)
 {
-    const ObservedSeries series = read_observed_series(file, pe, kDay, s.fill_gaps);
+    return forecast_tables(forecast_series(read_observed_series(file, pe, kDay, s.fill_gaps), s), members_out);
+}
+
+HindcastOutcome hindcast_series(const ObservedSeries& series, const ForecastSettings& s)
+{
     const std::size_t colon = s.period.find(':');
     const std::string first_text = s.period.substr(0, colon), last_text = s.period.substr(colon + 1);
     const std::size_t first = row_of(series, first_text, "--period", false);
@@ -238,42 +279,24 @@ std::string hindcast_file(const std::string& file, const PeOptions& pe, const Fo
     h.threads = s.threads;
     const int issues = orvalis_hindcast_issues(&h);
     std::vector<double> work(static_cast<std::size_t>(orvalis_hindcast_work_size(&h, s.threads)));
-    std::vector<orvalis_hindcast_row> rows(static_cast<std::size_t>(issues) * s.leads);
-    double low = NAN, high = NAN;
-    const int status = orvalis_hindcast(&h, work.data(), s.threads, rows.data(), &low, &high);
+    HindcastOutcome out;
+    out.issues = issues;
+    out.rows.resize(static_cast<std::size_t>(issues) * s.leads);
+    out.low = out.high = NAN;
+    const int status = orvalis_hindcast(&h, work.data(), s.threads, out.rows.data(), &out.low, &out.high);
     if (status != ORVALIS_OK)
         refuse_status(series.source, status);
 
-    std::string out;
     for (int i = 0; i < issues; ++i) {
-        const int issue = h.first + i * h.every;
-        const std::string issue_text = day_text(instant_at(series.dates.minutes(static_cast<std::size_t>(issue))));
-        Instant day = instant_at(series.dates.minutes(static_cast<std::size_t>(issue)));
+        Instant day = instant_at(series.dates.minutes(static_cast<std::size_t>(h.first + i * h.every)));
+        out.issue_dates.push_back(day_text(day));
         for (int lead = 1; lead <= s.leads; ++lead) {
-            const orvalis_hindcast_row& r = rows[static_cast<std::size_t>(i) * s.leads + lead - 1];
-            Json j = Json::object();
-            j["issue"] = issue_text;
-            j["lead"] = lead;
-            j["date"] = day_text(day);
-            j["observed"] = number_or_null(r.observed);
-            j["quantiles"] = quantile_array(s.correct ? r.corrected_quantiles : r.quantiles);
-            if (s.correct)
-                j["raw_quantiles"] = quantile_array(r.quantiles);
-            j["climatology_median"] = number_or_null(r.climatology_median);
-            j["persistence"] = number_or_null(r.persistence);
-            Json crps = Json::object();
-            crps["raw"] = number_or_null(r.crps[0]);
-            if (s.correct)
-                crps["corrected"] = number_or_null(r.crps[1]);
-            crps["climatology"] = number_or_null(r.crps[2]);
-            crps["persistence"] = number_or_null(r.crps[3]);
-            j["crps"] = crps;
-            const int shown = s.correct ? 1 : 0;
-            j["rank"] = r.rank[shown] >= 0 ? Json(r.rank[shown]) : Json(nullptr);
-            out += json_line(j);
+            out.dates.push_back(day_text(day));
             day = next_day(day);
         }
     }
+    const std::vector<orvalis_hindcast_row>& rows = out.rows;
+    const double low = out.low, high = out.high;
 
     // The summary.
     const int M = s.members, H = s.leads;
@@ -326,7 +349,8 @@ std::string hindcast_file(const std::string& file, const PeOptions& pe, const Fo
             table[std::string(sets[e]) + "_" + events[t]] = bins;
         }
     }
-    Json summary = Json::object();
+    Json& summary = out.summary;
+    summary = Json::object();
     summary["file"] = series.source;
     summary["model"] = s.model->name;
     summary["params"] = number_array(s.params);
@@ -341,10 +365,47 @@ std::string hindcast_file(const std::string& file, const PeOptions& pe, const Fo
     summary["by_lead"] = by_lead;
     summary["rank_histogram"] = histogram;
     summary["reliability"] = table;
+    return out;
+}
+
+std::string hindcast_lines(const HindcastOutcome& h, const ForecastSettings& s)
+{
+    std::string out;
+    for (int i = 0; i < h.issues; ++i) {
+        for (int lead = 1; lead <= s.leads; ++lead) {
+            const std::size_t at = static_cast<std::size_t>(i) * s.leads + lead - 1;
+            const orvalis_hindcast_row& r = h.rows[at];
+            Json j = Json::object();
+            j["issue"] = h.issue_dates[i];
+            j["lead"] = lead;
+            j["date"] = h.dates[at];
+            j["observed"] = number_or_null(r.observed);
+            j["quantiles"] = quantile_array(s.correct ? r.corrected_quantiles : r.quantiles);
+            if (s.correct)
+                j["raw_quantiles"] = quantile_array(r.quantiles);
+            j["climatology_median"] = number_or_null(r.climatology_median);
+            j["persistence"] = number_or_null(r.persistence);
+            Json crps = Json::object();
+            crps["raw"] = number_or_null(r.crps[0]);
+            if (s.correct)
+                crps["corrected"] = number_or_null(r.crps[1]);
+            crps["climatology"] = number_or_null(r.crps[2]);
+            crps["persistence"] = number_or_null(r.crps[3]);
+            j["crps"] = crps;
+            const int shown = s.correct ? 1 : 0;
+            j["rank"] = r.rank[shown] >= 0 ? Json(r.rank[shown]) : Json(nullptr);
+            out += json_line(j);
+        }
+    }
     Json line = Json::object();
-    line["summary"] = summary;
+    line["summary"] = h.summary;
     out += json_line(line);
     return out;
+}
+
+std::string hindcast_file(const std::string& file, const PeOptions& pe, const ForecastSettings& s)
+{
+    return hindcast_lines(hindcast_series(read_observed_series(file, pe, kDay, s.fill_gaps), s), s);
 }
 
 } // namespace orvalis::io

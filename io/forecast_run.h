@@ -7,11 +7,13 @@
 #ifndef ORVALIS_IO_FORECAST_RUN_H
 #define ORVALIS_IO_FORECAST_RUN_H
 
+#include "io/json_input.h"
 #include "io/model_codes.h"
 #include "io/observed_series.h"
 #include "io/pe_source.h"
 #include "orvalis.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -52,16 +54,56 @@ ForecastSettings read_forecast_settings(const ForecastOptions& o, bool hindcast)
 // year, the model's warm-up from its fill fractions.
 constexpr int kForecastWarmup = 365;
 
-// A forecast of a file: its CSV of quantiles and, when members_out, the CSV
-// of every member.
+// A series given as arrays by a host (Python, Scilab) rather than read
+// from a file: one row per day, dated in minutes (minutes_of) and written
+// as date codes (code_form) or days; an observed flow that is negative or
+// not a finite number is missing, as in a file. Throws Error (naming the
+// dates as dates_name) for dates that are not one day apart or series of
+// other lengths.
+ObservedSeries series_of_arrays(const std::string& source, const std::vector<std::int64_t>& minutes,
+                                const std::vector<bool>& code_form, const double* P, const double* E,
+                                const double* Qobs, const std::string& dates_name);
+
+// A forecast as numbers: per lead its day and the quantiles 5, 25, 50, 75,
+// 95 % of the members shown (the corrected ones with correct), of the raw
+// members (with correct), of the climatology members (NaN without a past
+// year); the persistence flow; every member shown ([k * leads + h - 1]).
+struct ForecastOutcome {
+    int members = 0, leads = 0, years = 0;
+    bool correct = false;
+    std::vector<std::string> dates;
+    std::vector<double> quantiles, raw_quantiles, climatology_quantiles; // leads x 5, row-major
+    double persistence = 0.0;
+    std::vector<double> shown;
+};
+ForecastOutcome forecast_series(const ObservedSeries& series, const ForecastSettings& s);
+
+// The CSV of quantiles and, when members_out, the CSV of every member.
 struct ForecastTables {
     std::string quantiles, members;
 };
+ForecastTables forecast_tables(const ForecastOutcome& f, bool members_out);
+
+// A forecast of a file: forecast_series of its series, then its tables.
 ForecastTables forecast_file(const std::string& file, const PeOptions& pe, const ForecastSettings& s,
                              bool members_out);
 
-// A hindcast of a file: JSON Lines, one object per issue date and lead,
-// then the summary line.
+// A hindcast as numbers: its rows (issue i, lead h at [i * leads + h - 1]),
+// the issue dates, the thresholds used and the summary object of the last
+// line.
+struct HindcastOutcome {
+    int issues = 0;
+    std::vector<orvalis_hindcast_row> rows;
+    std::vector<std::string> issue_dates, dates; // per issue; per row
+    double low = 0.0, high = 0.0;
+    Json summary;
+};
+HindcastOutcome hindcast_series(const ObservedSeries& series, const ForecastSettings& s);
+
+// JSON Lines, one object per issue date and lead, then the summary line.
+std::string hindcast_lines(const HindcastOutcome& h, const ForecastSettings& s);
+
+// A hindcast of a file: hindcast_series of its series, then its lines.
 std::string hindcast_file(const std::string& file, const PeOptions& pe, const ForecastSettings& s);
 
 } // namespace orvalis::io
