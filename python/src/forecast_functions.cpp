@@ -5,6 +5,8 @@
 #include "io/dates.h"
 #include "io/error.h"
 #include "io/forecast_run.h"
+#include "io/json_values.h"
+#include "io/observed_series.h"
 #include "python/src/arrays.h"
 
 #include <pybind11/numpy.h>
@@ -54,6 +56,7 @@ io::ForecastOptions options_of(const ForecastArguments& a)
     o.threads = a.threads;
     o.seed = a.seed;
     o.correct = a.correct;
+    o.fill_gaps = a.fill_gaps;
     return o;
 }
 
@@ -184,6 +187,26 @@ py::tuple hindcast(py::handle dates, py::handle P, py::handle E, py::handle Qobs
     rows["crps"] = crps;
     rows["rank"] = column([&](std::size_t i) { return r[i].rank[shown] >= 0 ? r[i].rank[shown] : NAN; });
     return py::make_tuple(rows, h.summary.dump());
+}
+
+std::string hindcast_file_summary(const std::string& path, const std::string& name, const ForecastArguments& a)
+{
+    try {
+        const io::ForecastSettings s = io::read_forecast_settings(options_of(a), true);
+        if (path.empty() || path == "-")
+            throw Error("FILE: a file expected, not standard input");
+        const io::HindcastOutcome h =
+            io::hindcast_series(io::read_observed_series(path, io::PeOptions{}, 24.0, s.fill_gaps), s);
+        io::Json line = h.summary;
+        line["file"] = name;
+        return io::json_line(line);
+    } catch (const Error& e) {
+        // Messages name the file as read; they name it as given.
+        const std::string message = e.what();
+        if (path != name && message.compare(0, path.size() + 1, path + ":") == 0)
+            throw Error(name + message.substr(path.size()), e.kind);
+        throw;
+    }
 }
 
 } // namespace orvalis::python

@@ -19,6 +19,7 @@ struct ForecastArguments {
     int members = 0, leads = 0, every = 1, threads = 0;
     unsigned long long seed = 0;
     bool correct = false;
+    bool fill_gaps = false;
 };
 
 // A dict: "dates" (the lead days), "quantiles", "raw_quantiles" (correct),
@@ -30,6 +31,11 @@ py::dict forecast(py::handle dates, py::handle P, py::handle E, py::handle Qobs,
 // (rows, summary text): rows a dict of arrays, one element per issue date
 // and lead; the summary as the command line's last line holds it.
 py::tuple hindcast(py::handle dates, py::handle P, py::handle E, py::handle Qobs, const ForecastArguments& a);
+
+// The hindcast of the file at path as 'orvalis hindcast' makes it, in one
+// JSON line: the summary line's object with "file" the name given. Throws
+// io::Error with the command line's message (the file named as name).
+std::string hindcast_file_summary(const std::string& path, const std::string& name, const ForecastArguments& a);
 
 } // namespace orvalis::python
 

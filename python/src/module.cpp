@@ -181,6 +181,19 @@ PYBIND11_MODULE(_orvalis, m)
         },
         "dates"_a, "P"_a, "E"_a, "Qobs"_a, "model"_a, "params"_a, "fill"_a, "period"_a, "every"_a, "members"_a,
         "leads"_a, "seed"_a, "correct"_a, "threads"_a);
+    m.def(
+        "hindcast_file",
+        [](const std::string& path, const std::string& name, const std::string& model, const std::string& params,
+           const std::string& fill, const std::string& period, int every, int members, int leads,
+           unsigned long long seed, bool correct, bool fill_gaps) {
+            orvalis::python::ForecastArguments a =
+                forecast_arguments(model, params, fill, "", period, members, leads, every, seed, correct, 1);
+            a.fill_gaps = fill_gaps;
+            py::gil_scoped_release release;
+            return orvalis::python::hindcast_file_summary(path, name, a);
+        },
+        "path"_a, "name"_a, "model"_a, "params"_a, "fill"_a, "period"_a, "every"_a, "members"_a, "leads"_a,
+        "seed"_a, "correct"_a, "fill_gaps"_a);
     m.attr("FORECAST_MEMBERS") = ORVALIS_FORECAST_MEMBERS;
     m.attr("FORECAST_LEADS") = ORVALIS_FORECAST_LEADS;
     m.def("model_table", &model_table);
