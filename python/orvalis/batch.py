@@ -369,7 +369,8 @@ class BatchResult:
     def summary(self):
         return "%d files %s (%d with an error line), %d already done, %d not done%s" % (
             self.written, self.verb, self.errors, self.skipped, len(self.undone),
-            ": rerun the same command to do them" if self.undone else "")
+            ": rerun the same command to %s them" % ("hindcast" if self.verb == "hindcast" else "calibrate")
+            if self.undone else "")
 
 
 class BatchFault(Exception):
