@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orvalis::io {
 
@@ -149,6 +150,16 @@ ObservedSeries series_of_arrays(const std::string& source, const std::vector<std
                         + day_text(instant_at(minutes[i - 1])));
         series.dates.push(minutes[i], code_form[i], 0);
     }
+    return series_of_arrays(source, std::move(series.dates), P, E, Qobs);
+}
+
+ObservedSeries series_of_arrays(const std::string& source, RowDates dates, const double* P, const double* E,
+                                const double* Qobs)
+{
+    ObservedSeries series;
+    series.source = source;
+    series.dates = std::move(dates);
+    const std::size_t n = series.dates.size();
     series.rainfall.assign(P, P + n);
     series.pe.assign(E, E + n);
     series.observed.resize(n);

@@ -64,6 +64,10 @@ ObservedSeries series_of_arrays(const std::string& source, const std::vector<std
                                 const std::vector<bool>& code_form, const double* P, const double* E,
                                 const double* Qobs, const std::string& dates_name);
 
+// The same from dates already checked (coded_dates).
+ObservedSeries series_of_arrays(const std::string& source, RowDates dates, const double* P, const double* E,
+                                const double* Qobs);
+
 // A forecast as numbers: per lead its day and the quantiles 5, 25, 50, 75,
 // 95 % of the members shown (the corrected ones with correct), of the raw
 // members (with correct), of the climatology members (NaN without a past
