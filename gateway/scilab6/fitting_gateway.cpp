@@ -796,8 +796,10 @@ ForecastCall forecast_call(const Call& call, const FittingCall& plan, bool hindc
     const int dated = 6;
     for (std::size_t i = 0; i < (hindcast ? 2u : 1u); ++i) {
         std::string text;
-        if (!io::code_bound(call.values(dated)[i], out.series.dates, &text))
-            refuse(f, ("Wrong value for input argument #" + std::to_string(dated + 1) + ": A date code YYYYMMDDhhmm expected.").c_str());
+        // Forecasts are issued on days: a code of another time is refused.
+        const double code = call.values(dated)[i];
+        if (std::fmod(code, 10000.0) != 0.0 || !io::code_bound(code, out.series.dates, &text))
+            refuse(f, ("Wrong value for input argument #" + std::to_string(dated + 1) + ": A date code YYYYMMDD0000 of a day expected.").c_str());
         if (hindcast)
             o.period += (i ? ":" : "") + text;
         else
