@@ -70,7 +70,7 @@ std::string forecast_data(const ForecastPageContent& c)
     j.key("unit");
     j.string(c.unit);
     j.key("corrected");
-    j.text += c.corrected ? "true" : "false";
+    j.boolean(c.corrected);
     j.key("issue");
     j.number(c.issue_t);
     // The fan chart: the past and the leads on one time axis, each series
@@ -157,7 +157,7 @@ std::string hindcast_data(const HindcastPageContent& c)
     JsonWriter j;
     j.open('{');
     j.key("corrected");
-    j.text += c.corrected ? "true" : "false";
+    j.boolean(c.corrected);
     j.numbers("lead", leads, [](std::size_t h) { return static_cast<double>(h + 1); });
     j.key("skill");
     j.open('{');

@@ -45,6 +45,11 @@ public:
         comma();
         text += json_string(s);
     }
+    void boolean(bool v)
+    {
+        comma();
+        text += v ? "true" : "false";
+    }
     void null()
     {
         comma();
