@@ -197,7 +197,10 @@ void add_calibrate_command(CLI::App& app)
                     "HTML file: the report page of the calibration (one FILE only; see 'orvalis report --help')");
     add_fill_gaps_option(sub, options->calibration.fill_gaps);
     add_pe_options(sub, options->pe);
-    sub->footer(std::string(kObservedFormatHelp) + kCalendarHelp + kPeSourceHelp + kWindowHelp + kCalibrateHelp
+    add_pe_oudin_option(sub, options->pe);
+    add_snow_options(sub, options->calibration.snow, false);
+    sub->footer(std::string(kObservedFormatHelp) + kSnowObservedHelp + kCalendarHelp + kPeSourceHelp + kPeOudinHelp
+                + kWindowHelp + kCalibrateHelp
                 + "Errors: one line on standard error naming the file (and line), exit status 2,\n"
                   "nothing on standard output: every file is read before any is calibrated.\n"
                   "Examples: orvalis calibrate gr4j catchment1.csv catchment2.csv > params.jsonl\n"

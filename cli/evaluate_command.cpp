@@ -50,6 +50,7 @@ struct EvaluateOptions {
     std::string output = "-";
     PeOptions pe;
     bool fill_gaps = false;
+    SnowOptions snow;
     const CLI::Option* step_option = nullptr;
 };
 
@@ -74,6 +75,7 @@ void run_command(const EvaluateOptions& o)
     run.warmup = o.warmup;
     run.period = o.period;
     run.fill_gaps = o.fill_gaps;
+    run.snow = read_snow_layout(model, o.snow);
     const Evaluation e = evaluate_file(o.input, o.pe, run);
 
     Json j = Json::object();
@@ -116,7 +118,10 @@ void add_evaluate_command(CLI::App& app)
     add_output_file(sub, "--output", options->output, "output file; '-' or absent writes standard output");
     add_fill_gaps_option(sub, options->fill_gaps);
     add_pe_options(sub, options->pe);
-    sub->footer(std::string(kObservedFormatHelp) + kCalendarHelp + kPeSourceHelp + kWindowHelp + kEvaluateHelp
+    add_pe_oudin_option(sub, options->pe);
+    add_snow_options(sub, options->snow, false);
+    sub->footer(std::string(kObservedFormatHelp) + kSnowObservedHelp + kCalendarHelp + kPeSourceHelp + kPeOudinHelp
+                + kWindowHelp + kEvaluateHelp
                 + "Errors: one line on standard error naming the file and line, exit status 2,\n"
                   "nothing on standard output.\n"
                   "Examples: orvalis evaluate gr4j --params 350,0,90,1.7 flows.csv\n"

@@ -99,20 +99,23 @@ Evaluation evaluate_in_passes(const std::string& file, const EvaluationOptions& 
 // Any other input, held whole.
 Evaluation evaluate_held(const std::string& file, const PeOptions& pe, const EvaluationOptions& o)
 {
-    ObservedSeries s = read_observed_series(file, pe, o.step, o.fill_gaps);
+    const bool temperature = reads_temperature(*o.model, pe.oudin);
+    ObservedSeries s = read_observed_series(file, pe, o.step, o.fill_gaps, temperature);
     Evaluation e;
     e.source = s.source;
     e.window = choose_window(s.dates, s.source, o.warmup, o.period, o.step);
     e.filled_steps = s.filled_steps;
     e.filled_gaps = s.filled_gaps;
     const RunWindow& w = e.window;
-    std::vector<double> state = initial_state(*o.model, o.params, o.fill);
+    const double* T = temperature ? s.temperature.data() + w.first() : nullptr;
+    std::vector<double> state = initial_state(*o.model, o.params, o.fill, o.snow.inputs(T), o.step, w.rows(),
+                                              s.rainfall.data() + w.first());
     std::vector<double> flow(w.rows());
     StateRunResults out;
     for (std::size_t at = 0; at < w.rows(); at += kBlockRows) {
         const std::size_t m = std::min(kBlockRows, w.rows() - at);
         run_from_state_into(*o.model, m, s.rainfall.data() + w.first() + at, s.pe.data() + w.first() + at, o.step,
-                            o.params, state, "--fill", &out);
+                            o.params, state, "--fill", &out, o.snow.inputs(T ? T + at : nullptr));
         std::copy(out.flow().begin(), out.flow().end(), flow.begin() + static_cast<std::ptrdiff_t>(at));
     }
     const int evaluated = static_cast<int>(w.rows() - w.excluded());
@@ -131,7 +134,7 @@ Evaluation evaluate_held(const std::string& file, const PeOptions& pe, const Eva
 Evaluation evaluate_file(const std::string& file, const PeOptions& pe, const EvaluationOptions& o)
 {
     const bool pe_column = pe.pe_from.empty() && !site_given(pe.site);
-    if (pe_column && readable_again(file))
+    if (pe_column && !reads_temperature(*o.model, pe.oudin) && readable_again(file))
         return evaluate_in_passes(file, o);
     return evaluate_held(file, pe, o);
 }

@@ -12,6 +12,7 @@
 #include "io/pe_source.h"
 #include "io/row_dates.h"
 #include "io/run_window.h"
+#include "io/snow_inputs.h"
 #include "orvalis.h"
 
 #include <cstdint>
@@ -27,6 +28,7 @@ struct EvaluationOptions {
     int transform = ORVALIS_TRANSFORM_NONE;
     std::string warmup, period; // as for choose_window
     bool fill_gaps = false;
+    SnowLayout snow; // the layers of a model fed by the snow routine
 };
 
 struct Evaluation {
@@ -37,7 +39,9 @@ struct Evaluation {
     orvalis_score scores[ORVALIS_CRITERIA];
 };
 
-// Reads file (PE as pe says) and scores the run. Throws Error with the
+// Reads file (PE as pe says; with a temperature column for a model fed by
+// the snow routine or --pe-oudin, held whole, the melt thresholds those of
+// the rows run) and scores the run. Throws Error with the
 // messages of read_observed_series, choose_window and the model's run.
 Evaluation evaluate_file(const std::string& file, const PeOptions& pe, const EvaluationOptions& o);
 

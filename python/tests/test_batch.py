@@ -118,7 +118,7 @@ def test_refusals_carry_the_message_of_orvalis_calibrate(cli, catchments, tmp_pa
 @pytest.mark.parametrize("options, message", [
     ({"seed": -1}, "seed: a whole number >= 0 expected, got -1"),
     ({"max_runs": -3}, "max_runs: a positive number of model runs expected"),
-    ({"model": "gr7j"}, "model: expected gr4j, gr2m, gr5j, gr6j or gr1a, got 'gr7j'"),
+    ({"model": "gr7j"}, "model: expected gr4j, gr2m, gr5j, gr6j, gr1a, gr4j+snow, gr5j+snow or gr6j+snow, got 'gr7j'"),
     ({"criterion": "bias"}, "criterion: unknown criterion 'bias' (one of nse, kge, kge2, rmse)"),
     ({"transform": "exp"}, "transform: unknown transform 'exp' (one of none, sqrt, log, inv)"),
     ({"step": 5}, "step 5: a time step below 24 hours must divide the day into whole steps"),

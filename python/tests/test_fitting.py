@@ -27,7 +27,7 @@ class Problem(ctypes.Structure):
 
 
 class Result(ctypes.Structure):
-    _fields_ = [("params", ctypes.c_double * 6), ("score", Score), ("runs", ctypes.c_int),
+    _fields_ = [("params", ctypes.c_double * 8), ("score", Score), ("runs", ctypes.c_int),
                 ("status", ctypes.c_int)]
 
 

@@ -115,6 +115,9 @@ TEST(ToolboxExports, DynamicSymbolTableDefinesExactlyTheToolboxRoutines)
         "orvalis_calibrate_many",
         // PE from daily temperatures and the snow routine.
         "orvalis_pe_oudin", "orvalis_snow_defaults", "orvalis_snow_initial_state", "orvalis_snow_run",
+        // The models fed by the snow routine.
+        "orvalis_snow_model_base", "orvalis_snow_model_state_length", "orvalis_snow_model_initial_state",
+        "orvalis_snow_model_run",
         // The trace switch.
         "orvalis_set_trace",
         "orvalis_trace_mode",
