@@ -64,6 +64,40 @@ ForecastTables forecast_file(const std::string& file, const PeOptions& pe, const
 // then the summary line.
 std::string hindcast_file(const std::string& file, const PeOptions& pe, const ForecastSettings& s);
 
+// A forecast made, what its tables and its report page show.
+struct ForecastMade {
+    ObservedSeries series;
+    std::size_t issue = 0;          // row of the issue date (the rows' count for the day after the last)
+    std::vector<double> simulated;  // the model's flows on the rows before the issue date
+    std::vector<std::string> dates; // the lead days
+    std::vector<double> members, corrected, climatology; // member k, lead h at [k * leads + h]
+    int years = 0;                  // climatology members
+    double persistence = 0.0;
+    // Quantiles 5, 25, 50, 75, 95 % per lead (lead h at [5 h + q]) of the
+    // members shown (the corrected ones with --correct), of the raw ones,
+    // and of climatology (NaN without past years).
+    std::vector<double> quantiles, raw_quantiles, climatology_quantiles;
+};
+ForecastMade make_forecast(const std::string& file, const PeOptions& pe, const ForecastSettings& s);
+ForecastTables forecast_tables(const ForecastMade& f, const ForecastSettings& s, bool members_out);
+
+// A hindcast made: its rows, thresholds and the summary by lead (laid out
+// as orvalis_hindcast_summarise writes it).
+struct HindcastMade {
+    ObservedSeries series;
+    std::string first_text, last_text;
+    int first = 0, issues = 0;
+    std::vector<orvalis_hindcast_row> rows;
+    double low = 0.0, high = 0.0;
+    std::vector<double> crps, brier, spread, ranks, reliability;
+    std::vector<int> count;
+};
+HindcastMade make_hindcast(const std::string& file, const PeOptions& pe, const ForecastSettings& s);
+std::string hindcast_lines(const HindcastMade& h, const ForecastSettings& s);
+
+// The skill of a score against a reference's: 1 - score / reference.
+double crps_skill(double score, double reference);
+
 } // namespace orvalis::io
 
 #endif
