@@ -96,6 +96,46 @@ void BM_Snow_Gr4jDaily10y(benchmark::State& state)
     per_layer_step(state, 1);
 }
 
+// GR4J+snow on five layers from its initial state, and GR4J alone through
+// its run-state routine on the same steps: the coupling's cost per step.
+void BM_Snow_Gr4jSnowDaily10y(benchmark::State& state)
+{
+    const Forcing& f = forcing();
+    const orvalis_snow_parameters p = parameters();
+    const double params[6] = {350.0, 0.5, 90.0, 1.7, 0.25, 3.5}, fill[2] = {0.6, 0.7};
+    const int length = orvalis_snow_model_state_length(ORVALIS_MODEL_GR4J_SNOW, 5);
+    std::vector<double> start(length), s(length), Q(kDays);
+    orvalis_snow_model_initial_state(ORVALIS_MODEL_GR4J_SNOW, params, fill, &p, 24.0, kDays, f.P.data(), f.T.data(),
+                                     nullptr, start.data());
+    double* series[8] = {Q.data()};
+    for (auto _ : state) {
+        s = start;
+        orvalis_snow_model_run(ORVALIS_MODEL_GR4J_SNOW, kDays, 24.0, params, &p, f.P.data(), f.E.data(), f.T.data(),
+                               s.data(), series, nullptr);
+        benchmark::DoNotOptimize(Q.data());
+        benchmark::ClobberMemory();
+    }
+    per_layer_step(state, 1);
+}
+
+void BM_Snow_Gr4jRunDaily10y(benchmark::State& state)
+{
+    const Forcing& f = forcing();
+    const double params[4] = {350.0, 0.5, 90.0, 1.7}, fill[2] = {0.6, 0.7};
+    std::vector<double> start(ORVALIS_GR4J_STATE_LENGTH), s(ORVALIS_GR4J_STATE_LENGTH), Q(kDays);
+    orvalis_gr4j_initial_state(params, fill, start.data());
+    for (auto _ : state) {
+        s = start;
+        orvalis_gr4j_run(kDays, 24.0, params, f.P.data(), f.E.data(), s.data(), Q.data(), nullptr, nullptr, nullptr,
+                         nullptr);
+        benchmark::DoNotOptimize(Q.data());
+        benchmark::ClobberMemory();
+    }
+    per_layer_step(state, 1);
+}
+
+BENCHMARK(BM_Snow_Gr4jSnowDaily10y);
+BENCHMARK(BM_Snow_Gr4jRunDaily10y);
 BENCHMARK(BM_Snow_Daily10y_Block);
 BENCHMARK(BM_Snow_Daily10y_StepByStep);
 BENCHMARK(BM_Snow_Gr4jDaily10y);
@@ -104,5 +144,7 @@ ORVALIS_BENCH_RATIO(snow_block, "snow, per layer per step (5 layers, one block) 
                     "BM_Snow_Daily10y_Block", "BM_Snow_Gr4jDaily10y");
 ORVALIS_BENCH_RATIO(snow_steps, "snow, per layer per step (5 layers, one call a step) / GR4J per step",
                     "BM_Snow_Daily10y_StepByStep", "BM_Snow_Gr4jDaily10y");
+ORVALIS_BENCH_RATIO(gr4j_snow, "GR4J+snow per step (5 layers) / GR4J per step (run-state routine)",
+                    "BM_Snow_Gr4jSnowDaily10y", "BM_Snow_Gr4jRunDaily10y");
 
 } // namespace

@@ -109,6 +109,14 @@ int score_run(const orvalis_calibration& pb, const double* x, double* flows, orv
         if (status == ORVALIS_OK)
             status = orvalis_gr6j_run(pb.end, pb.step, x, pb.P, pb.E, state, flows, nullptr, nullptr, nullptr, nullptr,
                                       nullptr);
+    } else if (orvalis_snow_model_base(pb.model) >= 0) {
+        double state[ORVALIS_GR6J_STATE_LENGTH + ORVALIS_SNOW_STATE_LENGTH(ORVALIS_SNOW_MAX_LAYERS)];
+        status = orvalis_snow_model_initial_state(pb.model, x, pb.fill, pb.snow, pb.step, pb.end, pb.P, pb.T, nullptr,
+                                                  state);
+        double* series[9] = {flows};
+        if (status == ORVALIS_OK)
+            status = orvalis_snow_model_run(pb.model, pb.end, pb.step, x, pb.snow, pb.P, pb.E, pb.T, state, series,
+                                            nullptr);
     } else {
         double state[ORVALIS_GR1A_STATE_LENGTH];
         status = orvalis_gr1a_initial_state(x, pb.fill, state);
@@ -147,10 +155,11 @@ int check(const orvalis_calibration* pb, const double* work, const orvalis_calib
 {
     if (!pb || !result || !work || !pb->P || !pb->E || !pb->Qobs) return ORVALIS_E_ARGUMENT;
     if (orvalis_model_parameters(pb->model) == 0) return ORVALIS_E_ARGUMENT;
+    if (orvalis_snow_model_base(pb->model) >= 0 && (!pb->T || !pb->snow)) return ORVALIS_E_ARGUMENT;
     if (pb->criterion != ORVALIS_NSE && pb->criterion != ORVALIS_KGE && pb->criterion != ORVALIS_KGE2 &&
         pb->criterion != ORVALIS_RMSE)
         return ORVALIS_E_ARGUMENT;
-    if (pb->transform < 0 || pb->transform >= ORVALIS_TRANSFORMS || pb->max_runs < 0) return ORVALIS_E_ARGUMENT;
+    if (pb->transform < 0 || pb->transform >= ORVALIS_TRANSFORM_CODES || pb->max_runs < 0) return ORVALIS_E_ARGUMENT;
     if (std::isnan(pb->fill[0]) || std::isnan(pb->fill[1])) return ORVALIS_E_STATE;
     if (pb->n <= 0 || pb->warmup < 0 || pb->end <= pb->warmup || pb->end > pb->n) return ORVALIS_E_PERIOD;
     if (!orvalis_model_accepts_step(pb->model, pb->step)) return ORVALIS_E_STEP;
@@ -163,6 +172,8 @@ extern "C" {
 
 int orvalis_model_parameters(int model)
 {
+    const int base = orvalis_snow_model_base(model);
+    if (base >= 0) return orvalis_model_parameters(base) + 2;
     switch (model) {
     case ORVALIS_MODEL_GR4J: return 4;
     case ORVALIS_MODEL_GR2M: return 2;
@@ -175,6 +186,8 @@ int orvalis_model_parameters(int model)
 
 int orvalis_model_accepts_step(int model, double step)
 {
+    const int base = orvalis_snow_model_base(model);
+    if (base >= 0) return orvalis_model_accepts_step(base, step);
     switch (model) {
     case ORVALIS_MODEL_GR4J:
     case ORVALIS_MODEL_GR5J:
@@ -194,6 +207,9 @@ int orvalis_default_runs(int model)
     case ORVALIS_MODEL_GR5J: return 1000;
     case ORVALIS_MODEL_GR6J: return 2000;
     case ORVALIS_MODEL_GR1A: return 100;
+    case ORVALIS_MODEL_GR4J_SNOW: return 1500;
+    case ORVALIS_MODEL_GR5J_SNOW: return 2000;
+    case ORVALIS_MODEL_GR6J_SNOW: return 3000;
     }
     return 0;
 }
@@ -201,6 +217,17 @@ int orvalis_default_runs(int model)
 int orvalis_default_bounds(int model, double step, double* lower, double* upper)
 {
     if (!lower || !upper) return 0;
+    const int base = orvalis_snow_model_base(model);
+    if (base >= 0) {
+        // C1, the thermal state's weight, 0 to 1; C2, the degree-day
+        // factor, 0 to 10 mm/degC/day.
+        const int count = orvalis_default_bounds(base, step, lower, upper);
+        lower[count] = 0.0;
+        upper[count] = 1.0;
+        lower[count + 1] = 0.0;
+        upper[count + 1] = 10.0;
+        return count + 2;
+    }
     const int count = orvalis_model_parameters(model);
     if (model == ORVALIS_MODEL_GR4J || model == ORVALIS_MODEL_GR5J || model == ORVALIS_MODEL_GR6J) {
         double x4_max = 20.0 * 24.0 / step;
@@ -255,7 +282,8 @@ void set_search_scales(Objective* o, const double* lower, const double* upper)
         // Capacities, time base, the GR2M multiplier and the GR1A parameter
         // on a log scale when their bounds are positive (the GR5J and GR6J
         // threshold from 0: linear); the exchange coefficient on asinh.
-        const int model = o->problem->model;
+        const int coupled = orvalis_snow_model_base(o->problem->model);
+        const int model = coupled >= 0 ? coupled : o->problem->model;
         const bool exchange =
             (model == ORVALIS_MODEL_GR4J || model == ORVALIS_MODEL_GR5J || model == ORVALIS_MODEL_GR6J) && p == 1;
         o->scale[p] = exchange ? Scale::asinh : (lower[p] > 0.0 ? Scale::log : Scale::linear);
@@ -270,16 +298,18 @@ void set_search_scales(Objective* o, const double* lower, const double* upper)
 // searches screen and explore these alike.
 bool gr4j_family(int model)
 {
+    if (orvalis_snow_model_base(model) >= 0) return true;
     return model == ORVALIS_MODEL_GR4J || model == ORVALIS_MODEL_GR5J || model == ORVALIS_MODEL_GR6J;
 }
 
 // The quasi-random points the search screens for the model: 60 for GR4J,
-// the most it takes for GR5J and GR6J (their five and six dimensions hold
+// the most it takes for GR5J, GR6J and the models fed by the snow routine (their five and six dimensions hold
 // more basins, and the points are cheap beside the descents), 16 for GR2M
 // and GR1A.
 int screening_points(int model)
 {
-    if (model == ORVALIS_MODEL_GR5J || model == ORVALIS_MODEL_GR6J) return orvalis::calibration::kMaxScreening;
+    if (model == ORVALIS_MODEL_GR5J || model == ORVALIS_MODEL_GR6J || orvalis_snow_model_base(model) >= 0)
+        return orvalis::calibration::kMaxScreening;
     return model == ORVALIS_MODEL_GR4J ? 60 : 16;
 }
 

@@ -11,7 +11,7 @@ namespace orvalis::calibration {
 
 namespace {
 
-constexpr int kBases[kMaxDimensions] = {2, 3, 5, 7, 11, 13};
+constexpr int kBases[kMaxDimensions] = {2, 3, 5, 7, 11, 13, 17, 19};
 
 std::uint64_t splitmix64(std::uint64_t& x)
 {

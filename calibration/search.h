@@ -13,7 +13,7 @@
 
 namespace orvalis::calibration {
 
-constexpr int kMaxDimensions = 6;
+constexpr int kMaxDimensions = 8;
 constexpr int kMaxScreening = 128;
 
 // Cost of a point u in [0, 1]^d; +infinity (or NaN) for a point without a

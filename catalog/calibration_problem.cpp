@@ -70,8 +70,12 @@ NothingToFit nothing_to_fit(const orvalis_calibration& problem)
     // The sums of the observations against themselves, as the criteria
     // gather them: their transformed values, their means, their spread and
     // the sum of their squares must all be finite.
-    orvalis_criteria_sums sums;
-    if (orvalis_criteria_start(problem.transform, &sums) == ORVALIS_OK) {
+    // A composite transform needs both of its parts so.
+    int parts[2] = {-1, -1};
+    const int count = orvalis_transform_parts(problem.transform, &parts[0], &parts[1]);
+    for (int k = 0; k < count; ++k) {
+        orvalis_criteria_sums sums;
+        orvalis_criteria_start(parts[k], &sums);
         const double* obs = problem.Qobs + first;
         do orvalis_criteria_add(&sums, end - first, obs, obs);
         while (orvalis_criteria_next_pass(&sums));
@@ -82,6 +86,7 @@ NothingToFit nothing_to_fit(const orvalis_calibration& problem)
         if (sums.reason != 0 || !sums.obs_domain || sums.steps < 2 || !std::isfinite(sums.sum_obs) ||
             !std::isfinite(sums.var_obs) || !std::isfinite(squares)) {
             why.kind = NothingToFit::overflow;
+            why.transform = parts[k];
             return why;
         }
     }

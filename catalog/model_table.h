@@ -60,7 +60,24 @@ inline constexpr ResultDescription kGr6jColumns[] = {
     kActualExchangeColumn,
     kEffectiveRainfallColumn};
 inline constexpr ResultDescription kGr1aColumns[] = {kFlowColumn};
-inline constexpr int kMaxColumns = 6;
+// The columns a model fed by the snow routine adds after its base model's
+// (orvalis_snow_model_run).
+#define ORVALIS_SNOW_COLUMNS                                                                                       \
+    result("precipitation", "the layers' mean precipitation, after the elevation gradient", from_values(),         \
+           exactly(1)),                                                                                            \
+        result("liquid_water", "the layers' mean liquid water (rain and melt), the model's rainfall", from_values(), \
+               exactly(1)),                                                                                        \
+        result("snowpack", "the layers' mean snowpack at the end of the step (mm water equivalent)", from_values(),  \
+               exactly(1))
+inline constexpr ResultDescription kGr4jSnowColumns[] = {kGr4jColumns[0], kGr4jColumns[1], kGr4jColumns[2],
+                                                         kGr4jColumns[3], kGr4jColumns[4], ORVALIS_SNOW_COLUMNS};
+inline constexpr ResultDescription kGr5jSnowColumns[] = {kGr5jColumns[0], kGr5jColumns[1], kGr5jColumns[2],
+                                                         kGr5jColumns[3], kGr5jColumns[4], ORVALIS_SNOW_COLUMNS};
+inline constexpr ResultDescription kGr6jSnowColumns[] = {kGr6jColumns[0], kGr6jColumns[1], kGr6jColumns[2],
+                                                         kGr6jColumns[3], kGr6jColumns[4], kGr6jColumns[5],
+                                                         ORVALIS_SNOW_COLUMNS};
+#undef ORVALIS_SNOW_COLUMNS
+inline constexpr int kMaxColumns = 9;
 
 // One entry of a state file: its key and its number of values (1: a
 // number, more: an array), in the order of the state's layout.
@@ -95,10 +112,36 @@ struct Model {
     // null), the run's routine's results in the order of the columns.
     int (*run)(int n, double step, const double* params, const double* P, const double* E, double* state,
                double* const* series);
+    // A model fed by the snow routine: the model it feeds (null for the
+    // others). Its initial_state and run are null: its runs take the
+    // temperature and the layers too (snow_initial_state, snow_run), and
+    // its state_length is its base model's, the snow state of its layers
+    // after it (state_length_of).
+    const Model* base;
 };
 
 // Every model, in the order of their codes.
 extern const Model kModels[5];
+
+// The models fed by the snow routine, one per model it feeds (GR4J, GR5J
+// and GR6J, daily or at GR4J's sub-daily steps): the table of couplings.
+// Each takes its base model's parameters then C1 and C2, its columns then
+// the snow routine's, its state then the snow state; the names are the
+// base model's with "+snow" ("gr4j+snow", "GR4J+SNOW").
+extern const Model kSnowModels[3];
+
+// The state length of a run of model on layers elevation layers (the
+// model's own for a model without snow).
+int state_length_of(const Model& model, int layers);
+
+// The snow routine's options for layers at elevations (m) under a series at
+// reference (m): the routine's defaults otherwise (orvalis_snow_defaults).
+// elevations must outlive the result.
+orvalis_snow_parameters snow_layers(const std::vector<double>& elevations, double reference);
+
+// The model of a name in any case among every model, those fed by the snow
+// routine included ("gr4j+snow"), or nullptr.
+const Model* any_model_named(const std::string& name);
 extern const Model& kGR4J;
 extern const Model& kGR2M;
 
@@ -146,12 +189,24 @@ const Criterion* criterion_named(const std::string& name, bool calibrated_only =
 // The names of the criteria (of those a calibration uses), upper case.
 std::vector<std::string> criterion_names(bool calibrated_only);
 
-// One flow transform: its code and its name ("none", "sqrt", "log", "inv").
+// One flow transform: its code and its name ("none", "sqrt", "log", "inv"),
+// or a composite of two, on which a criterion is the mean of its values on
+// each ("none+log": NSE on flows and on log flows, say). The simple ones
+// come first, ORVALIS_TRANSFORMS of them.
 struct Transform {
     int code;
     const char* name;
 };
-extern const Transform kTransforms[4];
+extern const Transform kTransforms[ORVALIS_TRANSFORM_CODES];
+
+// Why a criterion on a transform misleads, or nullptr when it does not:
+// KGE, KGE2 and BIAS on log flows (or on a composite with a log part),
+// whose bias ratio, and KGE2's variability ratio, divide by the mean of the
+// log flows. That mean depends on the flow units and lies near 0 for flows
+// near 1, so the ratios blow up or change sign (Santos, Thirel and Perrin
+// 2018, HESS 22, 4583-4591). The remedy they give: judge low flows with
+// these criteria on square-root or inverse flows, or with NSE on log flows.
+const char* criterion_warning(int criterion, int transform);
 
 // The transform of a name in any case, or nullptr; every name.
 const Transform* transform_named(const std::string& name);

@@ -30,7 +30,10 @@ namespace {
 const char* const kCalibrateHelp =
     "Calibration: maximises the criterion (minimises RMSE) over the period: nse,\n"
     "kge, kge2 or rmse (see 'orvalis evaluate --help') on the flows after\n"
-    "--transform. The search screens quasi-random parameter sets within the bounds\n"
+    "--transform, or the mean of the criterion on two transforms (a composite such\n"
+    "as none+log: NSE on flows and on log flows, a compromise between high and low\n"
+    "flows; none+inv: KGE on flows and on inverse flows, for low flows). The search screens quasi-random parameter "
+    "sets within the bounds\n"
     "(60 for gr4j, 128 for gr5j and gr6j, 16 for gr2m and gr1a), descends from the\n"
     "best of them by a bounded\n"
     "quasi-Newton method (BFGS on finite-difference gradients, as L-BFGS-B holds a\n"
@@ -171,7 +174,8 @@ void add_calibrate_command(CLI::App& app)
     sub->add_option("--criterion", options->calibration.criterion, "nse, kge, kge2 or rmse (default nse)")
         ->check(CLI::IsMember(io::criterion_names(true)));
     sub->add_option("--transform", options->calibration.transform,
-                    "flow transform: none, sqrt, log or inv (default none)")
+                    "flow transform: none, sqrt, log or inv, or a composite of two such as none+log "
+                    "(the mean of the criterion on both; default none)")
         ->check(CLI::IsMember(io::transform_names()));
     sub->add_option("--warmup", options->calibration.warmup,
                     "FIRST:LAST rows whose flows the criterion leaves out, or none (default: one year)");
@@ -197,7 +201,10 @@ void add_calibrate_command(CLI::App& app)
                     "HTML file: the report page of the calibration (one FILE only; see 'orvalis report --help')");
     add_fill_gaps_option(sub, options->calibration.fill_gaps);
     add_pe_options(sub, options->pe);
-    sub->footer(std::string(kObservedFormatHelp) + kCalendarHelp + kPeSourceHelp + kWindowHelp + kCalibrateHelp
+    add_pe_oudin_option(sub, options->pe);
+    add_snow_options(sub, options->calibration.snow, false);
+    sub->footer(std::string(kObservedFormatHelp) + kSnowObservedHelp + kCalendarHelp + kPeSourceHelp + kPeOudinHelp
+                + kWindowHelp + kCalibrateHelp
                 + "Errors: one line on standard error naming the file (and line), exit status 2,\n"
                   "nothing on standard output: every file is read before any is calibrated.\n"
                   "Examples: orvalis calibrate gr4j catchment1.csv catchment2.csv > params.jsonl\n"

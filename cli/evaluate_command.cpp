@@ -22,7 +22,9 @@ namespace {
 const char* const kEvaluateHelp =
     "Criteria, on the flows of the period after the transform (--transform: none,\n"
     "sqrt, log = log(q + eps), inv = 1 / (q + eps), eps a hundredth of the mean\n"
-    "observed flow used): NSE (Nash-Sutcliffe), KGE (Kling-Gupta 2009, with r,\n"
+    "observed flow used; or a composite of two, none+log, none+inv, sqrt+log ...,\n"
+    "on which each criterion is the mean of its values on both, as NSE on flows\n"
+    "and on log flows weighs high and low flows alike): NSE (Nash-Sutcliffe), KGE (Kling-Gupta 2009, with r,\n"
     "alpha, beta), KGE2 (modified KGE, Kling et al. 2012, with r, beta, gamma),\n"
     "RMSE (in flow units of the transformed series) and BIAS (sum of simulated /\n"
     "sum of observed - 1). A step counts when its observation is present and its\n"
@@ -34,6 +36,8 @@ const char* const kEvaluateHelp =
     "   \"alpha\": a, \"beta\": b, \"steps\": n}, \"KGE2\": {\"value\": v, \"r\": r, \"beta\": b,\n"
     "   \"gamma\": g, \"steps\": n}, \"RMSE\": {...}, \"BIAS\": {...}}\n"
     "and, with --fill-gaps, \"filled\": {\"steps\": n, \"gaps\": k}, the rows filled;\n"
+    "on a composite transform each criterion is {\"value\": v, \"steps\": n, \"parts\":\n"
+    "{\"none\": {...}, \"log\": {...}}}, the mean and the criterion on each part;\n"
     "dates as written in the file, steps the number of steps used. An undefined\n"
     "criterion (too few steps, constant flows, a zero mean...) has value null and a\n"
     "\"reason\"; numbers are written so that they read back as the same doubles.\n";
@@ -50,6 +54,7 @@ struct EvaluateOptions {
     std::string output = "-";
     PeOptions pe;
     bool fill_gaps = false;
+    SnowOptions snow;
     const CLI::Option* step_option = nullptr;
 };
 
@@ -74,6 +79,7 @@ void run_command(const EvaluateOptions& o)
     run.warmup = o.warmup;
     run.period = o.period;
     run.fill_gaps = o.fill_gaps;
+    run.snow = read_snow_layout(model, o.snow);
     const Evaluation e = evaluate_file(o.input, o.pe, run);
 
     Json j = Json::object();
@@ -85,8 +91,16 @@ void run_command(const EvaluateOptions& o)
     j["period"] = period_json(e.dates, e.window);
     if (o.fill_gaps)
         j["filled"] = filled_json(e.filled_steps, e.filled_gaps);
-    for (int c = 0; c < ORVALIS_CRITERIA; ++c)
-        j[orvalis_criterion_name(c)] = score_json(c, e.scores[c]);
+    for (int c = 0; c < ORVALIS_CRITERIA; ++c) {
+        Json& score = j[orvalis_criterion_name(c)];
+        if (e.parts == 2) {
+            const orvalis_score parts[2] = {e.part_scores[0][c], e.part_scores[1][c]};
+            score = composite_score_json(c, e.scores[c], e.part_transforms, parts);
+        } else {
+            score = score_json(c, e.scores[c]);
+        }
+        add_warning(score, c, transform);
+    }
     write_output(o.output, json_line(j));
     report_filled_gaps(e.source, e.filled_steps, e.filled_gaps);
 }
@@ -107,7 +121,9 @@ void add_evaluate_command(CLI::App& app)
                         "time step in hours, one minute to one year (default " + default_steps_text() + ")");
     sub->add_option("--fill", options->fill,
                     "S,R: fill fractions of the two stores on the first row run (default " + default_fill_option() + ")");
-    sub->add_option("--transform", options->transform, "flow transform: none, sqrt, log or inv (default none)")
+    sub->add_option("--transform", options->transform,
+                    "flow transform: none, sqrt, log or inv, or a composite of two such as none+log "
+                    "(the mean of each criterion on both; default none)")
         ->check(CLI::IsMember(io::transform_names()));
     sub->add_option("--warmup", options->warmup,
                     "FIRST:LAST rows whose flows the criteria leave out, or none (default: one year)");
@@ -116,7 +132,10 @@ void add_evaluate_command(CLI::App& app)
     add_output_file(sub, "--output", options->output, "output file; '-' or absent writes standard output");
     add_fill_gaps_option(sub, options->fill_gaps);
     add_pe_options(sub, options->pe);
-    sub->footer(std::string(kObservedFormatHelp) + kCalendarHelp + kPeSourceHelp + kWindowHelp + kEvaluateHelp
+    add_pe_oudin_option(sub, options->pe);
+    add_snow_options(sub, options->snow, false);
+    sub->footer(std::string(kObservedFormatHelp) + kSnowObservedHelp + kCalendarHelp + kPeSourceHelp + kPeOudinHelp
+                + kWindowHelp + kEvaluateHelp
                 + "Errors: one line on standard error naming the file and line, exit status 2,\n"
                   "nothing on standard output.\n"
                   "Examples: orvalis evaluate gr4j --params 350,0,90,1.7 flows.csv\n"

@@ -105,8 +105,9 @@ void add_gr4j_command(CLI::App& app)
     add_output_file(sub, "--output", options->output, "output CSV file; '-' or absent writes standard output");
     add_fill_gaps_option(sub, options->fill_gaps);
     add_pe_options(sub, options->pe);
+    add_pe_oudin_option(sub, options->pe);
     add_state_options(sub, options->state);
-    sub->footer(std::string(kGr4jFormatHelp) + kCalendarHelp + kPeSourceHelp + kStateFileHelp
+    sub->footer(std::string(kGr4jFormatHelp) + kCalendarHelp + kPeSourceHelp + kPeOudinHelp + kStateFileHelp
                 + "Errors: one line on standard error naming the file and line, exit status 2,\n"
                   "nothing on standard output.\n"
                   "Examples: orvalis gr4j --params 350,0,90,1.7 data.csv > flow.csv\n"

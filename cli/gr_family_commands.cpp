@@ -68,6 +68,34 @@ const ModelHelp kHelp[] = {
      "0.7"},
 };
 
+// The models fed by the snow routine: the help of the model they feed, and
+// the snow routine's.
+const char* const kSnowHelp =
+    "Snow: the degree-day routine of Valery et al. (2014) runs before the model\n"
+    "each step on N equal-area layers of mean elevations --layers Z1,...,ZN (m),\n"
+    "the series being at --reference-elevation Z: precipitation carried to each\n"
+    "layer by exp(0.0004 (min(Zk, 4000) - min(Z, 4000))), temperature by\n"
+    "-0.0065 degC/m; solid below -1 degC, liquid above 3 degC, linear between; a\n"
+    "thermal state eTG = C1 eTG + (1 - C1) T (at most 0); melt once eTG is 0 and T\n"
+    "is above 0 degC, C2 (T - 0) per day at most the pack, times 0.9 min(1,\n"
+    "G / Gthreshold) + 0.1, Gthreshold 0.9 of the layer's mean annual solid\n"
+    "precipitation over the input (or the state's). The layers' mean liquid water\n"
+    "is the model's rainfall. C1 (0..1) and C2 (mm/degC/day) follow the model's\n"
+    "parameters in --params; at sub-daily steps C1^(step/24) and C2 step/24.\n";
+
+const ModelHelp kSnowModelHelp[] = {
+    {"gr4j+snow", "GR4J fed by the snow routine on elevation layers, daily or sub-daily",
+     "X1,X2,X3,X4,C1,C2: GR4J's four parameters, then the snow routine's thermal state weight C1 (0..1) and "
+     "degree-day factor C2 (mm/degC/day)",
+     "GR4J: as 'orvalis gr4j --help' says, on the layers' liquid water.\n", "350,0,90,1.7,0.5,4"},
+    {"gr5j+snow", "GR5J fed by the snow routine on elevation layers, daily or sub-daily",
+     "X1,X2,X3,X4,X5,C1,C2: GR5J's five parameters, then C1 (0..1) and C2 (mm/degC/day)",
+     "GR5J: as 'orvalis gr5j --help' says, on the layers' liquid water.\n", "350,0.5,90,1.7,0.4,0.5,4"},
+    {"gr6j+snow", "GR6J fed by the snow routine on elevation layers, daily or sub-daily",
+     "X1,X2,X3,X4,X5,X6,C1,C2: GR6J's six parameters, then C1 (0..1) and C2 (mm/degC/day)",
+     "GR6J: as 'orvalis gr6j --help' says, on the layers' liquid water.\n", "350,0.5,90,1.7,0.4,10,0.5,4"},
+};
+
 struct ModelOptions {
     const Model* model = nullptr;
     std::string input = "-";
@@ -78,6 +106,7 @@ struct ModelOptions {
     PeOptions pe;
     bool fill_gaps = false;
     StateOptions state;
+    SnowOptions snow;
     const CLI::Option* fill_option = nullptr;
 };
 
@@ -90,7 +119,9 @@ void run_command(const ModelOptions& o)
     if (model.fills > 0)
         fill = parse_number_list(o.fill, 2, "--fill", "S,R");
     const bool fill_given = o.fill_option && o.fill_option->count() > 0;
-    simulate_to_output(model, o.input, o.pe, o.step, o.fill_gaps, params, fill, fill_given, o.state, o.output);
+    const SnowLayout layout = read_snow_layout(model, o.snow);
+    simulate_to_output(model, o.input, o.pe, o.step, o.fill_gaps, params, fill, fill_given, o.state, o.output,
+                       layout);
 }
 
 std::string output_help(const Model& model)
@@ -104,6 +135,11 @@ std::string output_help(const Model& model)
         text +=
             "; store levels at the end of the step; actual_exchange is the exchange\n"
             "the step made (> 0 a gain) over every path it acts on";
+    if (model.base)
+        text +=
+            ";\nprecipitation, liquid_water and snowpack are the layers' means of the\n"
+            "precipitation after the gradient, the rain and melt the model takes as its\n"
+            "rainfall, and the pack at the end of the step (mm water equivalent)";
     return text + ".\n";
 }
 
@@ -143,13 +179,26 @@ void add_model_command(CLI::App& app, const Model& model, const ModelHelp& help)
     add_output_file(sub, "--output", options->output, "output CSV file; '-' or absent writes standard output");
     add_fill_gaps_option(sub, options->fill_gaps);
     add_pe_options(sub, options->pe);
+    if (model.code != ORVALIS_MODEL_GR1A)
+        add_pe_oudin_option(sub, options->pe);
+    if (model.base)
+        add_snow_options(sub, options->snow, true);
     add_state_options(sub, options->state);
-    sub->footer(std::string("Input: CSV lines 'date,rainfall,PE', with an optional header line first; depths\n"
-                            "per time step in one unit (e.g. mm); a negative value is missing (GR4J's rule).\n")
-                + help.text + output_help(model) + kCalendarHelp + kPeSourceHelp + state_help(model)
+    const std::string input_help =
+        model.base ? "Input: CSV lines 'date,rainfall,temperature,PE' ('date,rainfall,temperature'\n"
+                     "with --pe-oudin), an optional header line first; depths per time step in\n"
+                     "one unit (e.g. mm), temperature in degC at the reference elevation; a\n"
+                     "negative rainfall or PE is missing (GR4J's rule); a missing step keeps the\n"
+                     "packs and gives the model a missing rainfall.\n"
+                   : "Input: CSV lines 'date,rainfall,PE', with an optional header line first; depths\n"
+                     "per time step in one unit (e.g. mm); a negative value is missing (GR4J's rule).\n";
+    sub->footer(input_help + (model.base ? std::string(kSnowHelp) : std::string()) + help.text + output_help(model)
+                + kCalendarHelp + kPeSourceHelp + kPeOudinHelp + state_help(model)
                 + "Errors: one line on standard error naming the file and line, exit status 2,\n"
                   "nothing on standard output.\n"
-                  "Example: orvalis " + model.name + " --params " + help.example_params + " data.csv > flow.csv");
+                  "Example: orvalis " + model.name + " --params " + help.example_params
+                + (model.base ? " --layers 800,1300,1800,2300,2800 --reference-elevation 1000" : "")
+                + " data.csv > flow.csv");
     sub->callback([options] { run_command(*options); });
 }
 
@@ -159,6 +208,8 @@ void add_gr_family_commands(CLI::App& app)
 {
     for (const ModelHelp& help : kHelp)
         add_model_command(app, *model_named(help.code), help);
+    for (const ModelHelp& help : kSnowModelHelp)
+        add_model_command(app, *any_model_named(help.code), help);
 }
 
 } // namespace orvalis::cli

@@ -28,6 +28,20 @@ const char* const kObservedFormatHelp =
     "field is empty, NA or NaN, or a negative number: missing steps are left out\n"
     "of every criterion, as are the steps before the evaluation period.\n";
 
+const char* const kSnowObservedHelp =
+    "The models fed by the snow routine (gr4j+snow, gr5j+snow, gr6j+snow: their\n"
+    "parameters then C1, C2; --layers and --reference-elevation give the layers)\n"
+    "read a temperature column after the rainfall: 'date,rainfall,temperature,\n"
+    "PE,observed' ('date,rainfall,temperature,observed' with --pe-oudin); the melt\n"
+    "thresholds are those of the rows run (warm-up and period).\n";
+
+const char* const kPeOudinHelp =
+    "With --pe-oudin and --lat (or --lat-deg), PE is the daily PE of Oudin et al.\n"
+    "(2005) of each row's date and temperature (see 'orvalis pe-oudin --help'):\n"
+    "the input then holds a temperature column (degC) in place of PE, 'date,\n"
+    "rainfall,temperature' (an observed column after it where one is read); a\n"
+    "24-hour --step only.\n";
+
 const char* const kPeSourceHelp =
     "PE: by default the third column of the input. With --pe-from PEFILE the input\n"
     "is 'date,rainfall' and PE is the second column of PEFILE, a CSV 'date,pe' such\n"
@@ -98,7 +112,9 @@ const char* const kReportPageHelp =
     "log axes, the water balance of the run (rainfall, actual evaporation,\n"
     "groundwater exchange, flow, store changes and what is still in the unit\n"
     "hydrographs, over the whole run and over the evaluation period), every\n"
-    "criterion of 'orvalis evaluate' on every transform with its components, the\n"
+    "criterion of 'orvalis evaluate' on every transform with its components (and,\n"
+    "for a calibration on a composite transform such as none+log, the composite's\n"
+    "column, the mean of the criterion on both parts), the\n"
     "parameters, the periods and the input files. Flow duration curves, regime,\n"
     "scatter and criteria use the evaluation period's steps with an observed flow.\n"
     "Large inputs: beyond 60000 rows the hydrograph draws, of every bucket of\n"

@@ -20,6 +20,12 @@ extern const char* const kObservedFormatHelp;
 // The three ways of giving PE (a column, --pe-from, a site).
 extern const char* const kPeSourceHelp;
 
+// The input of the models fed by the snow routine, with observed flows.
+extern const char* const kSnowObservedHelp;
+
+// PE of Oudin et al. from the temperature column (--pe-oudin).
+extern const char* const kPeOudinHelp;
+
 // --warmup and --period: the run window.
 extern const char* const kWindowHelp;
 

@@ -50,6 +50,22 @@ void add_pe_options(CLI::App* sub, PeOptions& options)
     sub->add_flag("--trace", options.trace, "send the trace lines of ETP to standard error");
 }
 
+void add_pe_oudin_option(CLI::App* sub, PeOptions& options)
+{
+    sub->add_flag("--pe-oudin", options.oudin,
+                  "daily PE of Oudin et al. (2005) from the temperature column and --lat or --lat-deg; the "
+                  "input then has no PE column");
+}
+
+void add_snow_options(CLI::App* sub, SnowOptions& options, bool required)
+{
+    const std::string which = required ? "" : " (models fed by the snow routine: gr4j+snow, gr5j+snow, gr6j+snow)";
+    sub->add_option("--layers", options.layers,
+                    "Z1,...,ZN: mean elevations of the equal-area snow layers, m, -1000 to 9000, at most 100" + which);
+    sub->add_option("--reference-elevation", options.reference,
+                    "Z: the elevation of the series' precipitation and temperature, m" + which);
+}
+
 void add_state_options(CLI::App* sub, StateOptions& options)
 {
     add_input_file(sub, "--state-in", options.state_in,

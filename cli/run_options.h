@@ -6,6 +6,7 @@
 
 #include "cli/help_texts.h"
 #include "io/pe_source.h"
+#include "io/snow_inputs.h"
 #include "io/state_run.h"
 
 #include <CLI/CLI.hpp>
@@ -28,6 +29,15 @@ void add_fill_gaps_option(CLI::App* sub, bool& fill_gaps);
 
 // Registers --pe-from, --lat, --lat-deg, --temps and --trace.
 void add_pe_options(CLI::App* sub, PeOptions& options);
+
+// Registers --pe-oudin (PE of Oudin et al. from the temperature column,
+// with --lat or --lat-deg) on a subcommand of a daily model.
+void add_pe_oudin_option(CLI::App* sub, PeOptions& options);
+
+// Registers --layers and --reference-elevation on a subcommand of a model
+// fed by the snow routine (required there) or of one that takes any model
+// (when required is false).
+void add_snow_options(CLI::App* sub, SnowOptions& options, bool required);
 
 // Registers --state-in and --state-out.
 void add_state_options(CLI::App* sub, StateOptions& options);

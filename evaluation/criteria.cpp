@@ -1,7 +1,7 @@
 // Efficiency criteria of simulated against observed flows: Nash-Sutcliffe
 // (NSE), Kling-Gupta (KGE, Gupta et al. 2009), modified Kling-Gupta (KGE',
 // Kling et al. 2012), root mean square error and relative bias, on raw,
-// square-root, log or inverse flows.
+// square-root, log or inverse flows, or the mean of one on two of them.
 #include "numerics/deterministic_math.h"
 #include "orvalis.h"
 
@@ -113,8 +113,40 @@ const char* orvalis_criterion_name(int criterion)
 
 const char* orvalis_transform_name(int transform)
 {
-    static const char* const names[ORVALIS_TRANSFORMS] = {"none", "sqrt", "log", "inv"};
-    return transform >= 0 && transform < ORVALIS_TRANSFORMS ? names[transform] : nullptr;
+    static const char* const names[ORVALIS_TRANSFORM_CODES] = {
+        "none", "sqrt", "log", "inv", "none+sqrt", "none+log", "none+inv", "sqrt+log", "sqrt+inv", "log+inv"};
+    return transform >= 0 && transform < ORVALIS_TRANSFORM_CODES ? names[transform] : nullptr;
+}
+
+int orvalis_transform_parts(int transform, int* first, int* second)
+{
+    // The pairs of simple transforms, in the order of their codes.
+    static const int pairs[ORVALIS_TRANSFORM_CODES - ORVALIS_TRANSFORMS][2] = {
+        {ORVALIS_TRANSFORM_NONE, ORVALIS_TRANSFORM_SQRT}, {ORVALIS_TRANSFORM_NONE, ORVALIS_TRANSFORM_LOG},
+        {ORVALIS_TRANSFORM_NONE, ORVALIS_TRANSFORM_INV},  {ORVALIS_TRANSFORM_SQRT, ORVALIS_TRANSFORM_LOG},
+        {ORVALIS_TRANSFORM_SQRT, ORVALIS_TRANSFORM_INV},  {ORVALIS_TRANSFORM_LOG, ORVALIS_TRANSFORM_INV}};
+    if (transform < 0 || transform >= ORVALIS_TRANSFORM_CODES) return 0;
+    const bool simple = transform < ORVALIS_TRANSFORMS;
+    if (first) *first = simple ? transform : pairs[transform - ORVALIS_TRANSFORMS][0];
+    if (second) *second = simple ? -1 : pairs[transform - ORVALIS_TRANSFORMS][1];
+    return simple ? 1 : 2;
+}
+
+int orvalis_composite_score(const orvalis_score* first, const orvalis_score* second, orvalis_score* score)
+{
+    if (!first || !second || !score) return ORVALIS_E_ARGUMENT;
+    if (first->reason != 0) {
+        *score = undefined(first->reason, first->steps);
+        return ORVALIS_OK;
+    }
+    if (second->reason != 0) {
+        *score = undefined(second->reason, second->steps);
+        return ORVALIS_OK;
+    }
+    *score = undefined(0, first->steps);
+    score->value = (first->value + second->value) / 2.0;
+    if (!std::isfinite(score->value)) *score = undefined(ORVALIS_UNDEFINED_OVERFLOW, first->steps);
+    return ORVALIS_OK;
 }
 
 } // extern "C"
@@ -278,9 +310,16 @@ extern "C" int orvalis_criteria_score(const orvalis_criteria_sums* sums, int cri
 extern "C" int orvalis_criterion(int criterion, int transform, int n, const double* sim, const double* obs,
                                  orvalis_score* score)
 {
-    if (!score || criterion < 0 || criterion >= ORVALIS_CRITERIA || transform < 0 ||
-        transform >= ORVALIS_TRANSFORMS || n < 0 || (n > 0 && (!sim || !obs)))
+    if (!score || criterion < 0 || criterion >= ORVALIS_CRITERIA || transform < 0
+        || transform >= ORVALIS_TRANSFORM_CODES || n < 0 || (n > 0 && (!sim || !obs)))
         return ORVALIS_E_ARGUMENT;
+    int first = 0, second = 0;
+    if (orvalis_transform_parts(transform, &first, &second) == 2) {
+        orvalis_score a, b;
+        orvalis_criterion(criterion, first, n, sim, obs, &a);
+        orvalis_criterion(criterion, second, n, sim, obs, &b);
+        return orvalis_composite_score(&a, &b, score);
+    }
     orvalis_criteria_sums sums;
     orvalis_criteria_start(transform, &sums);
     do orvalis_criteria_add(&sums, n, sim, obs);

@@ -758,6 +758,66 @@ ORVALIS_API int orvalis_snow_initial_state(const orvalis_snow_parameters* p, dou
 ORVALIS_API int orvalis_snow_run(int n, double step, const orvalis_snow_parameters* p, const double* P, const double* T,
                                  double* state, double* liquid, double* packs);
 
+/* ---- Models fed by the snow routine ------------------------------------ */
+
+/* GR4J, GR5J and GR6J with the snow routine before them (the model codes
+ * ORVALIS_MODEL_GR4J_SNOW, _GR5J_SNOW, _GR6J_SNOW of the calibration): at
+ * every step the snow routine runs on the step's precipitation P and
+ * temperature T at the reference elevation, and the layers' mean liquid
+ * water (rain + melt) is the model's rainfall; PE goes to the model as
+ * given. GR4J+snow runs at GR4J's steps (daily or sub-daily); GR5J and GR6J
+ * at theirs.
+ *   params  the model's parameters, then C1 (weight of the thermal state,
+ *           0 .. 1) and C2 (degree-day factor, mm degC-1 day-1, >= 0): 6
+ *           values for GR4J+snow, 7 for GR5J+snow, 8 for GR6J+snow; C1 and
+ *           C2 of snow are not read;
+ *   snow    the layers, reference elevation, gradients and thresholds of
+ *           the snow routine (orvalis_snow_parameters);
+ *   state   the model's state, then the snow state:
+ *           orvalis_snow_model_state_length(model, N) doubles.
+ * A run split at any step and continued from the returned state equals the
+ * unsplit run to the bit. */
+
+/* The base model of a snow-coupled code (ORVALIS_MODEL_GR4J for
+ * ORVALIS_MODEL_GR4J_SNOW ...), -1 for another code. */
+ORVALIS_API int orvalis_snow_model_base(int model);
+
+/* The length of the state of a snow-coupled model on N layers: the base
+ * model's state length + ORVALIS_SNOW_STATE_LENGTH(N); 0 for another code
+ * or N outside 1 .. ORVALIS_SNOW_MAX_LAYERS. */
+ORVALIS_API int orvalis_snow_model_state_length(int model, int layers);
+
+/* The state a run starts from: the model's from its fill fractions (fill,
+ * as for its initial-state routine), then empty packs, thermal states at 0
+ * and the thresholds given (N values) or, when thresholds is NULL, those of
+ * the n steps of P and T (orvalis_snow_initial_state). Returns
+ * ORVALIS_E_ARGUMENT (an unknown code, a NULL array), ORVALIS_E_STEP,
+ * ORVALIS_E_PARAMS or ORVALIS_E_STATE without writing anything. */
+ORVALIS_API int orvalis_snow_model_initial_state(int model, const double* params, const double* fill,
+                                                 const orvalis_snow_parameters* snow, double step, int n,
+                                                 const double* P, const double* T, const double* thresholds,
+                                                 double* state);
+
+/* Columns of a run: the base model's columns (5 for GR4J and GR5J, 6 for
+ * GR6J, in the order of its run routine), then
+ *   precipitation  the layers' mean precipitation (after the elevation
+ *                  gradient), mm per step,
+ *   liquid_water   the layers' mean liquid water, the model's rainfall,
+ *   snowpack       the layers' mean pack at the end of the step, mm.
+ * A step whose P or T is missing has NaN precipitation and liquid water
+ * (the model then counts its rainfall missing) and keeps its packs. */
+#define ORVALIS_SNOW_MODEL_EXTRA_COLUMNS 3
+
+/* Runs n steps from state; series (NULL, or one pointer per column, the
+ * base model's columns + ORVALIS_SNOW_MODEL_EXTRA_COLUMNS) receives column k
+ * in series[k] (any may be NULL), packs, when not NULL, the pack of each layer
+ * at the end of each step (packs[k * n + i], an n x N column-major matrix).
+ * Returns ORVALIS_E_ARGUMENT, ORVALIS_E_STEP, ORVALIS_E_PARAMS or
+ * ORVALIS_E_STATE (either part of the state) without writing anything. */
+ORVALIS_API int orvalis_snow_model_run(int model, int n, double step, const double* params,
+                                       const orvalis_snow_parameters* snow, const double* P, const double* E,
+                                       const double* T, double* state, double* const* series, double* packs);
+
 /* ---- Efficiency criteria ----------------------------------------------- */
 
 #define ORVALIS_NSE 0   /* Nash-Sutcliffe efficiency, 1 - sum (s-o)^2 / sum (o-mean o)^2 */
@@ -771,7 +831,20 @@ ORVALIS_API int orvalis_snow_run(int n, double step, const orvalis_snow_paramete
 #define ORVALIS_TRANSFORM_SQRT 1
 #define ORVALIS_TRANSFORM_LOG 2 /* log(q + eps) */
 #define ORVALIS_TRANSFORM_INV 3 /* 1 / (q + eps) */
-#define ORVALIS_TRANSFORMS 4
+#define ORVALIS_TRANSFORMS 4    /* the simple transforms, codes 0 .. 3 */
+
+/* Composite transforms: a criterion on a composite is the mean of its
+ * values on the two simple transforms of the pair, e.g. NSE on flows and on
+ * log flows, the usual compromise between high and low flows (Oudin et al.
+ * 2006), or KGE on flows and on inverse flows (Garcia et al. 2017). Their
+ * names join the two with '+': "none+log". */
+#define ORVALIS_TRANSFORM_NONE_SQRT 4
+#define ORVALIS_TRANSFORM_NONE_LOG 5
+#define ORVALIS_TRANSFORM_NONE_INV 6
+#define ORVALIS_TRANSFORM_SQRT_LOG 7
+#define ORVALIS_TRANSFORM_SQRT_INV 8
+#define ORVALIS_TRANSFORM_LOG_INV 9
+#define ORVALIS_TRANSFORM_CODES 10 /* simple and composite */
 
 /* Why a criterion is NaN (orvalis_score.reason); 0 when it is a number. */
 #define ORVALIS_UNDEFINED_FEW_STEPS 1     /* fewer than 2 usable steps */
@@ -796,8 +869,20 @@ typedef struct orvalis_score {
 /* A short English text for a reason code (never NULL; "" for 0). */
 ORVALIS_API const char* orvalis_undefined_reason(int reason);
 
+/* The simple transforms of transform: writes the first and second of a
+ * composite and returns 2, writes transform itself to first (and -1 to
+ * second) and returns 1 for a simple one, returns 0 for an unknown code.
+ * Either pointer may be NULL. */
+ORVALIS_API int orvalis_transform_parts(int transform, int* first, int* second);
+
+/* The score of a criterion on a composite transform from its scores on the
+ * two parts: value (first + second) / 2, no components (NaN), the steps of
+ * the first; undefined (NaN) with the reason of the first part undefined
+ * when either is. Returns ORVALIS_E_ARGUMENT for a NULL pointer. */
+ORVALIS_API int orvalis_composite_score(const orvalis_score* first, const orvalis_score* second, orvalis_score* score);
+
 /* Computes criterion over n steps of simulated flows sim and observed
- * flows obs, after transform. A step is used when its observation is a
+ * flows obs, after transform (simple or composite). A step is used when its observation is a
  * finite number >= 0 and its simulation is finite; others are skipped.
  * For the log and inverse transforms eps = (mean of the observed flows
  * used) / 100 is added to both series first. The criterion is computed on
@@ -812,7 +897,8 @@ ORVALIS_API int orvalis_criterion(int criterion, int transform, int n, const dou
  * order: the offset eps (log and inverse transforms), the sums of the
  * transformed flows, then their sums centred on the means. Every criterion
  * of the transform is then scored from them, as orvalis_criterion scores it
- * over the whole series, to the bit:
+ * over the whole series, to the bit (a composite transform gathers the sums
+ * of each part and scores them with orvalis_composite_score):
  *     orvalis_criteria_start(transform, &sums);
  *     do { for each block: orvalis_criteria_add(&sums, n, sim, obs); }
  *     while (orvalis_criteria_next_pass(&sums));
@@ -829,7 +915,8 @@ typedef struct orvalis_criteria_sums {
     int reason, reason_steps;
 } orvalis_criteria_sums;
 
-/* Starts the sums of transform; ORVALIS_E_ARGUMENT for an unknown one. */
+/* Starts the sums of a simple transform; ORVALIS_E_ARGUMENT for an
+ * unknown or composite one. */
 ORVALIS_API int orvalis_criteria_start(int transform, orvalis_criteria_sums* sums);
 /* Adds n steps to the pass under way. */
 ORVALIS_API int orvalis_criteria_add(orvalis_criteria_sums* sums, int n, const double* sim,
@@ -842,7 +929,9 @@ ORVALIS_API int orvalis_criteria_score(const orvalis_criteria_sums* sums, int cr
                                        orvalis_score* score);
 
 /* Name of a criterion ("NSE", "KGE", "KGE2", "RMSE", "BIAS") or of a
- * transform ("none", "sqrt", "log", "inv"); NULL for an unknown code. */
+ * transform ("none", "sqrt", "log", "inv", and the composites "none+sqrt",
+ * "none+log", "none+inv", "sqrt+log", "sqrt+inv", "log+inv"); NULL for an
+ * unknown code. */
 ORVALIS_API const char* orvalis_criterion_name(int criterion);
 ORVALIS_API const char* orvalis_transform_name(int transform);
 
@@ -853,13 +942,16 @@ ORVALIS_API const char* orvalis_transform_name(int transform);
 #define ORVALIS_MODEL_GR5J 2
 #define ORVALIS_MODEL_GR6J 3
 #define ORVALIS_MODEL_GR1A 4
-#define ORVALIS_MAX_PARAMETERS 6 /* parameters of the model that has most (GR6J) */
+#define ORVALIS_MODEL_GR4J_SNOW 5 /* GR4J fed by the snow routine (orvalis_snow_model_run) */
+#define ORVALIS_MODEL_GR5J_SNOW 6
+#define ORVALIS_MODEL_GR6J_SNOW 7
+#define ORVALIS_MAX_PARAMETERS 8 /* parameters of the model that has most (GR6J+snow) */
 
 /* One calibration problem. The run starts at step 0 from the fill
  * fractions; steps 0 .. warmup-1 are the warm-up, excluded from the
  * criterion, which is computed over steps warmup .. end-1. */
 typedef struct orvalis_calibration {
-    int model;            /* ORVALIS_MODEL_GR4J, _GR2M, _GR5J, _GR6J or _GR1A */
+    int model;            /* ORVALIS_MODEL_GR4J, _GR2M, _GR5J, _GR6J, _GR1A or a snow-coupled code */
     double step;          /* time step in hours, as for the model */
     int n;                /* length of the series */
     const double* P;      /* rainfall, n values (negative = missing) */
@@ -869,11 +961,17 @@ typedef struct orvalis_calibration {
     int warmup;           /* leading steps excluded from the criterion, 0 <= warmup < end */
     int end;              /* one past the last evaluated step, warmup < end <= n */
     int criterion;        /* ORVALIS_NSE, ORVALIS_KGE, ORVALIS_KGE2 or ORVALIS_RMSE */
-    int transform;        /* ORVALIS_TRANSFORM_... */
+    int transform;        /* ORVALIS_TRANSFORM_..., simple or composite */
     const double* lower;  /* lower bounds, one per parameter; NULL: the defaults */
     const double* upper;  /* upper bounds; NULL: the defaults */
     unsigned long long seed; /* seed of the screening points */
     int max_runs;         /* model runs allowed; 0: orvalis_default_runs */
+    /* Snow-coupled models only (not read for the others): the temperature
+     * at the reference elevation, n values (degC), and the snow routine's
+     * layers and options; the run starts from the thresholds of the steps
+     * 0 .. end-1 (orvalis_snow_model_initial_state). */
+    const double* T;
+    const orvalis_snow_parameters* snow;
 } orvalis_calibration;
 
 typedef struct orvalis_calibration_result {
@@ -892,24 +990,28 @@ typedef struct orvalis_calibration_result {
  *         routing store: outside it the exchange keeps one sign, which the
  *         bounds already reach);
  *   GR6J  GR5J's five, X6 0.1..200 mm;
- *   GR1A  X 0.1..10.
+ *   GR1A  X 0.1..10;
+ *   a snow-coupled model: its base model's, then C1 0..1 and C2 0..10
+ *         mm degC-1 day-1 (a daily factor at every step).
  * Returns the number of parameters, 0 for an unknown model. */
 ORVALIS_API int orvalis_default_bounds(int model, double step, double* lower, double* upper);
 
-/* Number of parameters of a model (4 GR4J, 2 GR2M, 5 GR5J, 6 GR6J, 1 GR1A),
- * 0 if unknown. */
+/* Number of parameters of a model (4 GR4J, 2 GR2M, 5 GR5J, 6 GR6J, 1 GR1A;
+ * a snow-coupled model its base model's and 2), 0 if unknown. */
 ORVALIS_API int orvalis_model_parameters(int model);
 
 /* Whether a model runs at time step step (hours): 1 when it does, 0 when
  * its run refuses the step (ORVALIS_E_STEP) or the model is unknown.
  * GR4J, GR5J and GR6J take a positive number of hours that divides the day
  * when below 24; GR2M a positive number of hours, or a step that is not a
- * number (monthly); GR1A 8760 to 8784 hours. */
+ * number (monthly); GR1A 8760 to 8784 hours; a snow-coupled model its base
+ * model's steps. */
 ORVALIS_API int orvalis_model_accepts_step(int model, double step);
 
 /* Model runs a calibration makes when its max_runs is 0: 500 for GR4J,
- * 100 for GR2M, 1000 for GR5J, 2000 for GR6J, 100 for GR1A; 0 for an
- * unknown model. */
+ * 100 for GR2M, 1000 for GR5J, 2000 for GR6J, 100 for GR1A, 1500 for
+ * GR4J+snow, 2000 for GR5J+snow, 3000 for GR6J+snow; 0 for an unknown
+ * model. */
 ORVALIS_API int orvalis_default_runs(int model);
 
 /* Finds the parameters within the bounds that maximise the criterion

@@ -63,6 +63,7 @@ CalibrationSettings read_calibration_settings(const CalibrationOptions& o)
     s.period = o.period;
     s.seed = o.seed;
     s.max_runs = o.max_runs;
+    s.snow = read_snow_layout(*s.model, o.snow);
     return s;
 }
 
@@ -70,7 +71,7 @@ FileProblem read_problem(const std::string& file, const PeOptions& pe, const Cal
 {
     FileProblem f;
     try {
-        f.series = read_observed_series(file, pe, s.step, s.fill_gaps);
+        f.series = read_observed_series(file, pe, s.step, s.fill_gaps, reads_temperature(*s.model, pe.oudin));
         f.window = choose_window(f.series.dates, f.series.source, s.warmup, s.period, s.step);
     } catch (const Error& e) {
         // Every message names the file, also those about the PE options.
@@ -113,6 +114,10 @@ orvalis_calibration problem_of(const FileProblem& f, const CalibrationSettings& 
     pb.upper = s.upper.empty() ? nullptr : s.upper.data();
     pb.seed = s.seed;
     pb.max_runs = s.max_runs;
+    if (s.model->base) {
+        pb.T = f.series.temperature.data() + first;
+        pb.snow = s.snow.parameters();
+    }
     return pb;
 }
 
@@ -137,6 +142,8 @@ Json result_json(const FileProblem& f, const CalibrationSettings& s, const orval
     j["period"] = period_json(f.series.dates, f.window);
     if (s.fill_gaps)
         j["filled"] = filled_json(f.series.filled_steps, f.series.filled_gaps);
+    if (const char* why = criterion_warning(s.criterion, s.transform))
+        j["warning"] = why;
     return j;
 }
 

@@ -11,6 +11,7 @@
 #include "io/observed_series.h"
 #include "io/pe_source.h"
 #include "io/run_window.h"
+#include "io/snow_inputs.h"
 #include "orvalis.h"
 
 #include <string>
@@ -33,6 +34,7 @@ struct CalibrationOptions {
     bool fill_gaps = false;  // --fill-gaps
     unsigned long long seed = 0;
     int max_runs = 0; // 0: the model's default
+    SnowOptions snow; // --layers and --reference-elevation of a model fed by the snow routine
 };
 
 // Those options read: codes, numbers, bounds (empty for the defaults).
@@ -47,6 +49,7 @@ struct CalibrationSettings {
     std::string warmup, period;
     unsigned long long seed = 0;
     int max_runs = 0;
+    SnowLayout snow;
 };
 
 // Reads and checks the options in the order the command line reports them:

@@ -17,7 +17,7 @@ constexpr std::size_t kBlockRows = std::size_t{1} << 16;
 // pass of the sums under way.
 class BlockRun {
 public:
-    BlockRun(const EvaluationOptions& o, const RunWindow& w, orvalis_criteria_sums* sums)
+    BlockRun(const EvaluationOptions& o, const RunWindow& w, TransformSums* sums)
         : o_(o), w_(w), sums_(sums), state_(initial_state(*o.model, o.params, o.fill))
     {
         P_.reserve(kBlockRows);
@@ -44,7 +44,7 @@ private:
         run_from_state_into(*o_.model, P_.size(), P_.data(), E_.data(), o_.step, o_.params, state_, "--fill", &out_);
         // The rows of the block in the period.
         const std::size_t skip = block_first_ < w_.period_first ? std::min(P_.size(), w_.period_first - block_first_) : 0;
-        orvalis_criteria_add(sums_, static_cast<int>(P_.size() - skip), out_.flow().data() + skip, Q_.data() + skip);
+        sums_->add(static_cast<int>(P_.size() - skip), out_.flow().data() + skip, Q_.data() + skip);
         P_.clear();
         E_.clear();
         Q_.clear();
@@ -52,17 +52,23 @@ private:
 
     const EvaluationOptions& o_;
     const RunWindow& w_;
-    orvalis_criteria_sums* sums_;
+    TransformSums* sums_;
     std::vector<double> state_;
     std::vector<double> P_, E_, Q_;
     std::size_t block_first_ = 0;
     StateRunResults out_;
 };
 
-void score_all(const orvalis_criteria_sums& sums, Evaluation* e)
+void score_all(const TransformSums& sums, Evaluation* e)
 {
-    for (int c = 0; c < ORVALIS_CRITERIA; ++c)
-        orvalis_criteria_score(&sums, c, &e->scores[c]);
+    for (int c = 0; c < ORVALIS_CRITERIA; ++c) {
+        e->scores[c] = sums.score(c);
+        for (int k = 0; k < sums.parts(); ++k)
+            e->part_scores[k][c] = sums.part_score(k, c);
+    }
+    e->parts = sums.parts();
+    for (int k = 0; k < sums.parts(); ++k)
+        e->part_transforms[k] = sums.part_transform(k);
 }
 
 // The file read in passes, only its dates held.
@@ -82,8 +88,7 @@ Evaluation evaluate_in_passes(const std::string& file, const EvaluationOptions& 
         e.filled_gaps = scan.filled_gaps();
     }
     e.window = choose_window(e.dates, e.source, o.warmup, o.period, o.step);
-    orvalis_criteria_sums sums;
-    orvalis_criteria_start(o.transform, &sums);
+    TransformSums sums(o.transform);
     do {
         BlockRun run(o, e.window, &sums);
         ObservedScan scan(file, true, calendar);
@@ -91,7 +96,7 @@ Evaluation evaluate_in_passes(const std::string& file, const EvaluationOptions& 
         const std::string refusal = scan.scan([&](const ObservedRow& r) { run.add(row++, r.rainfall, r.pe, r.observed); });
         if (!refusal.empty() || row != e.dates.size())
             throw Error(e.source + ": the file changed while it was read");
-    } while (orvalis_criteria_next_pass(&sums));
+    } while (sums.next_pass());
     score_all(sums, &e);
     return e;
 }
@@ -99,28 +104,28 @@ Evaluation evaluate_in_passes(const std::string& file, const EvaluationOptions& 
 // Any other input, held whole.
 Evaluation evaluate_held(const std::string& file, const PeOptions& pe, const EvaluationOptions& o)
 {
-    ObservedSeries s = read_observed_series(file, pe, o.step, o.fill_gaps);
+    const bool temperature = reads_temperature(*o.model, pe.oudin);
+    ObservedSeries s = read_observed_series(file, pe, o.step, o.fill_gaps, temperature);
     Evaluation e;
     e.source = s.source;
     e.window = choose_window(s.dates, s.source, o.warmup, o.period, o.step);
     e.filled_steps = s.filled_steps;
     e.filled_gaps = s.filled_gaps;
     const RunWindow& w = e.window;
-    std::vector<double> state = initial_state(*o.model, o.params, o.fill);
+    const double* T = temperature ? s.temperature.data() + w.first() : nullptr;
+    std::vector<double> state = initial_state(*o.model, o.params, o.fill, o.snow.inputs(T), o.step, w.rows(),
+                                              s.rainfall.data() + w.first());
     std::vector<double> flow(w.rows());
     StateRunResults out;
     for (std::size_t at = 0; at < w.rows(); at += kBlockRows) {
         const std::size_t m = std::min(kBlockRows, w.rows() - at);
         run_from_state_into(*o.model, m, s.rainfall.data() + w.first() + at, s.pe.data() + w.first() + at, o.step,
-                            o.params, state, "--fill", &out);
+                            o.params, state, "--fill", &out, o.snow.inputs(T ? T + at : nullptr));
         std::copy(out.flow().begin(), out.flow().end(), flow.begin() + static_cast<std::ptrdiff_t>(at));
     }
     const int evaluated = static_cast<int>(w.rows() - w.excluded());
-    orvalis_criteria_sums sums;
-    orvalis_criteria_start(o.transform, &sums);
-    do
-        orvalis_criteria_add(&sums, evaluated, flow.data() + w.excluded(), s.observed.data() + w.period_first);
-    while (orvalis_criteria_next_pass(&sums));
+    const TransformSums sums =
+        transform_sums(o.transform, evaluated, flow.data() + w.excluded(), s.observed.data() + w.period_first);
     score_all(sums, &e);
     e.dates = std::move(s.dates);
     return e;
@@ -131,7 +136,7 @@ Evaluation evaluate_held(const std::string& file, const PeOptions& pe, const Eva
 Evaluation evaluate_file(const std::string& file, const PeOptions& pe, const EvaluationOptions& o)
 {
     const bool pe_column = pe.pe_from.empty() && !site_given(pe.site);
-    if (pe_column && readable_again(file))
+    if (pe_column && !reads_temperature(*o.model, pe.oudin) && readable_again(file))
         return evaluate_in_passes(file, o);
     return evaluate_held(file, pe, o);
 }

@@ -8,10 +8,12 @@
 #ifndef ORVALIS_IO_EVALUATION_RUN_H
 #define ORVALIS_IO_EVALUATION_RUN_H
 
+#include "catalog/transform_sums.h"
 #include "io/model_codes.h"
 #include "io/pe_source.h"
 #include "io/row_dates.h"
 #include "io/run_window.h"
+#include "io/snow_inputs.h"
 #include "orvalis.h"
 
 #include <cstdint>
@@ -24,9 +26,10 @@ struct EvaluationOptions {
     const ModelInfo* model = nullptr;
     double step = 24.0;
     std::vector<double> params, fill;
-    int transform = ORVALIS_TRANSFORM_NONE;
+    int transform = ORVALIS_TRANSFORM_NONE; // simple or composite
     std::string warmup, period; // as for choose_window
     bool fill_gaps = false;
+    SnowLayout snow; // the layers of a model fed by the snow routine
 };
 
 struct Evaluation {
@@ -35,9 +38,16 @@ struct Evaluation {
     RunWindow window;
     std::uint64_t filled_steps = 0, filled_gaps = 0;
     orvalis_score scores[ORVALIS_CRITERIA];
+    // The transform's simple parts (2 for a composite) and each
+    // criterion's score on them.
+    int parts = 1;
+    int part_transforms[2] = {ORVALIS_TRANSFORM_NONE, -1};
+    orvalis_score part_scores[2][ORVALIS_CRITERIA] = {};
 };
 
-// Reads file (PE as pe says) and scores the run. Throws Error with the
+// Reads file (PE as pe says; with a temperature column for a model fed by
+// the snow routine or --pe-oudin, held whole, the melt thresholds those of
+// the rows run) and scores the run. Throws Error with the
 // messages of read_observed_series, choose_window and the model's run.
 Evaluation evaluate_file(const std::string& file, const PeOptions& pe, const EvaluationOptions& o);
 

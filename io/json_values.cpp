@@ -1,5 +1,7 @@
 #include "io/json_values.h"
 
+#include "catalog/model_table.h"
+
 #include <cmath>
 
 namespace orvalis::io {
@@ -36,6 +38,31 @@ Json score_json(int criterion, const orvalis_score& score)
     if (!std::isfinite(score.value))
         j["reason"] = orvalis_undefined_reason(score.reason);
     return j;
+}
+
+Json composite_score_json(int criterion, const orvalis_score& score, const int part_transforms[2],
+                          const orvalis_score part_scores[2])
+{
+    Json j = Json::object();
+    j["value"] = number_or_null(score.value);
+    j["steps"] = score.steps;
+    if (!std::isfinite(score.value))
+        j["reason"] = orvalis_undefined_reason(score.reason);
+    Json parts = Json::object();
+    for (int k = 0; k < 2; ++k)
+        parts[orvalis_transform_name(part_transforms[k])] = score_json(criterion, part_scores[k]);
+    j["parts"] = parts;
+    return j;
+}
+
+void add_warning(Json& score, int criterion, int transform)
+{
+    if (const char* why = criterion_warning(criterion, transform))
+        score["warning"] = why;
+    if (score.contains("parts"))
+        for (auto& [name, part] : score["parts"].items())
+            if (const Transform* t = transform_named(name))
+                add_warning(part, criterion, t->code);
 }
 
 namespace {

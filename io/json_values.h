@@ -26,6 +26,16 @@ Json number_array(const std::vector<double>& values);
 // and "reason" when the value is undefined (null).
 Json score_json(int criterion, const orvalis_score& score);
 
+// The score of a criterion on a composite transform: {"value": v, "steps":
+// n, "reason" when undefined, "parts": {"none": score_json, "log": ...}},
+// the criterion on each of the two simple transforms it is the mean of.
+Json composite_score_json(int criterion, const orvalis_score& score, const int part_transforms[2],
+                          const orvalis_score part_scores[2]);
+
+// Adds "warning": why the criterion misleads on the transform
+// (criterion_warning), to a score and to its parts, when it does.
+void add_warning(Json& score, int criterion, int transform);
+
 // {"first": date, "last": date} of the warm-up (null without one) and of
 // the period, dates as written in the file.
 Json warmup_json(const RowDates& dates, const RunWindow& window);

@@ -40,6 +40,8 @@ std::vector<std::string> model_names()
     std::vector<std::string> names;
     for (const Model& m : kModels)
         names.emplace_back(m.name);
+    for (const Model& m : kSnowModels)
+        names.emplace_back(m.name);
     return names;
 }
 
@@ -52,7 +54,7 @@ const ModelInfo& model_info(const std::string& name)
 {
     // The command line spells model names in lower case only, as its
     // subcommands name them.
-    const Model* model = model_named(name);
+    const Model* model = any_model_named(name);
     if (model == nullptr || name != model->name)
         throw Error("MODEL: expected " + model_names_text() + ", got '" + name + "'");
     return *model;
@@ -123,6 +125,8 @@ std::string default_runs_text()
     std::string text;
     for (const Model& m : kModels)
         text += (text.empty() ? "" : ", ") + std::to_string(default_runs(m)) + " for " + m.name;
+    for (const Model& m : kSnowModels)
+        text += ", " + std::to_string(default_runs(m)) + " for " + m.name;
     return text;
 }
 

@@ -6,6 +6,7 @@
 #include "io/error.h"
 #include "io/function_lookup.h"
 #include "io/ordered_work.h"
+#include "io/snow_inputs.h"
 #include "io/state_file.h"
 #include "io/state_run.h"
 #include "io/text_io.h"
@@ -79,9 +80,9 @@ constexpr std::size_t kFormatsInFlight = 3;
 class BlockRunner {
 public:
     BlockRunner(const ModelInfo& model, double step, const std::vector<double>& params, std::vector<double>& state,
-                std::string state_source, OutputFile& out)
+                std::string state_source, OutputFile& out, SnowLayout snow = {})
         : model_(model), step_(step), params_(params), state_(state), state_source_(std::move(state_source)),
-          out_(out), texts_(out, kFormatsInFlight), columns_(model_columns(model))
+          out_(out), texts_(out, kFormatsInFlight), columns_(model_columns(model)), snow_(std::move(snow))
     {
         for (std::size_t c = 0; c < columns_.names.size(); ++c) {
             out_.put(c ? "," : "");
@@ -94,12 +95,12 @@ public:
     // on another thread after run() has returned (it must stay valid until
     // finish()).
     template <class DateOf>
-    void run(std::size_t n, const double* P, const double* E, DateOf date_of)
+    void run(std::size_t n, const double* P, const double* E, DateOf date_of, const double* T = nullptr)
     {
         if (n == 0)
             return;
         auto results = std::make_shared<StateRunResults>();
-        run_from_state_into(model_, n, P, E, step_, params_, state_, state_source_, results.get());
+        run_from_state_into(model_, n, P, E, step_, params_, state_, state_source_, results.get(), snow_.inputs(T));
         const std::size_t count = columns_.results;
         const std::vector<double>* columns[kMaxColumns] = {};
         for (std::size_t k = 0; k < count; ++k)
@@ -132,6 +133,7 @@ private:
     OutputFile& out_;
     OrderedOutput texts_;
     ModelColumns columns_;
+    SnowLayout snow_;
 };
 
 // Runs the blocks read_block gives, the next one read on another thread while
@@ -259,12 +261,83 @@ FilledGaps stream_rows_with_site_pe(const std::string& input, const PeOptions& p
     return filled_gaps_of(reader);
 }
 
+// The series of a run that reads a temperature column (a model fed by the
+// snow routine, or PE from the temperatures), held whole: the melt
+// thresholds of a run from no state come from the whole series.
+struct TemperatureSeries {
+    std::vector<double> P, E, T;
+    std::vector<std::string> dates;
+    FilledGaps filled;
+};
+
+TemperatureSeries read_temperature_series(const std::string& input, const PeOptions& pe, double step,
+                                          bool fill_gaps)
+{
+    const bool pe_column = !pe.oudin;
+    if (!pe.oudin && (!pe.pe_from.empty() || site_given(pe.site)))
+        throw Error("a run with a temperature column takes PE from its PE column or from --pe-oudin");
+    const double latitude = pe.oudin ? oudin_latitude(pe) : 0.0;
+    TemperatureSeries s;
+    std::vector<std::string> names = {"rainfall", "temperature"};
+    if (pe_column)
+        names.emplace_back("PE");
+    DatedReader reader(input, names, calendar_step(step, fill_gaps));
+    std::int64_t first = 0;
+    while (reader.next()) {
+        if (s.dates.empty())
+            first = minutes_of(instant_of(reader.date()));
+        s.P.push_back(reader.value(0));
+        s.T.push_back(reader.value(1));
+        if (pe_column)
+            s.E.push_back(reader.value(2));
+        s.dates.emplace_back(reader.date());
+    }
+    if (pe.oudin)
+        s.E = oudin_pe(s.T, first, latitude, step);
+    s.filled = filled_gaps_of(reader);
+    return s;
+}
+
 } // namespace
 
 void simulate_to_output(const ModelInfo& model, const std::string& input, const PeOptions& pe, double step,
                         bool fill_gaps, const std::vector<double>& params, const std::vector<double>& fill,
-                        bool fill_given, const StateOptions& state, const std::string& output)
+                        bool fill_given, const StateOptions& state, const std::string& output,
+                        const SnowLayout& snow)
 {
+    if (reads_temperature(model, pe.oudin)) {
+        if (state.given())
+            check_state_options(state, fill_given);
+        check_model_step(model, step);
+        const TemperatureSeries series = read_temperature_series(input, pe, step, fill_gaps);
+        std::vector<double> run_state;
+        std::string state_source = "--fill";
+        const SnowInputs inputs = snow.inputs(series.T.data());
+        if (!state.state_in.empty())
+            run_state = read_state_file(state.state_in, model, step, params, &state_source, snow.layers());
+        else
+            run_state = initial_state(model, params, fill, inputs, step, series.P.size(), series.P.data());
+        OutputFile out(output);
+        std::optional<OutputFile> state_out;
+        if (!state.state_out.empty())
+            state_out.emplace(state.state_out);
+        BlockRunner runner(model, step, params, run_state, state_source, out, snow);
+        const std::size_t n = series.dates.size();
+        for (std::size_t first = 0; first < n; first += kBlockRows) {
+            const std::size_t count = std::min(kBlockRows, n - first);
+            runner.run(
+                count, series.P.data() + first, series.E.data() + first,
+                [&series, first](std::size_t i) -> std::string_view { return series.dates[first + i]; },
+                series.T.data() + first);
+        }
+        runner.finish();
+        if (state_out)
+            state_out->write(state_text(model, run_state, snow.layers()));
+        OutputFile::commit_together({&out, state_out ? &*state_out : nullptr});
+        report_filled_gaps(series.filled.source, series.filled.steps, series.filled.gaps);
+        return;
+    }
+
     if (state.given())
         check_state_options(state, fill_given);
     const bool from_file = !pe.pe_from.empty();

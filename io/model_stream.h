@@ -8,6 +8,7 @@
 
 #include "io/model_codes.h"
 #include "io/pe_source.h"
+#include "io/snow_inputs.h"
 #include "io/state_run.h"
 
 #include <cstddef>
@@ -24,9 +25,15 @@ constexpr std::size_t kBlockRows = 16384;
 // --state-in, the CSV to output, the final state to --state-out when given.
 // The dates keep the calendar of step; fill_gaps fills a gap with rows of
 // missing values, counted on standard error.
+//
+// A model fed by the snow routine (on the layers of snow), or PE from the
+// temperatures (--pe-oudin), reads 'date,rainfall,temperature,PE' (without
+// PE with --pe-oudin), held whole: a run from no state takes the melt
+// thresholds of the whole series.
 void simulate_to_output(const ModelInfo& model, const std::string& input, const PeOptions& pe, double step,
                         bool fill_gaps, const std::vector<double>& params, const std::vector<double>& fill,
-                        bool fill_given, const StateOptions& state, const std::string& output);
+                        bool fill_given, const StateOptions& state, const std::string& output,
+                        const SnowLayout& snow = {});
 
 } // namespace orvalis::io
 

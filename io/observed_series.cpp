@@ -118,22 +118,50 @@ constexpr std::size_t kShortestRow = 16;
 
 } // namespace
 
+namespace {
+
+// The forcing columns of a layout: rainfall, then the temperature and PE
+// when the file holds them (the temperature first, so that the layout with
+// PE from elsewhere only drops the last forcing column).
+std::vector<std::string> forcing_names(bool pe_column, bool temperature_column)
+{
+    std::vector<std::string> names = {"rainfall"};
+    if (temperature_column)
+        names.emplace_back("temperature");
+    if (pe_column)
+        names.emplace_back("PE");
+    return names;
+}
+
+std::string layout_of(const std::vector<std::string>& names)
+{
+    std::string text = "date";
+    for (const std::string& name : names)
+        text += "," + name;
+    return text + ",observed";
+}
+
+} // namespace
+
 struct ObservedScan::Lines {
-    Lines(const std::string& file, bool pe_column, const CalendarStep& calendar)
-        : reader(file), expected(pe_column ? 4 : 3), layout(pe_column ? "date,rainfall,PE,observed" : "date,rainfall,observed"),
-          forcing(pe_column ? std::vector<std::string>{"rainfall", "PE"} : std::vector<std::string>{"rainfall"}, calendar),
-          pe_column(pe_column)
+    Lines(const std::string& file, bool pe_column, const CalendarStep& calendar, bool temperature_column)
+        : reader(file), expected(forcing_names(pe_column, temperature_column).size() + 2),
+          layout(layout_of(forcing_names(pe_column, temperature_column))),
+          forcing(forcing_names(pe_column, temperature_column), calendar), pe_column(pe_column),
+          temperature_column(temperature_column)
     {
     }
     LineReader reader;
     std::size_t expected;
-    const char* layout;
+    std::string layout;
     DatedRows forcing;
     bool pe_column;
+    bool temperature_column;
 };
 
-ObservedScan::ObservedScan(const std::string& file, bool pe_column, const CalendarStep& calendar)
-    : lines_(std::make_unique<Lines>(file, pe_column, calendar))
+ObservedScan::ObservedScan(const std::string& file, bool pe_column, const CalendarStep& calendar,
+                           bool temperature_column)
+    : lines_(std::make_unique<Lines>(file, pe_column, calendar, temperature_column))
 {
 }
 
@@ -184,11 +212,17 @@ std::string ObservedScan::scan(const std::function<void(const ObservedRow&)>& ro
             continue;
         }
         for (std::int64_t k = 1; k <= missing; ++k) {
-            ObservedRow r{0, false, 0, kMissing, kMissing, kMissing};
+            ObservedRow r{0, false, 0, kMissing, kMissing, kMissing, kMissing};
             stamp_of(l.forcing.missing_stamp(k, stamp), &r.minutes, &r.code_form);
             row(r);
         }
-        ObservedRow r{0, false, number, l.forcing.value(0), l.pe_column ? l.forcing.value(1) : kMissing, observed};
+        ObservedRow r{0,
+                      false,
+                      number,
+                      l.forcing.value(0),
+                      l.pe_column ? l.forcing.value(l.temperature_column ? 2 : 1) : kMissing,
+                      observed,
+                      l.temperature_column ? l.forcing.value(1) : kMissing};
         stamp_of(l.forcing, &r.minutes, &r.code_form);
         row(r);
     }
@@ -214,14 +248,16 @@ std::size_t rows_at_most(const std::string& file, std::size_t row_bytes)
 }
 
 ObservedSeries read_observed_series(const std::string& file, const PeOptions& pe, double step_hours,
-                                    bool fill_gaps)
+                                    bool fill_gaps, bool temperature)
 {
-    const bool from_file = !pe.pe_from.empty();
-    const bool from_site = site_given(pe.site);
-    const bool pe_column = !from_file && !from_site;
+    const bool oudin = pe.oudin;
+    const bool from_file = !pe.pe_from.empty() && !oudin;
+    const bool from_site = site_given(pe.site) && !oudin;
+    const bool pe_column = !from_file && !from_site && !oudin;
+    const bool temperature_column = temperature || oudin;
     const CalendarStep calendar = calendar_step(step_hours, fill_gaps);
 
-    ObservedScan scan(file, pe_column, calendar);
+    ObservedScan scan(file, pe_column, calendar, temperature_column);
     ObservedSeries s;
     s.source = scan.source();
     const std::size_t rows = rows_at_most(file, kShortestRow);
@@ -235,11 +271,20 @@ ObservedSeries read_observed_series(const std::string& file, const PeOptions& pe
         if (pe_column)
             s.pe.push_back(r.pe);
         s.observed.push_back(r.observed);
+        if (temperature_column)
+            s.temperature.push_back(r.temperature);
     });
     s.filled_steps = scan.filled_steps();
     s.filled_gaps = scan.filled_gaps();
 
     // The PE options are checked once the lines are, before the rows.
+    if (oudin) {
+        const double latitude = oudin_latitude(pe);
+        if (!refusal.empty())
+            throw Error(refusal);
+        s.pe = oudin_pe(s.temperature, s.dates.minutes(0), latitude, step_hours);
+        return s;
+    }
     if (from_file && from_site)
         throw Error("--pe-from and --lat/--lat-deg/--temps: give PE one way");
     if (from_file && s.source == "<stdin>" && is_stdin(pe.pe_from))

@@ -22,6 +22,7 @@ struct ObservedSeries {
     std::string source; // the file's name in messages, "<stdin>" for standard input
     RowDates dates;
     std::vector<double> rainfall, pe, observed; // one per row; observed NaN where missing
+    std::vector<double> temperature;            // one per row with a temperature column, else empty
     std::uint64_t filled_steps = 0;             // rows filled in gaps of the stamps
     std::uint64_t filled_gaps = 0;              // gaps filled
     std::size_t size() const { return dates.size(); }
@@ -36,8 +37,14 @@ struct ObservedSeries {
 // file's lines are checked first (their number of fields and observed
 // flows, the whole file), then the PE options, then the dates, rainfall
 // and PE, so that the first refusal is the same whatever the file's length.
+//
+// With temperature (a model fed by the snow routine, or --pe-oudin) a
+// temperature column follows the rainfall: 'date,rainfall,temperature,PE,
+// observed', or 'date,rainfall,temperature,observed' when PE comes from
+// elsewhere; with --pe-oudin PE is that of Oudin et al. from the
+// temperature column.
 ObservedSeries read_observed_series(const std::string& file, const PeOptions& pe, double step_hours,
-                                    bool fill_gaps);
+                                    bool fill_gaps, bool temperature = false);
 
 // One row of an observed series as it is read.
 struct ObservedRow {
@@ -45,6 +52,7 @@ struct ObservedRow {
     bool code_form;       // written YYYYMMDDhhmm (else YYYY-MM-DD)
     std::uint64_t line;   // 0 for a row filled in a gap
     double rainfall, pe, observed; // pe NaN without a PE column
+    double temperature = 0.0;      // NaN without a temperature column
 };
 
 class LineReader;
@@ -54,7 +62,8 @@ class LineReader;
 // than once instead of holding its rows.
 class ObservedScan {
 public:
-    ObservedScan(const std::string& file, bool pe_column, const CalendarStep& calendar);
+    ObservedScan(const std::string& file, bool pe_column, const CalendarStep& calendar,
+                 bool temperature_column = false);
     ~ObservedScan();
     // Reads every line, giving each row to row while no line was refused.
     // Throws Error at once when the file cannot be read and, once it is

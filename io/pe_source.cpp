@@ -35,6 +35,36 @@ double site_latitude(const SiteOptions& site)
     return deg * (3.14159265358979323846 / 180.0);
 }
 
+double oudin_latitude(const PeOptions& options)
+{
+    if (!options.pe_from.empty() || !options.site.temps.empty())
+        throw Error("--pe-oudin: PE comes from the temperature column; give neither --pe-from nor --temps");
+    if (options.site.lat.empty() && options.site.lat_deg.empty())
+        throw Error("--pe-oudin: --lat or --lat-deg is required");
+    SiteOptions site = options.site;
+    site.temps = "0";
+    return site_latitude(site);
+}
+
+std::vector<double> oudin_pe(const std::vector<double>& T, std::int64_t first_minutes, double latitude,
+                             double step_hours)
+{
+    if (step_hours != 24.0)
+        throw Error("--pe-oudin: PE of Oudin et al. is daily: it needs a --step of 24 hours");
+    std::vector<double> pe(T.size());
+    if (T.empty())
+        return pe;
+    if (T.size() > static_cast<std::size_t>(INT_MAX))
+        throw Error("--pe-oudin: a series of 2^31 days or more");
+    const Instant start = instant_at(first_minutes);
+    const double code = start.year * 100000000.0 + start.month * 1000000.0 + start.day * 10000.0;
+    const int status = orvalis_pe_oudin(static_cast<int>(T.size()), latitude, code, T.data(), pe.data());
+    if (status != ORVALIS_OK)
+        throw Error(std::string("--pe-oudin: ") + orvalis_status_message(status)
+                    + " (the days run from 1900 to 9999)");
+    return pe;
+}
+
 std::vector<double> site_temperatures(const SiteOptions& site)
 {
     if (site.temps.empty())

@@ -62,7 +62,18 @@ struct PeOptions {
     SiteOptions site;
     std::string pe_from; // --pe-from FILE
     bool trace = false;  // --trace
+    bool oudin = false;  // --pe-oudin: PE of Oudin et al. from the temperature column and the latitude
 };
+
+// The latitude in radians of --pe-oudin (--lat or --lat-deg, without
+// --temps or --pe-from). Throws Error naming the options.
+double oudin_latitude(const PeOptions& options);
+
+// Daily PE of Oudin et al. (orvalis_pe_oudin) of the temperatures T, the
+// first on the day of first (minutes_of its instant). Throws Error when the
+// step is not 24 hours or the series runs past the routine's calendar.
+std::vector<double> oudin_pe(const std::vector<double>& T, std::int64_t first_minutes, double latitude,
+                             double step_hours);
 
 // Reads the input CSV and returns its rainfall (column 0) and PE (column 1)
 // as the options say; step_hours is the model's time step, which the dates

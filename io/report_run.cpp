@@ -114,6 +114,9 @@ std::string criterion_in_words(int criterion, int transform)
     const char* const flows[ORVALIS_TRANSFORMS] = {"raw flows", "square roots of flows", "log flows",
                                                    "inverse flows"};
     const char* name = orvalis_criterion_name(criterion);
+    int first = -1, second = -1;
+    if (orvalis_transform_parts(transform, &first, &second) == 2)
+        return std::string("the mean of ") + (name ? name : "?") + " on " + flows[first] + " and on " + flows[second];
     return std::string(name ? name : "?") + " on "
            + (transform >= 0 && transform < ORVALIS_TRANSFORMS ? flows[transform] : "flows");
 }

@@ -41,17 +41,17 @@ void read_array(const Json& doc, const char* name, std::size_t count, const std:
 
 } // namespace
 
-std::string state_text(const Model& model, const std::vector<double>& state)
+std::string state_text(const Model& model, const std::vector<double>& state, int layers)
 {
     Json j = Json::object();
     j["model"] = model.name;
     std::size_t at = 0;
     for (int k = 0; k < model.state_fields; ++k) {
         const StateField& field = model.state_field[k];
-        const std::size_t count = static_cast<std::size_t>(field.count);
+        const std::size_t count = static_cast<std::size_t>(field.count == 0 ? layers : field.count);
         if (std::string(field.key) == kMissing)
             j[field.key] = static_cast<int>(state[at]);
-        else if (count == 1)
+        else if (field.count == 1)
             j[field.key] = state[at];
         else
             j[field.key] = numbers(state, at, count);
@@ -60,7 +60,7 @@ std::string state_text(const Model& model, const std::vector<double>& state)
     return j.dump() + "\n";
 }
 
-std::vector<double> read_state(const InputText& input, const Model& model)
+std::vector<double> read_state(const InputText& input, const Model& model, int layers)
 {
     const std::string model_name = model.name;
     const std::string where = input.source + ": ";
@@ -85,12 +85,13 @@ std::vector<double> read_state(const InputText& input, const Model& model)
                     + model_name);
     }
 
-    std::vector<double> state(static_cast<std::size_t>(model.state_length), 0.0);
+    std::vector<double> state(
+        static_cast<std::size_t>(model.state_length + (model.base ? ORVALIS_SNOW_STATE_LENGTH(layers) : 0)), 0.0);
     std::size_t at = 0;
     for (int k = 0; k < model.state_fields; ++k) {
         const StateField& field = model.state_field[k];
-        const std::size_t count = static_cast<std::size_t>(field.count);
-        if (count > 1) {
+        const std::size_t count = static_cast<std::size_t>(field.count == 0 ? layers : field.count);
+        if (field.count != 1) {
             read_array(doc, field.key, count, where, state, at);
         } else {
             state[at] = number_field(doc.at(field.key), where, field.key);

@@ -20,7 +20,9 @@ namespace orvalis::io {
 
 // The JSON text of a state in the layout of the core routines
 // (orvalis_gr4j_run ...) of the model named ("gr4j" ...).
-std::string state_text(const Model& model, const std::vector<double>& state);
+// A model fed by the snow routine adds the snow state of its layers
+// ("snowpack", "thermal_state", "melt_threshold": arrays of layers numbers).
+std::string state_text(const Model& model, const std::vector<double>& state, int layers = 0);
 
 // The state held by a state file of that model, in the core's layout.
 // Throws Error naming input.source when the text is not such a state:
@@ -28,7 +30,7 @@ std::string state_text(const Model& model, const std::vector<double>& state);
 // array of the wrong length, a missing count that is not a whole number.
 // The domain of the values (levels within the capacities) is the model's
 // to check.
-std::vector<double> read_state(const InputText& input, const Model& model);
+std::vector<double> read_state(const InputText& input, const Model& model, int layers = 0);
 
 } // namespace orvalis::io
 

@@ -12,10 +12,18 @@
 namespace orvalis::io {
 
 std::vector<double> initial_state(const ModelInfo& model, const std::vector<double>& params,
-                                  const std::vector<double>& fill)
+                                  const std::vector<double>& fill, const SnowInputs& snow, double step, std::size_t n,
+                                  const double* P)
 {
-    std::vector<double> state(static_cast<std::size_t>(model.state_length));
-    const int status = model.initial_state(params.data(), fill.data(), state.data());
+    if (model.base && !snow.layers)
+        throw Error(std::string(model.name) + ": --layers: the elevations of the snow layers are needed");
+    if (n > static_cast<std::size_t>(INT_MAX))
+        throw Error(std::string(model.name) + ": a run of 2^31 steps or more");
+    std::vector<double> state(static_cast<std::size_t>(state_length_of(model, snow.layer_count())));
+    const int status = model.base ? orvalis_snow_model_initial_state(model.code, params.data(), fill.data(),
+                                                                     snow.layers, step, static_cast<int>(n), P,
+                                                                     snow.T, nullptr, state.data())
+                                  : model.initial_state(params.data(), fill.data(), state.data());
     if (status == ORVALIS_E_STATE)
         throw Error("--fill: the fill fractions must be numbers");
     if (status != ORVALIS_OK)
@@ -25,16 +33,16 @@ std::vector<double> initial_state(const ModelInfo& model, const std::vector<doub
 
 StateRunResults run_from_state(const ModelInfo& model, std::size_t n, const double* P, const double* E, double step,
                                const std::vector<double>& params, std::vector<double>& state,
-                               const std::string& state_source)
+                               const std::string& state_source, const SnowInputs& snow)
 {
     StateRunResults r;
-    run_from_state_into(model, n, P, E, step, params, state, state_source, &r);
+    run_from_state_into(model, n, P, E, step, params, state, state_source, &r, snow);
     return r;
 }
 
 void run_from_state_into(const ModelInfo& model, std::size_t n, const double* P, const double* E, double step,
                          const std::vector<double>& params, std::vector<double>& state,
-                         const std::string& state_source, StateRunResults* out)
+                         const std::string& state_source, StateRunResults* out, const SnowInputs& snow)
 {
     check_model_step(model, step);
     if (n > static_cast<std::size_t>(INT_MAX))
@@ -46,8 +54,20 @@ void run_from_state_into(const ModelInfo& model, std::size_t n, const double* P,
         r.columns[k].resize(n);
         series[k] = r.columns[k].data();
     }
-    const auto run = model.run;
-    const int status = run(static_cast<int>(n), step, params.data(), P, E, state.data(), series);
+    if (model.base && !snow.layers)
+        throw Error(std::string(model.name) + ": --layers: the elevations of the snow layers are needed");
+    if (snow.packs)
+        r.packs.resize(n * static_cast<std::size_t>(snow.layer_count()));
+    // One call form for every model: those fed by the snow routine take the
+    // temperature and the layers too.
+    const auto run = [&](int steps, const double* p, const double* e, double* const* s) {
+        if (!model.base)
+            return model.run(steps, step, params.data(), p, e, state.data(), s);
+        return orvalis_snow_model_run(model.code, steps, step, params.data(), snow.layers, p, e,
+                                      steps > 0 ? snow.T : nullptr, state.data(), s,
+                                      snow.packs && steps > 0 ? r.packs.data() : nullptr);
+    };
+    const int status = run(static_cast<int>(n), P, E, series);
     if (status == ORVALIS_E_STATE)
         throw Error(state_source + ": the state does not suit these parameters (" + orvalis_status_message(status)
                       + ": levels must lie within the store capacities, contents be numbers >= 0)");
@@ -62,7 +82,7 @@ void run_from_state_into(const ModelInfo& model, std::size_t n, const double* P,
     };
     double* none[kMaxColumns] = {};
     if (!std::all_of(r.columns.begin(), r.columns.end(), finite)
-        || run(0, step, params.data(), nullptr, nullptr, state.data(), none) != ORVALIS_OK)
+        || run(0, nullptr, nullptr, none) != ORVALIS_OK)
         throw Error(std::string("the run left the numbers ") + model.function
                       + " can hold (a flow or a store level no longer finite): rainfall or PE too large for the model");
 }
@@ -76,12 +96,12 @@ const std::vector<double>* StateRunResults::column(const ModelInfo& model, const
 }
 
 std::vector<double> read_state_file(const std::string& file, const ModelInfo& model, double step,
-                                    const std::vector<double>& params, std::string* source)
+                                    const std::vector<double>& params, std::string* source, int layers)
 {
     const InputText text = read_input(file);
-    std::vector<double> state = read_state(text, model);
+    std::vector<double> state = read_state(text, model, layers);
     *source = text.source;
-    if (model.code != ORVALIS_MODEL_GR4J)
+    if (model.code != ORVALIS_MODEL_GR4J && model.code != ORVALIS_MODEL_GR4J_SNOW)
         return state;
     // A run with this X4 fills only the leading entries of each unit
     // hydrograph that its ordinates reach; water past them comes from a run

@@ -15,10 +15,22 @@
 
 namespace orvalis::io {
 
-// The state a run from the fill fractions starts from. Throws Error when
-// a parameter or fraction is refused.
+// What a run of a model fed by the snow routine takes beyond rainfall and
+// PE: the temperature of each step at the reference elevation and the
+// layers; packs asks for the pack of each layer at each step.
+struct SnowInputs {
+    const double* T = nullptr;
+    const orvalis_snow_parameters* layers = nullptr;
+    bool packs = false;
+    int layer_count() const { return layers ? layers->layers : 0; }
+};
+
+// The state a run from the fill fractions starts from; for a model fed by
+// the snow routine, with the melt thresholds of the n steps of P and
+// snow.T. Throws Error when a parameter or fraction is refused.
 std::vector<double> initial_state(const ModelInfo& model, const std::vector<double>& params,
-                                  const std::vector<double>& fill);
+                                  const std::vector<double>& fill, const SnowInputs& snow = {}, double step = 24.0,
+                                  std::size_t n = 0, const double* P = nullptr);
 
 // Variable order of the results of the toolbox functions GR4J and GR2M
 // (their descriptions).
@@ -28,6 +40,9 @@ enum ModelResult { kEffectiveRainfall = 0, kExchange, kRoutingStore, kProduction
 // model table's), flow first.
 struct StateRunResults {
     std::vector<std::vector<double>> columns;
+    // The pack of each layer at each step (layer k's at k * n + i), when
+    // asked for.
+    std::vector<double> packs;
     const std::vector<double>& flow() const { return columns.at(0); }
     // The column of that name, or nullptr when the model has none.
     const std::vector<double>* column(const ModelInfo& model, const char* name) const;
@@ -41,13 +56,13 @@ struct StateRunResults {
 // or a state file it could not read back.
 StateRunResults run_from_state(const ModelInfo& model, std::size_t n, const double* P, const double* E, double step,
                                const std::vector<double>& params, std::vector<double>& state,
-                               const std::string& state_source);
+                               const std::string& state_source, const SnowInputs& snow = {});
 
 // The same into r, whose vectors are resized to n (their storage kept from
 // one call to the next).
 void run_from_state_into(const ModelInfo& model, std::size_t n, const double* P, const double* E, double step,
                          const std::vector<double>& params, std::vector<double>& state,
-                         const std::string& state_source, StateRunResults* r);
+                         const std::string& state_source, StateRunResults* r, const SnowInputs& snow = {});
 
 // The state of a --state-in file for a run of the model with this step
 // and these parameters, source set to the file's name for messages. Throws
@@ -56,7 +71,7 @@ void run_from_state_into(const ModelInfo& model, std::size_t n, const double* P,
 // floor(X4) + 1 entries of uh1 and floor(2 X4) + 1 of uh2, or past the
 // last ordinate that is not 0 when it comes earlier; X4 clamped).
 std::vector<double> read_state_file(const std::string& file, const ModelInfo& model, double step,
-                                    const std::vector<double>& params, std::string* source);
+                                    const std::vector<double>& params, std::string* source, int layers = 0);
 
 // --state-in and --state-out of a simulation subcommand.
 struct StateOptions {

@@ -7,6 +7,7 @@
 // share of the layer. The layers' liquid water, averaged, is the rainfall
 // of a model run after it.
 #include "internal/gr4j_steps.h"
+#include "models/snow_layers.h"
 #include "orvalis.h"
 #include "numerics/deterministic_math.h"
 
@@ -49,26 +50,6 @@ int refusal(const orvalis_snow_parameters* p, double step)
 {
     if (const int r = parameters_refusal(p)) return r;
     return step_ok(step) ? ORVALIS_OK : ORVALIS_E_STEP;
-}
-
-// What a layer takes from the series: its precipitation factor and the
-// offset of its temperature.
-struct Layers {
-    double factor[ORVALIS_SNOW_MAX_LAYERS];
-    double offset[ORVALIS_SNOW_MAX_LAYERS];
-};
-
-void layer_terms(const orvalis_snow_parameters& p, Layers* l)
-{
-    const double cap = p.gradient_ceiling;
-    const double zref = p.reference_elevation;
-    const double zref_capped = zref < cap ? zref : cap;
-    for (int k = 0; k < p.layers; ++k) {
-        const double z = p.elevations[k];
-        const double z_capped = z < cap ? z : cap;
-        l->factor[k] = orvalis::math::exp(p.precipitation_gradient * (z_capped - zref_capped));
-        l->offset[k] = p.lapse_rate * (z - zref);
-    }
 }
 
 // The solid share of precipitation at temperature t.
@@ -128,8 +109,8 @@ int orvalis_snow_initial_state(const orvalis_snow_parameters* p, double step, in
         for (int k = 0; k < N; ++k) state[2 * N + k] = thresholds[k];
     } else {
         if (n > 0 && (!P || !T)) return ORVALIS_E_ARGUMENT;
-        Layers l;
-        layer_terms(*p, &l);
+        SnowLayers l;
+        snow_layer_terms(*p, &l);
         int used = 0;
         for (int k = 0; k < N; ++k) state[2 * N + k] = 0.0;
         for (int i = 0; i < n; ++i) {
@@ -156,8 +137,8 @@ int orvalis_snow_run(int n, double step, const orvalis_snow_parameters* p, const
     const int N = p->layers;
     if (!state_ok(N, state)) return ORVALIS_E_STATE;
 
-    Layers l;
-    layer_terms(*p, &l);
+    SnowLayers l;
+    snow_layer_terms(*p, &l);
     // Daily C1 and C2 at the step's length; a daily step uses them as given.
     const double days = step / 24.0;
     const double C1 = step == 24.0 ? p->C1 : orvalis::math::power(p->C1, days);

@@ -1,7 +1,10 @@
 #include "report/report_page.h"
 
+#include "catalog/model_table.h"
+#include "catalog/transform_sums.h"
 #include "orvalis.h"
 #include "report/display_series.h"
+#include "report/json_writer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -99,61 +102,6 @@ std::string general(double value)
     return buffer;
 }
 
-class JsonWriter {
-public:
-    std::string text;
-    void key(std::string_view name)
-    {
-        comma();
-        text += json_string(name);
-        text += ':';
-        fresh_ = true;
-    }
-    void open(char c)
-    {
-        comma();
-        text += c;
-        fresh_ = true;
-    }
-    void close(char c)
-    {
-        text += c;
-        fresh_ = false;
-    }
-    void number(double v)
-    {
-        comma();
-        text += json_number(v);
-    }
-    void string(std::string_view s)
-    {
-        comma();
-        text += json_string(s);
-    }
-    void null()
-    {
-        comma();
-        text += "null";
-    }
-    template <typename Get> void numbers(std::string_view name, std::size_t count, Get get)
-    {
-        key(name);
-        open('[');
-        for (std::size_t i = 0; i < count; ++i)
-            number(get(i));
-        close(']');
-    }
-
-private:
-    void comma()
-    {
-        if (!fresh_)
-            text += ',';
-        fresh_ = false;
-    }
-    bool fresh_ = true;
-};
-
 std::string page_data(const ReportContent& c, const DisplayRows& shown, const FlowCurves& curves)
 {
     const std::size_t n = c.rows;
@@ -234,45 +182,61 @@ std::string facts_table(const std::vector<Fact>& facts)
     return html + "</table>\n";
 }
 
-// The sums of every transform over the evaluation period, each computed
-// once for the criteria of its column.
-std::vector<orvalis_criteria_sums> transform_sums(const ReportContent& c)
+// The transforms of the table's columns: every simple one and, when the
+// calibration used a composite, that composite last.
+std::vector<int> table_transforms(const ReportContent& c)
+{
+    std::vector<int> columns;
+    for (int t = 0; t < ORVALIS_TRANSFORMS; ++t)
+        columns.push_back(t);
+    if (orvalis_transform_parts(c.calibrated_transform, nullptr, nullptr) == 2)
+        columns.push_back(c.calibrated_transform);
+    return columns;
+}
+
+// The sums of every column's transform over the evaluation period, each
+// computed once for the criteria of its column.
+std::vector<TransformSums> column_sums(const ReportContent& c, const std::vector<int>& columns)
 {
     const std::size_t n = c.rows;
     const std::size_t first = c.excluded_rows < n ? c.excluded_rows : n;
     const int used = static_cast<int>(n - first);
-    std::vector<orvalis_criteria_sums> sums(ORVALIS_TRANSFORMS);
-    for (int t = 0; t < ORVALIS_TRANSFORMS; ++t) {
-        orvalis_criteria_sums& m = sums[static_cast<std::size_t>(t)];
-        orvalis_criteria_start(t, &m);
-        do
-            orvalis_criteria_add(&m, used, c.simulated + first, c.observed + first);
-        while (orvalis_criteria_next_pass(&m));
-    }
+    std::vector<TransformSums> sums;
+    for (int t : columns)
+        sums.push_back(transform_sums(t, used, c.simulated + first, c.observed + first));
     return sums;
 }
 
 std::string criteria_table(const ReportContent& c)
 {
-    const std::vector<orvalis_criteria_sums> sums = transform_sums(c);
+    const std::vector<int> columns = table_transforms(c);
+    const std::vector<TransformSums> sums = column_sums(c, columns);
+    bool misleading = false;
     std::string html = "<table class=\"criteria\">\n<tr><th></th>";
-    for (int t = 0; t < ORVALIS_TRANSFORMS; ++t)
+    for (int t : columns)
         html += std::string("<th>") + orvalis_transform_name(t) + "</th>";
     html += "</tr>\n";
     for (int k = 0; k < ORVALIS_CRITERIA; ++k) {
         html += std::string("<tr><th>") + orvalis_criterion_name(k) + "</th>";
-        for (int t = 0; t < ORVALIS_TRANSFORMS; ++t) {
-            orvalis_score s;
-            orvalis_criteria_score(&sums[static_cast<std::size_t>(t)], k, &s);
+        for (std::size_t column = 0; column < columns.size(); ++column) {
+            const int t = columns[column];
+            const orvalis_score s = sums[column].score(k);
             const bool calibrated = k == c.calibrated_criterion && t == c.calibrated_transform;
             html += calibrated ? "<td class=\"calibrated\" title=\"the criterion calibrated\">" : "<td>";
+            const char* warning = criterion_warning(k, t);
             if (std::isfinite(s.value)) {
                 html += "<span class=\"value\">" + fixed(s.value, 4) + "</span>";
+                if (warning) {
+                    html += "<span class=\"misleads\" title=\"" + html_escaped(warning) + "\">&dagger;</span>";
+                    misleading = true;
+                }
                 std::string parts;
                 const auto part = [&](const char* name, double v) {
                     parts += std::string(parts.empty() ? "" : " ") + name + "&nbsp;" + fixed(v, 3);
                 };
-                if (k == ORVALIS_KGE) {
+                // A composite's value is a mean: its parts are in their own columns.
+                if (t >= ORVALIS_TRANSFORMS) {
+                } else if (k == ORVALIS_KGE) {
                     part("r", s.r);
                     part("&alpha;", s.alpha);
                     part("&beta;", s.beta);
@@ -291,7 +255,15 @@ std::string criteria_table(const ReportContent& c)
         }
         html += "</tr>\n";
     }
-    return html + "</table>\n";
+    html += "</table>\n";
+    if (misleading)
+        html +=
+            "<p class=\"note\">&dagger; KGE, KGE2 and BIAS on log flows mislead: their bias ratio (and "
+            "KGE2's variability ratio) divides by the mean of the log flows, which depends on the flow "
+            "units and lies near 0 for flows near 1, so the values blow up or change sign (Santos, Thirel "
+            "and Perrin 2018, HESS 22, 4583&ndash;4591). For low flows, read KGE and KGE2 on sqrt or inv, "
+            "or NSE on log.</p>\n";
+    return html;
 }
 
 std::string balance_table(const ReportContent& c)
@@ -469,6 +441,17 @@ std::string report_page(const ReportContent& c)
     values["UPLOT_JS"] = inside_element(embedded(orvalis_uplot_js, orvalis_uplot_js_size), "</script", "<\\/script");
     values["PAGE_JS"] = inside_element(embedded(orvalis_report_js, orvalis_report_js_size), "</script", "<\\/script");
     return fill_template(std::string_view(orvalis_report_template, orvalis_report_template_size), values);
+}
+
+std::string page_with_charts(std::string_view page_template, std::map<std::string, std::string> values,
+                             std::string_view script)
+{
+    values["UPLOT_CSS"] = inside_element(embedded(orvalis_uplot_css, orvalis_uplot_css_size), "</style", "<\\/style");
+    values["PAGE_CSS"] = inside_element(embedded(orvalis_report_css, orvalis_report_css_size), "</style", "<\\/style");
+    values["UPLOT_LICENSE"] = inside_element(embedded(orvalis_uplot_license, orvalis_uplot_license_size), "*/", "* /");
+    values["UPLOT_JS"] = inside_element(embedded(orvalis_uplot_js, orvalis_uplot_js_size), "</script", "<\\/script");
+    values["PAGE_JS"] = inside_element(std::string(script), "</script", "<\\/script");
+    return fill_template(page_template, values);
 }
 
 } // namespace orvalis::report

@@ -826,22 +826,24 @@ int forecast(Call& call, int nopt, int nout, scilabVar* out)
     nout = call.fetch(nopt, nout);
     const FittingCall plan = call.plan();
     const ForecastCall c = forecast_call(call, plan, false);
-    io::ForecastOutcome f;
+    io::ForecastMade f;
     try {
-        f = io::forecast_series(c.series, c.settings);
+        f = io::make_forecast(c.series, c.settings);
     } catch (const io::Error& e) {
         refuse_forecast(call.description(), e);
     }
-    create_quantiles(call, f.quantiles, f.leads, &out[0]);
-    if (nout > 1) create_quantiles(call, f.climatology_quantiles, f.leads, &out[1]);
+    const int leads = c.settings.leads, members = c.settings.members;
+    create_quantiles(call, f.quantiles, leads, &out[0]);
+    if (nout > 1) create_quantiles(call, f.climatology_quantiles, leads, &out[1]);
     if (nout > 2) call.create_scalar(f.persistence, &out[2]);
     if (nout > 3) {
-        double* m = call.create_real(f.members, f.leads, &out[3]);
-        for (int k = 0; k < f.members; ++k)
-            for (int h = 0; h < f.leads; ++h)
-                m[k + static_cast<std::size_t>(h) * f.members] = f.shown[static_cast<std::size_t>(k) * f.leads + h];
+        const std::vector<double>& shown = c.settings.correct ? f.corrected : f.members;
+        double* m = call.create_real(members, leads, &out[3]);
+        for (int k = 0; k < members; ++k)
+            for (int h = 0; h < leads; ++h)
+                m[k + static_cast<std::size_t>(h) * members] = shown[static_cast<std::size_t>(k) * leads + h];
     }
-    if (nout > 4) create_quantiles(call, f.correct ? f.raw_quantiles : f.quantiles, f.leads, &out[4]);
+    if (nout > 4) create_quantiles(call, f.raw_quantiles, leads, &out[4]);
     return STATUS_OK;
 }
 
@@ -857,19 +859,20 @@ int hindcast(Call& call, int nopt, int nout, scilabVar* out)
     nout = call.fetch(nopt, nout);
     const FittingCall plan = call.plan();
     const ForecastCall c = forecast_call(call, plan, true);
-    io::HindcastOutcome h;
+    io::HindcastMade h;
     try {
-        h = io::hindcast_series(c.series, c.settings);
+        h = io::make_hindcast(c.series, c.settings);
     } catch (const io::Error& e) {
         refuse_forecast(call.description(), e);
     }
+    const io::Json summary = io::hindcast_summary(h, c.settings);
     const bool correct = c.settings.correct;
     const int H = c.settings.leads;
     // Per lead: lead, count, CRPS raw, corrected, climatology,
     // persistence, skills raw and corrected against climatology and
     // persistence, spread-skill raw and corrected.
     double* s = call.create_real(H, 12, &out[0]);
-    const io::Json& by_lead = h.summary["by_lead"];
+    const io::Json& by_lead = summary["by_lead"];
     for (int l = 0; l < H; ++l) {
         const io::Json& j = by_lead[static_cast<std::size_t>(l)];
         const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -886,14 +889,15 @@ int hindcast(Call& call, int nopt, int nout, scilabVar* out)
         for (int k = 0; k < 12; ++k) s[l + static_cast<std::size_t>(k) * H] = row[k];
     }
     if (nout > 1) {
+        const std::vector<std::string> days = io::hindcast_row_days(h, c.settings);
         const int n = static_cast<int>(h.rows.size());
         double* r = call.create_real(n, 16, &out[1]);
         for (int i = 0; i < n; ++i) {
             const orvalis_hindcast_row& x = h.rows[static_cast<std::size_t>(i)];
             const double* q = correct ? x.corrected_quantiles : x.quantiles;
             const int shown = correct ? 1 : 0;
-            const double row[16] = {code_of(h.issue_dates[static_cast<std::size_t>(i / H)]), static_cast<double>(x.lead),
-                                    code_of(h.dates[static_cast<std::size_t>(i)]), x.observed, q[0], q[1], q[2], q[3],
+            const double row[16] = {code_of(io::hindcast_issue_day(h, c.settings, i / H)), static_cast<double>(x.lead),
+                                    code_of(days[static_cast<std::size_t>(i)]), x.observed, q[0], q[1], q[2], q[3],
                                     q[4], x.climatology_median, x.persistence, x.crps[0],
                                     correct ? x.crps[1] : std::numeric_limits<double>::quiet_NaN(), x.crps[2],
                                     x.crps[3], x.rank[shown] >= 0 ? x.rank[shown] : std::numeric_limits<double>::quiet_NaN()};
@@ -902,7 +906,7 @@ int hindcast(Call& call, int nopt, int nout, scilabVar* out)
     }
     if (nout > 2) {
         io::Json line = io::Json::object();
-        line["summary"] = h.summary;
+        line["summary"] = summary;
         std::string text = io::json_line(line);
         if (!text.empty() && text.back() == '\n') text.pop_back();
         call.create_texts({text}, false, &out[2]);

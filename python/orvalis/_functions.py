@@ -202,7 +202,9 @@ def CRITERIA(Qsim, Qobs, names=None, transform=None, warmup=None):
     names: criterion name or list of names among "NSE", "KGE", "KGE2",
         "RMSE", "BIAS" (any case; default all five).
     transform: "none" (default), "sqrt", "log" or "inv"; log and inverse add
-        a hundredth of the mean observed flow to both series.
+        a hundredth of the mean observed flow to both series; or a composite
+        of two such as "none+log", on which each criterion is the mean of its
+        values on both (components NaN).
     warmup: leading steps left out (default 0).
 
     Returns (values, components, reasons): one value per name; a k-by-5
@@ -468,7 +470,8 @@ def calibrate_file(path, model="gr4j", criterion="nse", transform="none", warmup
 
     path: CSV 'date,rainfall,PE,observed' (see 'orvalis calibrate --help').
     model: gr4j, gr2m, gr5j, gr6j or gr1a. criterion: nse, kge, kge2 or rmse; transform:
-    none, sqrt, log or inv (criterion and transform in any case). warmup
+    none, sqrt, log or inv, or a composite such as none+log, the mean of
+    the criterion on both (criterion and transform in any case). warmup
     'FIRST:LAST' or 'none' ('' for one year); period 'FIRST:LAST' ('' for
     every row after the warm-up), dates as in the file.
     fill: the two fill fractions (S, R), default (0.6, 0.7).

@@ -568,7 +568,7 @@ def parser():
     p.add_argument("--task", default="calibrate", choices=TASKS, help="calibrate (default) or hindcast")
     p.add_argument("--model", default=MODEL_NAMES[0], choices=MODEL_NAMES, help="model (default %s)" % MODEL_NAMES[0])
     p.add_argument("--criterion", default="nse", help="nse, kge, kge2 or rmse (default nse)")
-    p.add_argument("--transform", default="none", help="none, sqrt, log or inv (default none)")
+    p.add_argument("--transform", default="none", help="none, sqrt, log or inv, or a composite such as none+log (default none)")
     p.add_argument("--warmup", default="", help="FIRST:LAST or none (default: one year)")
     p.add_argument("--period", default="", help="FIRST:LAST (default: every row after the warm-up); hindcast: the "
                                                 "first and last issue dates")

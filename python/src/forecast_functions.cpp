@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace orvalis::python {
@@ -120,25 +121,27 @@ py::dict forecast(py::handle dates, py::handle P, py::handle E, py::handle Qobs,
                   bool members_out)
 {
     const io::ForecastSettings s = refusals_named([&] { return io::read_forecast_settings(options_of(a), false); });
-    const io::ObservedSeries series = read_series("forecast", dates, P, E, Qobs);
-    const io::ForecastOutcome f = refusals_named([&] {
+    io::ObservedSeries series = read_series("forecast", dates, P, E, Qobs);
+    const io::ForecastMade f = refusals_named([&] {
         py::gil_scoped_release release;
-        return io::forecast_series(series, s);
+        return io::make_forecast(std::move(series), s);
     });
+    const int leads = s.leads, members_count = s.members;
+    const std::vector<double>& shown = s.correct ? f.corrected : f.members;
     py::dict out;
     out["dates"] = texts_of(f.dates);
-    out["quantiles"] = table_of(f.quantiles, f.leads);
-    if (f.correct) out["raw_quantiles"] = table_of(f.raw_quantiles, f.leads);
-    out["climatology"] = table_of(f.climatology_quantiles, f.leads);
+    out["quantiles"] = table_of(f.quantiles, leads);
+    if (s.correct) out["raw_quantiles"] = table_of(f.raw_quantiles, leads);
+    out["climatology"] = table_of(f.climatology_quantiles, leads);
     out["persistence"] = f.persistence;
     out["years"] = f.years;
     if (members_out) {
         double* m = nullptr;
-        py::array members = new_array({static_cast<std::size_t>(f.members), static_cast<std::size_t>(f.leads)}, &m,
-                                      Filled::by_caller);
-        for (int k = 0; k < f.members; ++k)
-            for (int h = 0; h < f.leads; ++h)
-                m[k + static_cast<std::size_t>(h) * f.members] = f.shown[static_cast<std::size_t>(k) * f.leads + h];
+        py::array members = new_array({static_cast<std::size_t>(members_count), static_cast<std::size_t>(leads)},
+                                      &m, Filled::by_caller);
+        for (int k = 0; k < members_count; ++k)
+            for (int h = 0; h < leads; ++h)
+                m[k + static_cast<std::size_t>(h) * members_count] = shown[static_cast<std::size_t>(k) * leads + h];
         out["members"] = members;
     }
     return out;
@@ -147,11 +150,12 @@ py::dict forecast(py::handle dates, py::handle P, py::handle E, py::handle Qobs,
 py::tuple hindcast(py::handle dates, py::handle P, py::handle E, py::handle Qobs, const ForecastArguments& a)
 {
     const io::ForecastSettings s = refusals_named([&] { return io::read_forecast_settings(options_of(a), true); });
-    const io::ObservedSeries series = read_series("hindcast", dates, P, E, Qobs);
-    const io::HindcastOutcome h = refusals_named([&] {
+    io::ObservedSeries series = read_series("hindcast", dates, P, E, Qobs);
+    const io::HindcastMade h = refusals_named([&] {
         py::gil_scoped_release release;
-        return io::hindcast_series(series, s);
+        return io::make_hindcast(std::move(series), s);
     });
+    const std::vector<std::string> days = io::hindcast_row_days(h, s);
     const std::size_t n = h.rows.size();
     const int shown = s.correct ? 1 : 0;
     auto column = [n](auto value) {
@@ -169,11 +173,14 @@ py::tuple hindcast(py::handle dates, py::handle P, py::handle E, py::handle Qobs
     };
     const auto& r = h.rows;
     py::list issues;
-    for (std::size_t i = 0; i < n; ++i) issues.append(h.issue_dates[i / static_cast<std::size_t>(s.leads)]);
+    for (int i = 0; i < h.issues; ++i) {
+        const py::str day(io::hindcast_issue_day(h, s, i));
+        for (int lead = 0; lead < s.leads; ++lead) issues.append(day);
+    }
     py::dict rows;
     rows["issue"] = issues;
     rows["lead"] = column([&](std::size_t i) { return static_cast<double>(r[i].lead); });
-    rows["date"] = texts_of(h.dates);
+    rows["date"] = texts_of(days);
     rows["observed"] = column([&](std::size_t i) { return r[i].observed; });
     rows["quantiles"] = quantiles([&](std::size_t i) { return s.correct ? r[i].corrected_quantiles : r[i].quantiles; });
     if (s.correct) rows["raw_quantiles"] = quantiles([&](std::size_t i) { return r[i].quantiles; });
@@ -186,7 +193,7 @@ py::tuple hindcast(py::handle dates, py::handle P, py::handle E, py::handle Qobs
     crps["persistence"] = column([&](std::size_t i) { return r[i].crps[3]; });
     rows["crps"] = crps;
     rows["rank"] = column([&](std::size_t i) { return r[i].rank[shown] >= 0 ? r[i].rank[shown] : NAN; });
-    return py::make_tuple(rows, h.summary.dump());
+    return py::make_tuple(rows, io::hindcast_summary(h, s).dump());
 }
 
 std::string hindcast_file_summary(const std::string& path, const std::string& name, const ForecastArguments& a)
@@ -195,9 +202,8 @@ std::string hindcast_file_summary(const std::string& path, const std::string& na
         const io::ForecastSettings s = io::read_forecast_settings(options_of(a), true);
         if (path.empty() || path == "-")
             throw Error("FILE: a file expected, not standard input");
-        const io::HindcastOutcome h =
-            io::hindcast_series(io::read_observed_series(path, io::PeOptions{}, 24.0, s.fill_gaps), s);
-        io::Json line = h.summary;
+        const io::HindcastMade h = io::make_hindcast(path, io::PeOptions{}, s);
+        io::Json line = io::hindcast_summary(h, s);
         line["file"] = name;
         return io::json_line(line);
     } catch (const Error& e) {

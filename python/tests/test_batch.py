@@ -39,6 +39,8 @@ def catchments(tmp_path_factory, example_csv):
     ({"warmup": "2001-01-01:2001-03-31", "criterion": "rmse", "transform": "log", "step": 24.0, "max_runs": 60},
      ["--warmup", "2001-01-01:2001-03-31", "--criterion", "rmse", "--transform", "log", "--step", "24",
       "--max-runs", "60"]),
+    ({"criterion": "kge", "transform": "none+log", "max_runs": 70},
+     ["--criterion", "kge", "--transform", "none+log", "--max-runs", "70"]),
     ({"bounds": "100:1200,-5:3,20:300,2.3:2.3", "max_runs": 80},
      ["--bounds", "100:1200,-5:3,20:300,2.3:2.3", "--max-runs", "80"]),
     # Typed forms: the fill fractions as numbers, the bounds by parameter
@@ -119,9 +121,10 @@ def test_refusals_carry_the_message_of_orvalis_calibrate(cli, catchments, tmp_pa
 @pytest.mark.parametrize("options, message", [
     ({"seed": -1}, "seed: a whole number >= 0 expected, got -1"),
     ({"max_runs": -3}, "max_runs: a positive number of model runs expected"),
-    ({"model": "gr7j"}, "model: expected gr4j, gr2m, gr5j, gr6j or gr1a, got 'gr7j'"),
+    ({"model": "gr7j"}, "model: expected gr4j, gr2m, gr5j, gr6j, gr1a, gr4j+snow, gr5j+snow or gr6j+snow, got 'gr7j'"),
     ({"criterion": "bias"}, "criterion: unknown criterion 'bias' (one of nse, kge, kge2, rmse)"),
-    ({"transform": "exp"}, "transform: unknown transform 'exp' (one of none, sqrt, log, inv)"),
+    ({"transform": "exp"}, "transform: unknown transform 'exp' (one of none, sqrt, log, inv, none+sqrt, none+log, none+inv, "
+     "sqrt+log, sqrt+inv, log+inv)"),
     ({"step": 5}, "step 5: a time step below 24 hours must divide the day into whole steps"),
     ({"fill": (0.5,)}, "fill: expected 2 numbers S,R, got 1"),
     ({"fill": 0.5}, "fill: two fill fractions (S, R) expected, got 0.5"),

@@ -27,12 +27,13 @@ class Problem(ctypes.Structure):
 
 
 class Result(ctypes.Structure):
-    _fields_ = [("params", ctypes.c_double * 6), ("score", Score), ("runs", ctypes.c_int),
+    _fields_ = [("params", ctypes.c_double * 8), ("score", Score), ("runs", ctypes.c_int),
                 ("status", ctypes.c_int)]
 
 
 CRITERIA = ["NSE", "KGE", "KGE2", "RMSE", "BIAS"]
-TRANSFORMS = ["none", "sqrt", "log", "inv"]
+# The simple transforms, then the composites, in the order of their codes.
+TRANSFORMS = ["none", "sqrt", "log", "inv", "none+sqrt", "none+log", "none+inv", "sqrt+log", "sqrt+inv", "log+inv"]
 
 
 @pytest.fixture(scope="module")
@@ -191,7 +192,8 @@ def test_state_runs_continue_to_the_bit(routines, catchment, function, model, X,
     (lambda: orvalis.CRITERIA([1.0, 2.0], [1.0, 2.0], [1]), TypeError,
      "CRITERIA: Wrong type for input argument #3: A matrix of strings expected."),
     (lambda: orvalis.CRITERIA([1.0, 2.0], [1.0, 2.0], None, "cube"), ValueError,
-     'CRITERIA: Wrong value for input argument #4: Must be in the set {"none", "sqrt", "log", "inv"}.'),
+     'CRITERIA: Wrong value for input argument #4: Must be in the set {"none", "sqrt", "log", "inv", '
+     '"none+sqrt", "none+log", "none+inv", "sqrt+log", "sqrt+inv", "log+inv"}.'),
     (lambda: orvalis.CRITERIA([1.0, 2.0], [1.0, 2.0], None, None, 3), ValueError,
      "CRITERIA: Wrong value for input argument #5: An integer from 0 to 2 expected."),
     (lambda: orvalis.CALIBRATE("GR7J", 24, np.ones(400), np.ones(400), np.ones(400)), ValueError,

@@ -40,7 +40,8 @@ def test_the_tables_are_those_of_the_routines():
     assert [m["name"] for m in orvalis.MODELS] == ["gr4j", "gr2m", "gr5j", "gr6j", "gr1a"]
     assert orvalis.DEFAULT_FILL == (0.6, 0.7)
     assert orvalis.CRITERION_NAMES == ("NSE", "KGE", "KGE2", "RMSE", "BIAS")
-    assert orvalis.TRANSFORM_NAMES == ("none", "sqrt", "log", "inv")
+    assert orvalis.TRANSFORM_NAMES == ("none", "sqrt", "log", "inv", "none+sqrt", "none+log", "none+inv",
+                                       "sqrt+log", "sqrt+inv", "log+inv")
     for m in orvalis.MODELS:
         assert m["function"] == m["name"].upper()
         assert m["state_length"] == getattr(orvalis, m["function"] + "_STATE_LENGTH")

@@ -157,30 +157,55 @@ void expect_refusals(const FunctionDescription& f, const std::function<Inputs()>
 TEST(FittingPlan, CriteriaRefusals)
 {
     const double nan = std::nan("");
-    expect_refusals(orvalis::CRITERIA_function, criteria_call, {
-        {"simulated flows not a vector", [](Inputs& i) { i.matrix(0, 2, 2); }, 1,
-         "CRITERIA: Wrong size for input argument #1: A vector expected."},
-        {"observed flows of another length", [](Inputs& i) { i.vector(1, {1.0, 2.0}); }, 2,
-         "CRITERIA: Wrong size for input argument #2: A vector of 3 elements expected, as long as input argument #1; it has 2."},
-        {"names not a matrix", [](Inputs& i) { i.texts(2, {"NSE"}); i.in[2].two_dimensional = false; }, 3,
-         "CRITERIA: Wrong size for input argument #3: A matrix of strings expected."},
-        {"an unknown criterion among known ones", [](Inputs& i) { i.texts(2, {"nse", "R2"}); }, 3,
-         "CRITERIA: Wrong value for input argument #3: Must be in the set {\"NSE\", \"KGE\", \"KGE2\", \"RMSE\", "
-         "\"BIAS\"}."},
-        {"two transforms", [](Inputs& i) { i.texts(3, {"log", "sqrt"}); }, 4,
-         "CRITERIA: Wrong size for input argument #4: A single string expected."},
-        {"an unknown transform", [](Inputs& i) { i.text(3, "cube"); }, 4,
-         "CRITERIA: Wrong value for input argument #4: Must be in the set {\"none\", \"sqrt\", \"log\", \"inv\"}."},
-        {"a warm-up of two values", [](Inputs& i) { i.vector(4, {1.0, 2.0}); }, 5,
-         "CRITERIA: Wrong size for input argument #5: A 1-by-1 matrix expected."},
-        {"a warm-up past the series", [](Inputs& i) { i.scalar(4, 4.0); }, 5,
-         "CRITERIA: Wrong value for input argument #5: An integer from 0 to 3 expected."},
-        {"a warm-up that is not a number", [nan](Inputs& i) { i.scalar(4, nan); }, 5,
-         "CRITERIA: Wrong value for input argument #5: An integer from 0 to 3 expected."},
-        // Every size is checked before any value.
-        {"a bad name and a bad size", [](Inputs& i) { i.text(3, "cube").vector(4, {1.0, 2.0}); }, 5,
-         "CRITERIA: Wrong size for input argument #5: A 1-by-1 matrix expected."},
-    });
+    expect_refusals(
+        orvalis::CRITERIA_function, criteria_call,
+        {
+            {"simulated flows not a vector", [](Inputs& i) { i.matrix(0, 2, 2); }, 1,
+             "CRITERIA: Wrong size for input argument #1: A vector expected."},
+            {"observed flows of another length",
+             [](Inputs& i) {
+                 i.vector(1, {1.0, 2.0});
+             },
+             2,
+             "CRITERIA: Wrong size for input argument #2: A vector of 3 elements expected, as long as input argument "
+             "#1; it has 2."},
+            {"names not a matrix",
+             [](Inputs& i) {
+                 i.texts(2, {"NSE"});
+                 i.in[2].two_dimensional = false;
+             },
+             3, "CRITERIA: Wrong size for input argument #3: A matrix of strings expected."},
+            {"an unknown criterion among known ones",
+             [](Inputs& i) {
+                 i.texts(2, {"nse", "R2"});
+             },
+             3,
+             "CRITERIA: Wrong value for input argument #3: Must be in the set {\"NSE\", \"KGE\", \"KGE2\", \"RMSE\", "
+             "\"BIAS\"}."},
+            {"two transforms",
+             [](Inputs& i) {
+                 i.texts(3, {"log", "sqrt"});
+             },
+             4, "CRITERIA: Wrong size for input argument #4: A single string expected."},
+            {"an unknown transform", [](Inputs& i) { i.text(3, "cube"); }, 4,
+             "CRITERIA: Wrong value for input argument #4: Must be in the set {\"none\", \"sqrt\", \"log\", \"inv\", "
+             "\"none+sqrt\", \"none+log\", \"none+inv\", \"sqrt+log\", \"sqrt+inv\", \"log+inv\"}."},
+            {"a warm-up of two values",
+             [](Inputs& i) {
+                 i.vector(4, {1.0, 2.0});
+             },
+             5, "CRITERIA: Wrong size for input argument #5: A 1-by-1 matrix expected."},
+            {"a warm-up past the series", [](Inputs& i) { i.scalar(4, 4.0); }, 5,
+             "CRITERIA: Wrong value for input argument #5: An integer from 0 to 3 expected."},
+            {"a warm-up that is not a number", [nan](Inputs& i) { i.scalar(4, nan); }, 5,
+             "CRITERIA: Wrong value for input argument #5: An integer from 0 to 3 expected."},
+            // Every size is checked before any value.
+            {"a bad name and a bad size",
+             [](Inputs& i) {
+                 i.text(3, "cube").vector(4, {1.0, 2.0});
+             },
+             5, "CRITERIA: Wrong size for input argument #5: A 1-by-1 matrix expected."},
+        });
 }
 
 TEST(FittingPlan, CalibrateRefusals)

@@ -44,6 +44,8 @@ TEST_F(CliTest, CalibrateWritesOneLinePerFileThatEvaluateConfirms)
         {{"--criterion", "kge", "--transform", "sqrt"}, "KGE", "sqrt"},
         {{"--criterion", "kge2", "--transform", "log", "--warmup", "2001-03-01:2001-12-31"}, "KGE2", "log"},
         {{"--criterion", "rmse", "--transform", "inv", "--period", "2001-07-01:2002-12-31"}, "RMSE", "inv"},
+        // The mean of NSE on flows and on log flows.
+        {{"--transform", "none+log"}, "NSE", "none+log"},
     };
     double lower[4], upper[4];
     orvalis_default_bounds(ORVALIS_MODEL_GR4J, 24.0, lower, upper);
@@ -61,8 +63,12 @@ TEST_F(CliTest, CalibrateWritesOneLinePerFileThatEvaluateConfirms)
             std::vector<std::string> keys;
             for (const auto& item : j.items())
                 keys.push_back(item.key());
-            EXPECT_EQ(keys, (std::vector<std::string>{"file", "model", "params", "criterion", "transform", "value",
-                                                      "steps", "runs", "warmup", "period"}));
+            // KGE2 on log flows carries the warning of the log-flow pitfall.
+            std::vector<std::string> expected_keys = {"file",  "model", "params", "criterion", "transform",
+                                                      "value", "steps", "runs",   "warmup",    "period"};
+            if (std::string(c.transform) == "log")
+                expected_keys.push_back("warning");
+            EXPECT_EQ(keys, expected_keys);
             EXPECT_EQ(j.at("file"), k == 0 ? "b.csv" : "a.csv");
             EXPECT_EQ(j.at("model"), "gr4j");
             EXPECT_EQ(j.at("criterion"), c.criterion);

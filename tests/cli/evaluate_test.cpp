@@ -1,6 +1,7 @@
 // orvalis evaluate: every criterion equal to orvalis_criterion on the flows
 // of the model over the same rows, for each warm-up and period choice, each
 // transform, each way of writing a missing flow and of giving PE.
+#include "catalog/model_table.h"
 #include "orvalis.h"
 #include "tests/support/cli_fixture.h"
 #include "tests/support/observed_data.h"
@@ -41,12 +42,39 @@ void expect_criteria(const nlohmann::ordered_json& out, const Series& s, const s
     }
     const std::size_t skip = e.period_first - e.first;
     const int n = static_cast<int>(e.last + 1 - e.period_first);
+    int parts[2] = {-1, -1};
+    const bool composite = orvalis_transform_parts(transform, &parts[0], &parts[1]) == 2;
     for (int c = 0; c < ORVALIS_CRITERIA; ++c) {
         const char* name = orvalis_criterion_name(c);
         SCOPED_TRACE(name);
         orvalis_score score;
         ASSERT_EQ(orvalis_criterion(c, transform, n, flows.data() + skip, s.Q.data() + e.period_first, &score),
                   ORVALIS_OK);
+        if (composite) {
+            // The mean, then each part as the part's own evaluate gives it.
+            const nlohmann::ordered_json& j = out.at(name);
+            EXPECT_TRUE(same(number(j.at("value")), score.value)) << j.dump() << " vs " << score.value;
+            EXPECT_EQ(j.at("steps").get<int>(), score.steps);
+            std::vector<std::string> got;
+            for (const auto& item : j.items())
+                got.push_back(item.key());
+            std::vector<std::string> keys = std::isnan(score.value)
+                                                ? std::vector<std::string>{"value", "steps", "reason", "parts"}
+                                                : std::vector<std::string>{"value", "steps", "parts"};
+            if (const char* why = orvalis::criterion_warning(c, transform)) {
+                keys.push_back("warning");
+                EXPECT_EQ(j.at("warning"), why);
+            }
+            EXPECT_EQ(got, keys);
+            for (int k : parts) {
+                nlohmann::ordered_json one = nlohmann::ordered_json::object();
+                for (int other = 0; other < ORVALIS_CRITERIA; ++other)
+                    one[orvalis_criterion_name(other)] =
+                        out.at(orvalis_criterion_name(other)).at("parts").at(orvalis_transform_name(k));
+                expect_criteria(one, s, params, e, k, gr2m);
+            }
+            continue;
+        }
         const nlohmann::ordered_json& j = out.at(name);
         EXPECT_TRUE(same(number(j.at("value")), score.value)) << j.dump() << " vs " << score.value;
         EXPECT_EQ(j.at("steps").get<int>(), score.steps);
@@ -59,6 +87,14 @@ void expect_criteria(const nlohmann::ordered_json& out, const Series& s, const s
         if (std::isnan(score.value)) {
             keys.push_back("reason");
             EXPECT_EQ(j.at("reason").get<std::string>(), orvalis_undefined_reason(score.reason));
+        }
+        // KGE, KGE2 and BIAS on log flows say why they mislead.
+        const char* why = orvalis::criterion_warning(c, transform);
+        EXPECT_EQ(why != nullptr,
+                  transform == ORVALIS_TRANSFORM_LOG && (c == ORVALIS_KGE || c == ORVALIS_KGE2 || c == ORVALIS_BIAS));
+        if (why) {
+            keys.push_back("warning");
+            EXPECT_EQ(j.at("warning"), why);
         }
         std::vector<std::string> got;
         for (const auto& item : j.items())
@@ -126,7 +162,7 @@ TEST_F(CliTest, EvaluateNamesItsRunAndAppliesEachTransform)
     const Series s = example_series(800);
     write_file(dir / "in.csv", csv(s));
     const std::vector<double> params = {210.5, -1.25, 48, 2.75};
-    for (int t = 0; t < ORVALIS_TRANSFORMS; ++t) {
+    for (int t = 0; t < ORVALIS_TRANSFORM_CODES; ++t) {
         const std::string name = orvalis_transform_name(t);
         SCOPED_TRACE(name);
         std::vector<std::string> args = {"evaluate", "gr4j", "in.csv", "--params", join(params)};
@@ -134,6 +170,12 @@ TEST_F(CliTest, EvaluateNamesItsRunAndAppliesEachTransform)
             args.insert(args.end(), {"--transform", name});
         const Outcome o = orvalis(args);
         ASSERT_EQ(o.status, 0) << o.err;
+        // A file read in passes and standard input held whole agree.
+        std::vector<std::string> piped = args;
+        piped[2] = "-";
+        const Outcome held = orvalis(piped, csv(s));
+        ASSERT_EQ(held.status, 0) << held.err;
+        EXPECT_EQ(nlohmann::ordered_json::parse(held.out).at("NSE"), nlohmann::ordered_json::parse(o.out).at("NSE"));
         const nlohmann::ordered_json out = nlohmann::ordered_json::parse(o.out);
         std::vector<std::string> keys;
         for (const auto& item : out.items())

@@ -182,7 +182,7 @@ TEST(ModelTable, TheRunAllowanceIsTheCalibrationsOwn)
 TEST(ModelTable, CriteriaAndTransformsAreTheCoreOnesInAnyCase)
 {
     ASSERT_EQ(std::size(orvalis::kCriteria), static_cast<std::size_t>(ORVALIS_CRITERIA));
-    ASSERT_EQ(std::size(orvalis::kTransforms), static_cast<std::size_t>(ORVALIS_TRANSFORMS));
+    ASSERT_EQ(std::size(orvalis::kTransforms), static_cast<std::size_t>(ORVALIS_TRANSFORM_CODES));
     const Series s = example_series(400);
     std::vector<double> work(s.P.size());
     for (const orvalis::Criterion& c : orvalis::kCriteria) {

@@ -77,6 +77,13 @@ TEST_F(ReportTest, PageShowsTheCriteriaEvaluateGivesOnEveryTransformAndTheBalanc
     EXPECT_NE(html.find("2002-01-01 to 2003-12-31 (730 rows), 723 with an observed flow"), std::string::npos);
     EXPECT_NE(html.find("X1 300, X2 0.1, X3 130, X4 2.6"), std::string::npos);
     EXPECT_EQ(html.find("td class=\"calibrated\""), std::string::npos);
+    // KGE, KGE2 and BIAS on log flows, each marked, and the note that says why.
+    std::size_t marks = 0;
+    for (std::size_t at = html.find("class=\"misleads\""); at != std::string::npos;
+         at = html.find("class=\"misleads\"", at + 1))
+        ++marks;
+    EXPECT_EQ(marks, 3u);
+    EXPECT_NE(html.find("<p class=\"note\">&dagger; KGE, KGE2 and BIAS on log flows mislead"), std::string::npos);
 }
 
 TEST_F(ReportTest, CalibrationPagesFromCalibrateAndFromItsOutputAgree)
@@ -101,6 +108,34 @@ TEST_F(ReportTest, CalibrationPagesFromCalibrateAndFromItsOutputAgree)
     // The same data: the same run over the same rows.
     const auto data = [](const std::string& page) { return page.substr(page.find("id=\"report-data\"")); };
     EXPECT_EQ(data(html), data(direct));
+}
+
+TEST_F(ReportTest, ACompositeCalibrationAddsItsColumnMarkedCalibrated)
+{
+    write_file(dir / "flows.csv", csv());
+    const Outcome c = orvalis(
+        {"calibrate", "gr4j", "--transform", "none+log", "--max-runs", "80", "--report", "cal.html", "flows.csv"});
+    ASSERT_EQ(c.status, 0) << c.err;
+    const nlohmann::json j = nlohmann::json::parse(c.out);
+    const std::string html = read_file(dir / "cal.html");
+    EXPECT_NE(html.find("<th>inv</th><th>none+log</th></tr>"), std::string::npos);
+    EXPECT_NE(
+        html.find("<td class=\"calibrated\" title=\"the criterion calibrated\">" + cell(j["value"].get<double>())),
+        std::string::npos);
+    EXPECT_NE(html.find("the mean of NSE on raw flows and on log flows, maximised"), std::string::npos);
+    // Every criterion of the column as evaluate gives it on the composite.
+    std::string params;
+    for (const auto& x : j["params"])
+        params += (params.empty() ? "" : ",") + x.dump();
+    const Outcome e = orvalis({"evaluate", "gr4j", "--params", params, "--transform", "none+log", "flows.csv"});
+    ASSERT_EQ(e.status, 0) << e.err;
+    const nlohmann::json ej = nlohmann::json::parse(e.out);
+    for (const char* criterion : {"NSE", "KGE", "KGE2", "RMSE", "BIAS"})
+        EXPECT_NE(html.find(cell(ej[criterion]["value"].get<double>())), std::string::npos) << criterion;
+    // A page of no composite has the simple columns alone.
+    const Outcome run = orvalis({"report", "gr4j", "--params", params, "-o", "run.html", "flows.csv"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file(dir / "run.html").find("none+log"), std::string::npos);
 }
 
 TEST_F(ReportTest, RunOutputJoinedWithObservationsNeedsNoModelRun)
@@ -146,24 +181,31 @@ TEST_F(ReportTest, BadInputWritesNoPage)
     } cases[] = {
         {{"report", "gr4j", "-o", "p.html", "flows.csv"}, "give --params, --calibration or --from-run"},
         {{"report", "gr4j", "--from-run", "--params", "1,2,3,4", "-o", "p.html", "flows.csv"}, "do not apply"},
-        {{"report", "gr4j", "--from-run", "-o", "p.html", "noobs.csv"}, "noobs.csv:1: --from-run: the header line must name"},
-        {{"report", "gr4j", "--from-run", "--lat-deg", "45", "-o", "p.html", "flows.csv"}, "the PE options do not apply"},
-        {{"report", "gr4j", "--calibration", "two.jsonl", "-o", "p.html", "flows.csv"}, "2 calibrations and none of flows.csv"},
+        {{"report", "gr4j", "--from-run", "-o", "p.html", "noobs.csv"},
+         "noobs.csv:1: --from-run: the header line must name"},
+        {{"report", "gr4j", "--from-run", "--lat-deg", "45", "-o", "p.html", "flows.csv"},
+         "the PE options do not apply"},
+        {{"report", "gr4j", "--calibration", "two.jsonl", "-o", "p.html", "flows.csv"},
+         "2 calibrations and none of flows.csv"},
         {{"report", "gr4j", "--calibration", "gr2m.jsonl", "-o", "p.html", "flows.csv"}, "another model than gr4j"},
         {{"report", "gr4j", "--calibration", "criterion.jsonl", "-o", "p.html", "flows.csv"},
          "orvalis report: criterion.jsonl:2: unknown criterion 'nsee' (one of nse, kge, kge2, rmse)\n"},
         {{"report", "gr4j", "--calibration", "bias.jsonl", "-o", "p.html", "flows.csv"},
          "orvalis report: bias.jsonl:1: unknown criterion 'BIAS' (one of nse, kge, kge2, rmse)\n"},
         {{"report", "gr4j", "--calibration", "transform.jsonl", "-o", "p.html", "flows.csv"},
-         "orvalis report: transform.jsonl:1: unknown transform 'cube' (one of none, sqrt, log, inv)\n"},
+         "orvalis report: transform.jsonl:1: unknown transform 'cube' (one of none, sqrt, log, inv, none+sqrt, "
+         "none+log, none+inv, sqrt+log, "
+         "sqrt+inv, log+inv)\n"},
         {{"report", "gr4j", "--from-run", "-o", "p.html", "joined.csv"},
          "orvalis report: joined.csv:1: --from-run: the header line names the column 'observed' twice (columns 3 and "
          "4): which to read is not known\n"},
         {{"report", "gr4j", "--params", "1,2,3", "-o", "p.html", "flows.csv"}, "--params"},
-        {{"report", "gr4j", "--params", "300,0,100,2", "--period", "2009-01-01:2009-12-31", "-o", "p.html", "flows.csv"},
+        {{"report", "gr4j", "--params", "300,0,100,2", "--period", "2009-01-01:2009-12-31", "-o", "p.html",
+          "flows.csv"},
          "no row dated 2009-01-01"},
         {{"report", "gr4j", "--params", "300,0,100,2", "-o", "flows.csv", "flows.csv"}, "flows.csv"},
-        {{"calibrate", "gr4j", "--report", "p.html", "flows.csv", "flows.csv"}, "--report: the page is of one calibration"},
+        {{"calibrate", "gr4j", "--report", "p.html", "flows.csv", "flows.csv"},
+         "--report: the page is of one calibration"},
     };
     for (const auto& c : cases) {
         const Outcome o = orvalis(c.args);

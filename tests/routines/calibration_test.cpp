@@ -329,11 +329,15 @@ TEST(Calibration, BoundsFixedParametersAndRefusedProblems)
     EXPECT_EQ(fixed.runs, 1);
     EXPECT_GT(fixed.score.value, 1.0 - 1e-12);
 
-    double lo[4], hi[4];
+    double lo[ORVALIS_MAX_PARAMETERS], hi[ORVALIS_MAX_PARAMETERS];
     ASSERT_EQ(orvalis_default_bounds(ORVALIS_MODEL_GR4J, 1.0, lo, hi), 4);
     EXPECT_EQ(hi[3], 480.0); // 20 days of hourly steps
     ASSERT_EQ(orvalis_default_bounds(ORVALIS_MODEL_GR2M, 720.0, lo, hi), 2);
-    EXPECT_EQ(orvalis_default_bounds(7, 24.0, lo, hi), 0);
+    EXPECT_EQ(orvalis_default_bounds(8, 24.0, lo, hi), 0);
+    ASSERT_EQ(orvalis_default_bounds(ORVALIS_MODEL_GR6J_SNOW, 24.0, lo, hi), 8);
+    // C1 and C2 after GR6J's six.
+    EXPECT_EQ(std::vector<double>(lo + 6, lo + 8), std::vector<double>({0.0, 0.0}));
+    EXPECT_EQ(std::vector<double>(hi + 6, hi + 8), std::vector<double>({1.0, 10.0}));
 
     struct Refusal {
         const char* what;
@@ -345,7 +349,8 @@ TEST(Calibration, BoundsFixedParametersAndRefusedProblems)
     const Refusal refusals[] = {
         {"unknown model", [](orvalis_calibration& p) { p.model = 5; }, ORVALIS_E_ARGUMENT},
         {"bias is no objective", [](orvalis_calibration& p) { p.criterion = ORVALIS_BIAS; }, ORVALIS_E_ARGUMENT},
-        {"unknown transform", [](orvalis_calibration& p) { p.transform = 9; }, ORVALIS_E_ARGUMENT},
+        {"unknown transform", [](orvalis_calibration& p) { p.transform = ORVALIS_TRANSFORM_CODES; },
+         ORVALIS_E_ARGUMENT},
         {"no rainfall", [](orvalis_calibration& p) { p.P = nullptr; }, ORVALIS_E_ARGUMENT},
         {"warm-up to the end", [](orvalis_calibration& p) { p.warmup = p.end; }, ORVALIS_E_PERIOD},
         {"end past the series", [](orvalis_calibration& p) { p.end = p.n + 1; }, ORVALIS_E_PERIOD},

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -148,19 +149,64 @@ TEST(Criteria, UndefinedCasesAreNaNWithTheirReason)
     EXPECT_EQ(score(ORVALIS_NSE, ORVALIS_TRANSFORM_NONE, {5.0, 5.0}, {4.0, 6.0}).value, 0.0);
 }
 
+// A composite transform: the mean of the criterion on its two parts, with
+// no components; undefined when either part is, with that part's reason.
+TEST(Criteria, CompositeTransformsAreTheMeanOfTheirParts)
+{
+    const std::vector<double> negative = {3.0, -4.0, 5.0, 9.0}; // outside the square root's domain
+    for (int t = ORVALIS_TRANSFORMS; t < ORVALIS_TRANSFORM_CODES; ++t) {
+        int first = -1, second = -1;
+        ASSERT_EQ(orvalis_transform_parts(t, &first, &second), 2);
+        ASSERT_LT(first, second);
+        EXPECT_EQ(std::string(orvalis_transform_name(t)),
+                  std::string(orvalis_transform_name(first)) + "+" + orvalis_transform_name(second));
+        for (int c = 0; c < ORVALIS_CRITERIA; ++c) {
+            SCOPED_TRACE(std::string(orvalis_criterion_name(c)) + " " + orvalis_transform_name(t));
+            const orvalis_score a = score(c, first, kSim, kObs), b = score(c, second, kSim, kObs);
+            const orvalis_score s = score(c, t, kSim, kObs);
+            EXPECT_EQ(s.value, (a.value + b.value) / 2.0);
+            EXPECT_EQ(s.steps, 4);
+            EXPECT_EQ(s.reason, 0);
+            EXPECT_TRUE(std::isnan(s.r) && std::isnan(s.alpha) && std::isnan(s.beta) && std::isnan(s.gamma));
+            // A negative simulated flow is outside the domain of the square
+            // root and the log (not of raw or inverse flows): a composite
+            // with either part is undefined.
+            const orvalis_score d = score(c, t, negative, kObs);
+            const auto outside = [](int part) {
+                return part == ORVALIS_TRANSFORM_SQRT || part == ORVALIS_TRANSFORM_LOG;
+            };
+            const bool undefined = outside(first) || outside(second);
+            EXPECT_EQ(std::isnan(d.value), undefined);
+            EXPECT_EQ(d.reason, undefined ? ORVALIS_UNDEFINED_SIM_DOMAIN : 0);
+        }
+    }
+    int first = -1, second = 7;
+    EXPECT_EQ(orvalis_transform_parts(ORVALIS_TRANSFORM_LOG, &first, &second), 1);
+    EXPECT_EQ(first, ORVALIS_TRANSFORM_LOG);
+    EXPECT_EQ(second, -1);
+}
+
 TEST(Criteria, UnknownCodesAndBadArgumentsAreRefused)
 {
     orvalis_score s;
     const double v[2] = {1.0, 2.0};
     EXPECT_EQ(orvalis_criterion(ORVALIS_CRITERIA, 0, 2, v, v, &s), ORVALIS_E_ARGUMENT);
     EXPECT_EQ(orvalis_criterion(-1, 0, 2, v, v, &s), ORVALIS_E_ARGUMENT);
-    EXPECT_EQ(orvalis_criterion(0, ORVALIS_TRANSFORMS, 2, v, v, &s), ORVALIS_E_ARGUMENT);
+    EXPECT_EQ(orvalis_criterion(0, ORVALIS_TRANSFORM_CODES, 2, v, v, &s), ORVALIS_E_ARGUMENT);
+    EXPECT_EQ(orvalis_criterion(0, -1, 2, v, v, &s), ORVALIS_E_ARGUMENT);
     EXPECT_EQ(orvalis_criterion(0, 0, -1, v, v, &s), ORVALIS_E_ARGUMENT);
     EXPECT_EQ(orvalis_criterion(0, 0, 2, nullptr, v, &s), ORVALIS_E_ARGUMENT);
     EXPECT_EQ(orvalis_criterion(0, 0, 2, v, v, nullptr), ORVALIS_E_ARGUMENT);
     EXPECT_EQ(orvalis_criterion_name(5), nullptr);
     EXPECT_STREQ(orvalis_criterion_name(ORVALIS_KGE2), "KGE2");
     EXPECT_STREQ(orvalis_transform_name(ORVALIS_TRANSFORM_INV), "inv");
+    EXPECT_STREQ(orvalis_transform_name(ORVALIS_TRANSFORM_NONE_LOG), "none+log");
+    EXPECT_EQ(orvalis_transform_name(ORVALIS_TRANSFORM_CODES), nullptr);
+    EXPECT_EQ(orvalis_transform_parts(ORVALIS_TRANSFORM_CODES, nullptr, nullptr), 0);
+    EXPECT_EQ(orvalis_composite_score(&s, &s, nullptr), ORVALIS_E_ARGUMENT);
+    // The sums a stream gathers are those of one simple transform.
+    orvalis_criteria_sums sums;
+    EXPECT_EQ(orvalis_criteria_start(ORVALIS_TRANSFORM_NONE_LOG, &sums), ORVALIS_E_ARGUMENT);
 }
 
 // Direct two-pass computation in extended precision over the usable steps.

@@ -11,14 +11,14 @@ exec(root + "tests/check_refusals.sce", -1);
 
 models = ["GR4J", "GR2M"];
 criteria = ["NSE", "KGE", "KGE2", "RMSE"];
-transforms = ["none", "sqrt", "log", "inv"];
+transforms = ["none", "sqrt", "log", "inv", "none+sqrt", "none+log", "none+inv", "sqrt+log", "sqrt+inv", "log+inv"];
 
 // ---- Against the plain routine, to the bit -----------------------------------
 series = orvalis_reference("calibration_series.txt");
 results = orvalis_reference("calibration_results.txt");
 // Columns: case, model, step, warmup, warmup given, criterion, transform,
 // fill1, fill2, X1 .. X4, value, runs.
-assert_checkequal(results(:, 1)', 1:5);
+assert_checkequal(results(:, 1)', 1:6);
 for i = 1:size(results, 1)
     c = results(i, :);
     run = series(series(:, 1) == c(1), :);
@@ -49,7 +49,7 @@ end
 // and default warm-ups.
 assert_checkequal(unique(results(:, 2))', [0 1]);
 assert_checkequal(unique(results(:, 6))', 0:3);
-assert_checkequal(unique(results(:, 7))', 0:3);
+assert_checkequal(unique(results(:, 7))', [0:3 5]);
 assert_checkequal(unique(results(:, 5))', [0 1]);
 
 // ---- Known parameters recovered ------------------------------------------------
@@ -135,7 +135,7 @@ cases = [
     orvalis_call("CALIBRATE", [args(1:8), "[0.6 0.7 0.8]"]),       size_msg + "9: A vector of 2 elements expected."
     orvalis_call("CALIBRATE", ["""GR7J""", args(2:$)]),            value_msg + "1: Must be in the set {""GR4J"", ""GR2M"", ""GR5J"", ""GR6J"", ""GR1A""}."
     orvalis_call("CALIBRATE", [args(1:6), """BIAS""", args(8:$)]), value_msg + "7: Must be in the set {""NSE"", ""KGE"", ""KGE2"", ""RMSE""}."
-    orvalis_call("CALIBRATE", [args(1:7), """exp""", args(9)]),    value_msg + "8: Must be in the set {""none"", ""sqrt"", ""log"", ""inv""}."
+    orvalis_call("CALIBRATE", [args(1:7), """exp""", args(9)]),    value_msg + "8: Must be in the set {""none"", ""sqrt"", ""log"", ""inv"", ""none+sqrt"", ""none+log"", ""none+inv"", ""sqrt+log"", ""sqrt+inv"", ""log+inv""}."
     orvalis_call("CALIBRATE", [args(1:5), "400", args(7:$)]),      value_msg + "6: An integer from 0 to 399 expected."
     orvalis_call("CALIBRATE", [args(1:5), "-1", args(7:$)]),       value_msg + "6: An integer from 0 to 399 expected."
     orvalis_call("CALIBRATE", [args(1:5), "2.5", args(7:$)]),      value_msg + "6: An integer from 0 to 399 expected."

@@ -120,7 +120,9 @@ assert_checkequal(list(v, comp, why), list(%nan, [%nan %nan %nan %nan 0], few));
 // ---- Against the plain routine, to the bit -----------------------------------
 series = orvalis_reference("criteria_series.txt");
 values = orvalis_reference("criteria_values.txt");
-transforms = ["none", "sqrt", "log", "inv"];
+// The simple transforms, then the composites (the mean of a criterion on
+// both parts).
+transforms = ["none", "sqrt", "log", "inv", "none+sqrt", "none+log", "none+inv", "sqrt+log", "sqrt+inv", "log+inv"];
 // Columns: case, transform, warmup, criterion, value, r, alpha, beta,
 // gamma, steps, reason.
 assert_checkequal(unique(values(:, 1))', [1 2 3]);
@@ -187,7 +189,7 @@ cases = [
     "CRITERIA(s, o, ""NSE"", ""log"", [0 1])",          size_msg + "5: A 1-by-1 matrix expected."
     "CRITERIA(s, o, ""NSE2"")",                         value_msg + "3: " + set_names
     "CRITERIA(s, o, [""NSE"", """"])",                  value_msg + "3: " + set_names
-    "CRITERIA(s, o, ""NSE"", ""exp"")",                 value_msg + "4: Must be in the set {""none"", ""sqrt"", ""log"", ""inv""}."
+    "CRITERIA(s, o, ""NSE"", ""exp"")",                 value_msg + "4: Must be in the set {""none"", ""sqrt"", ""log"", ""inv"", ""none+sqrt"", ""none+log"", ""none+inv"", ""sqrt+log"", ""sqrt+inv"", ""log+inv""}."
     "CRITERIA(s, o, ""NSE"", ""none"", -1)",            value_msg + "5: An integer from 0 to 5 expected."
     "CRITERIA(s, o, ""NSE"", ""none"", 6)",             value_msg + "5: An integer from 0 to 5 expected."
     "CRITERIA(s, o, ""NSE"", ""none"", 1.5)",           value_msg + "5: An integer from 0 to 5 expected."

@@ -1,0 +1,55 @@
+// The elevation layers of a model fed by the snow routine as the surfaces
+// give them (--layers Z1,...,ZN in metres and --reference-elevation Z, the
+// elevation of the series' precipitation and temperature), read and checked
+// once, and the snow routine's options they make.
+#ifndef ORVALIS_IO_SNOW_INPUTS_H
+#define ORVALIS_IO_SNOW_INPUTS_H
+
+#include "io/model_codes.h"
+#include "io/state_run.h"
+#include "orvalis.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvalis::io {
+
+// --layers and --reference-elevation as given ("" when not given).
+struct SnowOptions {
+    std::string layers;
+    std::string reference;
+};
+
+// The layers read: the snow routine's options (its defaults beside the
+// elevations), shared by the copies of one layout.
+class SnowLayout {
+public:
+    SnowLayout() = default;
+    SnowLayout(std::vector<double> elevations, double reference);
+    bool given() const { return parameters_ != nullptr; }
+    const orvalis_snow_parameters* parameters() const { return parameters_.get(); }
+    int layers() const { return parameters_ ? parameters_->layers : 0; }
+    const std::vector<double>& elevations() const;
+    double reference() const { return parameters_ ? parameters_->reference_elevation : 0.0; }
+    // The inputs of a run over the temperatures T.
+    SnowInputs inputs(const double* T, bool packs = false) const { return {T, parameters(), packs}; }
+
+private:
+    std::shared_ptr<const std::vector<double>> elevations_;
+    std::shared_ptr<const orvalis_snow_parameters> parameters_;
+};
+
+// Reads the options for model: the layers of a model fed by the snow
+// routine (both options required), nothing for another (which refuses
+// them). Throws Error naming the option: elevations that are not numbers,
+// outside -1000 to 9000 m, more than 100 layers.
+SnowLayout read_snow_layout(const ModelInfo& model, const SnowOptions& options);
+
+// Whether a run of model reads a temperature column: a model fed by the
+// snow routine, or PE from the temperatures (--pe-oudin).
+bool reads_temperature(const ModelInfo& model, bool pe_oudin);
+
+} // namespace orvalis::io
+
+#endif
