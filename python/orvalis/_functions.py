@@ -636,7 +636,7 @@ def hindcast(dates, P, E, Qobs, model="gr4j", params=None, period=None, every=1,
     "crps" (a dict of arrays: "raw", "corrected" with correct,
     "climatology", "persistence" the absolute error) and "rank" (members
     below the observation, NaN without one). summary: the dict of the
-    command line's summary line: "thresholds", "by_lead" (per lead its
+    command line's summary line ("file" being "hindcast"): "thresholds", "by_lead" (per lead its
     count, CRPS, skill against climatology and persistence, Brier scores
     and spread-skill ratio), "rank_histogram" and "reliability".
     """
