@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orvalis::io {
 
@@ -136,8 +137,13 @@ double crps_skill(double score, double reference) { return 1.0 - score / referen
 
 ForecastMade make_forecast(const std::string& file, const PeOptions& pe, const ForecastSettings& s)
 {
+    return make_forecast(read_observed_series(file, pe, kDay, s.fill_gaps), s);
+}
+
+ForecastMade make_forecast(ObservedSeries read, const ForecastSettings& s)
+{
     ForecastMade made;
-    made.series = read_observed_series(file, pe, kDay, s.fill_gaps);
+    made.series = std::move(read);
     const ObservedSeries& series = made.series;
     const std::size_t issue = row_of(series, s.from, "--from", true);
     check_record(series, issue, "--from", s.from);
@@ -244,8 +250,13 @@ ForecastTables forecast_file(const std::string& file, const PeOptions& pe, const
 
 HindcastMade make_hindcast(const std::string& file, const PeOptions& pe, const ForecastSettings& s)
 {
+    return make_hindcast(read_observed_series(file, pe, kDay, s.fill_gaps), s);
+}
+
+HindcastMade make_hindcast(ObservedSeries read, const ForecastSettings& s)
+{
     HindcastMade made;
-    made.series = read_observed_series(file, pe, kDay, s.fill_gaps);
+    made.series = std::move(read);
     const ObservedSeries& series = made.series;
     const std::size_t colon = s.period.find(':');
     made.first_text = s.period.substr(0, colon);
@@ -292,9 +303,6 @@ std::string hindcast_lines(const HindcastMade& made, const ForecastSettings& s)
     const ObservedSeries& series = made.series;
     const std::vector<orvalis_hindcast_row>& rows = made.rows;
     const int issues = made.issues;
-    const std::string& first_text = made.first_text;
-    const std::string& last_text = made.last_text;
-    const double low = made.low, high = made.high;
     std::string out;
     for (int i = 0; i < issues; ++i) {
         const int issue = made.first + i * s.every;
@@ -326,7 +334,39 @@ std::string hindcast_lines(const HindcastMade& made, const ForecastSettings& s)
         }
     }
 
-    // The summary.
+    Json line = Json::object();
+    line["summary"] = hindcast_summary(made, s);
+    out += json_line(line);
+    return out;
+}
+
+std::string hindcast_issue_day(const HindcastMade& made, const ForecastSettings& s, int i)
+{
+    const std::size_t issue = static_cast<std::size_t>(made.first + i * s.every);
+    return day_text(instant_at(made.series.dates.minutes(issue)));
+}
+
+std::vector<std::string> hindcast_row_days(const HindcastMade& made, const ForecastSettings& s)
+{
+    std::vector<std::string> days;
+    days.reserve(made.rows.size());
+    for (int i = 0; i < made.issues; ++i) {
+        Instant day = instant_at(made.series.dates.minutes(static_cast<std::size_t>(made.first + i * s.every)));
+        for (int lead = 1; lead <= s.leads; ++lead) {
+            days.push_back(day_text(day));
+            day = next_day(day);
+        }
+    }
+    return days;
+}
+
+Json hindcast_summary(const HindcastMade& made, const ForecastSettings& s)
+{
+    const ObservedSeries& series = made.series;
+    const int issues = made.issues;
+    const std::string& first_text = made.first_text;
+    const std::string& last_text = made.last_text;
+    const double low = made.low, high = made.high;
     const int M = s.members, H = s.leads;
     const std::vector<double>& crps = made.crps;
     const std::vector<double>& brier = made.brier;
@@ -393,10 +433,39 @@ std::string hindcast_lines(const HindcastMade& made, const ForecastSettings& s)
     summary["by_lead"] = by_lead;
     summary["rank_histogram"] = histogram;
     summary["reliability"] = table;
-    Json line = Json::object();
-    line["summary"] = summary;
-    out += json_line(line);
-    return out;
+    return summary;
+}
+
+ObservedSeries series_of_arrays(const std::string& source, const std::vector<std::int64_t>& minutes,
+                                const std::vector<bool>& code_form, const double* P, const double* E,
+                                const double* Qobs, const std::string& dates_name)
+{
+    RowDates dates;
+    const std::size_t n = minutes.size();
+    dates.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0 && minutes[i] != minutes[i - 1] + 24 * 60)
+            throw Error(dates_name + ": the dates must follow one another a day apart; date "
+                        + std::to_string(i + 1) + " (" + day_text(instant_at(minutes[i])) + ") follows "
+                        + day_text(instant_at(minutes[i - 1])));
+        dates.push(minutes[i], code_form[i], 0);
+    }
+    return series_of_arrays(source, std::move(dates), P, E, Qobs);
+}
+
+ObservedSeries series_of_arrays(const std::string& source, RowDates dates, const double* P, const double* E,
+                                const double* Qobs)
+{
+    ObservedSeries series;
+    series.source = source;
+    series.dates = std::move(dates);
+    const std::size_t n = series.dates.size();
+    series.rainfall.assign(P, P + n);
+    series.pe.assign(E, E + n);
+    series.observed.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        series.observed[i] = std::isfinite(Qobs[i]) && Qobs[i] >= 0.0 ? Qobs[i] : NAN;
+    return series;
 }
 
 std::string hindcast_file(const std::string& file, const PeOptions& pe, const ForecastSettings& s)

@@ -7,11 +7,13 @@
 #ifndef ORVALIS_IO_FORECAST_RUN_H
 #define ORVALIS_IO_FORECAST_RUN_H
 
+#include "io/json_input.h"
 #include "io/model_codes.h"
 #include "io/observed_series.h"
 #include "io/pe_source.h"
 #include "orvalis.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,8 @@ struct ForecastMade {
     std::vector<double> quantiles, raw_quantiles, climatology_quantiles;
 };
 ForecastMade make_forecast(const std::string& file, const PeOptions& pe, const ForecastSettings& s);
+// The same of a series already read (series_of_arrays).
+ForecastMade make_forecast(ObservedSeries series, const ForecastSettings& s);
 ForecastTables forecast_tables(const ForecastMade& f, const ForecastSettings& s, bool members_out);
 
 // A hindcast made: its rows, thresholds and the summary by lead (laid out
@@ -93,7 +97,26 @@ struct HindcastMade {
     std::vector<int> count;
 };
 HindcastMade make_hindcast(const std::string& file, const PeOptions& pe, const ForecastSettings& s);
+HindcastMade make_hindcast(ObservedSeries series, const ForecastSettings& s);
 std::string hindcast_lines(const HindcastMade& h, const ForecastSettings& s);
+// The object of the summary line hindcast_lines ends with.
+Json hindcast_summary(const HindcastMade& h, const ForecastSettings& s);
+// The day of issue i (0-based) of a hindcast made, and the day each of its
+// rows forecasts (row i * leads + h - 1: lead h of issue i).
+std::string hindcast_issue_day(const HindcastMade& h, const ForecastSettings& s, int i);
+std::vector<std::string> hindcast_row_days(const HindcastMade& h, const ForecastSettings& s);
+
+// A series given as arrays by a host (Python, Scilab) rather than read
+// from a file: one row per day, dated in minutes (minutes_of) and written
+// as date codes (code_form) or days; an observed flow that is negative or
+// not a finite number is missing, as in a file. Throws Error (naming the
+// dates as dates_name) for dates that are not one day apart.
+ObservedSeries series_of_arrays(const std::string& source, const std::vector<std::int64_t>& minutes,
+                                const std::vector<bool>& code_form, const double* P, const double* E,
+                                const double* Qobs, const std::string& dates_name);
+// The same from dates already checked (coded_dates).
+ObservedSeries series_of_arrays(const std::string& source, RowDates dates, const double* P, const double* E,
+                                const double* Qobs);
 
 // The skill of a score against a reference's: 1 - score / reference.
 double crps_skill(double score, double reference);

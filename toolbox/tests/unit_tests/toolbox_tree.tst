@@ -13,7 +13,7 @@ for file = findfiles(root + "macros", "*.sci")'
 end
 exec(root + "loader.sce", -1);
 names = ["AREG", "AVRG", "CONVDATE", "GR4J", "GR2M", "ETP", "PROPAG", "GENEPAR", "GENEPLUIE", "CORRIGE", ..
-         "CRITERIA", "CALIBRATE", "GR4JSTATE", "GR2MSTATE", "GR5J", "GR6J", "GR1A", "PEOUDIN", "SNOW", ..
+         "CRITERIA", "CALIBRATE", "GR4JSTATE", "GR2MSTATE", "GR5J", "GR6J", "GR1A", "PEOUDIN", "SNOW", "FORECAST", "HINDCAST", ..
          "orvalis_trace"];
 for name = names
     assert_checkequal(typeof(evstr(name)), "fptr");
