@@ -293,6 +293,15 @@ Refusal check_value(const FunctionDescription& f, int k, const FittingInput* in,
         for (std::size_t i = 0; i < x.count; ++i)
             if (!elevation_ok(x.values[i])) return wrong_value(f, k, kElevationsExpected);
         break;
+    case ValueRule::members:
+        if (given) return whole_count(f, k, x, 1, 100000, &call->members);
+        break;
+    case ValueRule::leads:
+        if (given) return whole_count(f, k, x, 1, 3660, &call->leads);
+        break;
+    case ValueRule::every:
+        if (given) return whole_count(f, k, x, 1, 2147483647, &call->every);
+        break;
     case ValueRule::day_step:
         call->step = x.values[0];
         if (!day_step_ok(call->step)) return wrong_value(f, k, kGR4J.expected_step);

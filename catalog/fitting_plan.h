@@ -57,6 +57,14 @@ const FunctionDescription* state_function_named(const std::string& name);
 extern const FunctionDescription PEOUDIN_function;
 extern const FunctionDescription SNOW_function;
 
+// The ensemble forecasts, their options as the command line's:
+// [quantiles, climatology, persistence, members, raw] = FORECAST(model, X, dates, P, E, Qobs, issue, members,
+//     leads, seed, correct, fill);
+// [scores, rows, summary] = HINDCAST(model, X, dates, P, E, Qobs, period, every, members, leads, seed,
+//     correct, fill).
+extern const FunctionDescription FORECAST_function;
+extern const FunctionDescription HINDCAST_function;
+
 // One input of a fitting function as a surface fetched it.
 struct FittingInput {
     // An optional input given (not left out, nor given as the surface's
@@ -84,6 +92,9 @@ struct FittingCall {
     int max_runs = 0;                     // 0: the model's default
     double latitude = 0.0;                // PEOUDIN: radians
     double start = 0.0;                   // PEOUDIN: the start date code (0: 1 January 1900)
+    int members = ORVALIS_FORECAST_MEMBERS; // FORECAST, HINDCAST
+    int leads = ORVALIS_FORECAST_LEADS;
+    int every = 1;
 };
 
 // The shapes, then the values, of the inputs in[] (indexed like the

@@ -9,6 +9,8 @@
 //   [Q, state] = GR1A(step, X, P, E, start)
 //   pe = PEOUDIN(lat, T, start)
 //   [liquid, packs, state] = SNOW(C1, C2, Z, Zref, P, T, step, state)
+//   [quantiles, climatology, persistence, members, raw] = FORECAST(model, X, dates, P, E, Qobs, issue, ...)
+//   [scores, rows, summary] = HINDCAST(model, X, dates, P, E, Qobs, period, every, ...)
 //
 // Each one is a thin translation over its description
 // (catalog/fitting_plan.h): it checks the argument counts, then the types
@@ -33,10 +35,14 @@
 #include "catalog/fitting_plan.h"
 #include "gateway/scilab6/scilab6_errors.h"
 #include "io/coded_dates.h"
+#include "io/dates.h"
 #include "io/error.h"
 #include "io/model_codes.h"
 #include "io/observed_series.h"
 #include "io/report_run.h"
+#include "io/forecast_run.h"
+#include "io/json_values.h"
+#include "io/series_io.h"
 #include "io/run_window.h"
 #include "io/text_io.h"
 
@@ -1035,6 +1041,192 @@ int snow(Call& call, int nopt, int nout, scilabVar* out)
     return STATUS_OK;
 }
 
+// ---- FORECAST and HINDCAST -----------------------------------------------
+
+// A refusal of the forecast steps, the command line's options named as
+// the inputs they came from.
+[[noreturn]] void refuse_forecast(const FunctionDescription& f, const io::Error& e)
+{
+    struct Renaming {
+        const char* from;
+        const char* to;
+    };
+    static const Renaming kNames[] = {
+        {"MODEL: ", ""},
+        {"--params: ", "parameters: "},
+        {"--from ", "issue date "},
+        {"--period ", "period "},
+        {"is no row of the file", "is not one of the dates"},
+        {"the day after its last", "the day after the last"},
+    };
+    std::string text = e.what();
+    for (const Renaming& r : kNames)
+        for (std::size_t at = text.find(r.from); at != std::string::npos; at = text.find(r.from, at)) {
+            text.replace(at, std::string(r.from).size(), r.to);
+            at += std::string(r.to).size();
+        }
+    const std::string prefix = std::string(f.name) + ": ";
+    throw Refused{(text.compare(0, prefix.size(), prefix) == 0 ? text : prefix + text) + ".\n"};
+}
+
+std::string numbers_text(const double* values, std::size_t count)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += (i ? "," : "") + io::format_number(values[i]);
+    return text;
+}
+
+// The command line's options of a FORECAST or HINDCAST call, its series
+// dated by the codes given (one per day, or the first day's).
+struct ForecastCall {
+    io::ForecastSettings settings;
+    io::ObservedSeries series;
+};
+
+ForecastCall forecast_call(const Call& call, const FittingCall& plan, bool hindcast)
+{
+    const FunctionDescription& f = call.description();
+    const std::size_t n = call.input(3).count;
+    ForecastCall out;
+    try {
+        out.series = io::series_of_arrays(
+            f.name, io::coded_dates(call.values(2), call.input(2).count, n, 24.0, std::string(f.name) + ": dates"),
+            call.values(3), call.values(4), call.values(5));
+    } catch (const io::Error& e) {
+        throw Refused{std::string(e.what()) + ".\n"};
+    }
+    io::ForecastOptions o;
+    o.model = plan.model->name;
+    o.params = numbers_text(call.values(1), call.input(1).count);
+    o.fill = numbers_text(plan.fill, 2);
+    const int at = hindcast ? 8 : 7;
+    o.members = plan.members;
+    o.leads = plan.leads;
+    o.every = plan.every;
+    o.seed = plan.seed;
+    o.correct = call.input(at + 3).given && call.values(at + 3)[0] != 0.0;
+    o.threads = 0;
+    const int dated = 6;
+    for (std::size_t i = 0; i < (hindcast ? 2u : 1u); ++i) {
+        std::string text;
+        // Forecasts are issued on days: a code of another time is refused.
+        const double code = call.values(dated)[i];
+        if (std::fmod(code, 10000.0) != 0.0 || !io::code_bound(code, out.series.dates, &text))
+            refuse(f, ("Wrong value for input argument #" + std::to_string(dated + 1) + ": A date code YYYYMMDD0000 of a day expected.").c_str());
+        if (hindcast)
+            o.period += (i ? ":" : "") + text;
+        else
+            o.from = text;
+    }
+    try {
+        out.settings = io::read_forecast_settings(o, hindcast);
+    } catch (const io::Error& e) {
+        refuse_forecast(f, e);
+    }
+    return out;
+}
+
+// A leads-by-5 table of quantiles, row-major, into a Scilab matrix.
+void create_quantiles(const Call& call, const std::vector<double>& table, int leads, scilabVar* slot)
+{
+    double* q = call.create_real(leads, 5, slot);
+    for (int h = 0; h < leads; ++h)
+        for (int k = 0; k < 5; ++k) q[h + static_cast<std::size_t>(k) * leads] = table[5 * h + k];
+}
+
+int forecast(Call& call, int nopt, int nout, scilabVar* out)
+{
+    nout = call.fetch(nopt, nout);
+    const FittingCall plan = call.plan();
+    const ForecastCall c = forecast_call(call, plan, false);
+    io::ForecastMade f;
+    try {
+        f = io::make_forecast(c.series, c.settings);
+    } catch (const io::Error& e) {
+        refuse_forecast(call.description(), e);
+    }
+    const int leads = c.settings.leads, members = c.settings.members;
+    create_quantiles(call, f.quantiles, leads, &out[0]);
+    if (nout > 1) create_quantiles(call, f.climatology_quantiles, leads, &out[1]);
+    if (nout > 2) call.create_scalar(f.persistence, &out[2]);
+    if (nout > 3) {
+        const std::vector<double>& shown = c.settings.correct ? f.corrected : f.members;
+        double* m = call.create_real(members, leads, &out[3]);
+        for (int k = 0; k < members; ++k)
+            for (int h = 0; h < leads; ++h)
+                m[k + static_cast<std::size_t>(h) * members] = shown[static_cast<std::size_t>(k) * leads + h];
+    }
+    if (nout > 4) create_quantiles(call, f.raw_quantiles, leads, &out[4]);
+    return STATUS_OK;
+}
+
+double number_of(const io::Json& j) { return j.is_number() ? j.get<double>() : std::numeric_limits<double>::quiet_NaN(); }
+
+double code_of(const std::string& day)
+{
+    return io::date_code(io::instant_of(day));
+}
+
+int hindcast(Call& call, int nopt, int nout, scilabVar* out)
+{
+    nout = call.fetch(nopt, nout);
+    const FittingCall plan = call.plan();
+    const ForecastCall c = forecast_call(call, plan, true);
+    io::HindcastMade h;
+    try {
+        h = io::make_hindcast(c.series, c.settings);
+    } catch (const io::Error& e) {
+        refuse_forecast(call.description(), e);
+    }
+    const io::Json summary = io::hindcast_summary(h, c.settings);
+    const bool correct = c.settings.correct;
+    const int H = c.settings.leads;
+    // Per lead: lead, count, CRPS raw, corrected, climatology,
+    // persistence, skills raw and corrected against climatology and
+    // persistence, spread-skill raw and corrected.
+    double* s = call.create_real(H, 12, &out[0]);
+    const io::Json& by_lead = summary["by_lead"];
+    for (int l = 0; l < H; ++l) {
+        const io::Json& j = by_lead[static_cast<std::size_t>(l)];
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        auto field = [&](const char* group, const char* key) {
+            const io::Json& g = j[group];
+            return g.contains(key) ? number_of(g[key]) : nan;
+        };
+        const double row[12] = {static_cast<double>(l + 1), number_of(j["count"]), field("crps", "raw"),
+                                correct ? field("crps", "corrected") : nan, field("crps", "climatology"),
+                                field("crps", "persistence"), field("skill", "raw_climatology"),
+                                field("skill", "raw_persistence"), field("skill", "corrected_climatology"),
+                                field("skill", "corrected_persistence"), field("spread_skill", "raw"),
+                                field("spread_skill", "corrected")};
+        for (int k = 0; k < 12; ++k) s[l + static_cast<std::size_t>(k) * H] = row[k];
+    }
+    if (nout > 1) {
+        const std::vector<std::string> days = io::hindcast_row_days(h, c.settings);
+        const int n = static_cast<int>(h.rows.size());
+        double* r = call.create_real(n, 16, &out[1]);
+        for (int i = 0; i < n; ++i) {
+            const orvalis_hindcast_row& x = h.rows[static_cast<std::size_t>(i)];
+            const double* q = correct ? x.corrected_quantiles : x.quantiles;
+            const int shown = correct ? 1 : 0;
+            const double row[16] = {code_of(io::hindcast_issue_day(h, c.settings, i / H)), static_cast<double>(x.lead),
+                                    code_of(days[static_cast<std::size_t>(i)]), x.observed, q[0], q[1], q[2], q[3],
+                                    q[4], x.climatology_median, x.persistence, x.crps[0],
+                                    correct ? x.crps[1] : std::numeric_limits<double>::quiet_NaN(), x.crps[2],
+                                    x.crps[3], x.rank[shown] >= 0 ? x.rank[shown] : std::numeric_limits<double>::quiet_NaN()};
+            for (int k = 0; k < 16; ++k) r[i + static_cast<std::size_t>(k) * n] = row[k];
+        }
+    }
+    if (nout > 2) {
+        io::Json line = io::Json::object();
+        line["summary"] = summary;
+        std::string text = io::json_line(line);
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        call.create_texts({text}, false, &out[2]);
+    }
+    return STATUS_OK;
+}
+
 // The boundary: every refusal and every C++ exception becomes a Scilab error.
 int guarded(const FunctionDescription& f, int (*body)(Call&, int, int, scilabVar*), scilabEnv env, int nin,
             scilabVar* in, int nopt, int nout, scilabVar* out)
@@ -1086,6 +1278,16 @@ int gateway_REPORT(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, i
     } catch (...) {
         return report_exception(REPORT_function.name);
     }
+}
+
+int gateway_FORECAST(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
+{
+    return guarded(FORECAST_function, forecast, env, nin, in, nopt, nout, out);
+}
+
+int gateway_HINDCAST(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
+{
+    return guarded(HINDCAST_function, hindcast, env, nin, in, nopt, nout, out);
 }
 
 int gateway_GR4JSTATE(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)

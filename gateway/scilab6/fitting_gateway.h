@@ -1,7 +1,8 @@
 // Scilab 6 functions for fitting and judging the models: efficiency
 // criteria, calibration, and runs of GR4J, GR2M, GR5J, GR6J and GR1A that start from and return
-// a run state; and the forcing routines that prepare a model's inputs: PE
-// from daily temperatures and the snow routine. Driven by their descriptions and call plan
+// a run state; the forcing routines that prepare a model's inputs: PE
+// from daily temperatures and the snow routine; and ensemble forecasts and
+// hindcasts. Driven by their descriptions and call plan
 // (catalog/fitting_plan.h) over the routines of include/orvalis.h; they are
 // not in the gateway table of the ten toolbox functions, and the toolbox's
 // gateway entry registers them beside those.
@@ -24,7 +25,9 @@ extern "C" {
     X(GR6J)                          \
     X(GR1A)                          \
     X(PEOUDIN)                       \
-    X(SNOW)
+    X(SNOW)                          \
+    X(FORECAST)                      \
+    X(HINDCAST)
 
 namespace orvalis::scilab6 {
 

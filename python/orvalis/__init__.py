@@ -1,7 +1,7 @@
 """ORVALIS hydrological toolbox for Python.
 
 The ten toolbox functions, the efficiency criteria, runs from a saved
-state and calibration, PE from daily temperatures and the snow routine,
+state and calibration, ensemble forecasts and hindcasts, PE from daily temperatures and the snow routine,
 on NumPy arrays. Every function runs the same
 compiled routine as the Scilab toolbox and the ``orvalis`` command line:
 results equal theirs to the bit.
@@ -29,7 +29,10 @@ Conventions:
   "GR4J: Wrong size for input argument #2: A vector of 4 elements expected."
 - Depths are in one unit per time step (e.g. mm/day); time steps in hours.
 
-Calibration of many files, on one machine or a Dask cluster:
+Ensemble flow forecasts from a model state and hindcasts scored against
+the observed flows: forecast() and hindcast().
+
+Calibration or hindcasts of many files, on one machine or a Dask cluster:
 ``python3 -m orvalis.batch --help``.
 """
 
@@ -42,6 +45,8 @@ from orvalis._functions import (  # noqa: F401
     CRITERIA,
     CRITERION_NAMES,
     DEFAULT_FILL,
+    FORECAST_LEADS,
+    FORECAST_MEMBERS,
     ETP,
     GENEPAR,
     GENEPLUIE,
@@ -58,6 +63,8 @@ from orvalis._functions import (  # noqa: F401
     SNOW,
     TRANSFORM_NAMES,
     calibrate_file,
+    forecast,
+    hindcast,
     set_result_cap,
     trace,
 )
@@ -75,7 +82,7 @@ __version__ = "0.1.0"
 
 __all__ = [
     "AREG", "AVRG", "CONVDATE", "GR4J", "GR2M", "ETP", "PROPAG", "GENEPAR", "GENEPLUIE", "CORRIGE",
-    "CRITERIA", "CALIBRATE", "GR4JSTATE", "GR2MSTATE", "PEOUDIN", "SNOW", "calibrate_file", "set_result_cap", "trace",
+    "CRITERIA", "CALIBRATE", "GR4JSTATE", "GR2MSTATE", "PEOUDIN", "SNOW", "calibrate_file", "forecast", "hindcast", "set_result_cap", "trace",
     "DEFAULT_RESULT_CAP", "GR4J_STATE_LENGTH", "GR2M_STATE_LENGTH", "SNOW_MAX_LAYERS", "MODELS", "DEFAULT_FILL", "CRITERION_NAMES",
-    "TRANSFORM_NAMES",
+    "TRANSFORM_NAMES", "FORECAST_MEMBERS", "FORECAST_LEADS",
 ]
