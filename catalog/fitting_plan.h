@@ -31,6 +31,9 @@ extern const FunctionDescription CALIBRATE_function;
 // CALIBRATE with the search's own inputs after the fill: the seed, the
 // allowance of model runs, the lower and the upper bounds (Python).
 extern const FunctionDescription CALIBRATE_search_function;
+// page = REPORT(page, model, step, X, P, E, Qobs, dates): the report page
+// of a run, written by the surface through the io layer.
+extern const FunctionDescription REPORT_function;
 // [Q, S, R, F, Pr, state] = GR4JSTATE(step, X, P, E, start), and GR2MSTATE.
 extern const FunctionDescription GR4JSTATE_function;
 extern const FunctionDescription GR2MSTATE_function;

@@ -18,6 +18,7 @@ extern "C" {
 #define ORVALIS_FITTING_FUNCTIONS(X) \
     X(CRITERIA)                      \
     X(CALIBRATE)                     \
+    X(REPORT)                        \
     X(GR4JSTATE)                     \
     X(GR2MSTATE)                     \
     X(GR5J)                          \
