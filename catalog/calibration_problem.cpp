@@ -1,6 +1,7 @@
 #include "catalog/calibration_problem.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -92,7 +93,21 @@ NothingToFit nothing_to_fit(const orvalis_calibration& problem)
     }
     bool rain = false;
     for (int i = 0; i < end && !rain; ++i) rain = std::isfinite(problem.P[i]) && problem.P[i] > 0.0;
-    if (!rain) why.kind = NothingToFit::no_rainfall;
+    if (!rain) {
+        why.kind = NothingToFit::no_rainfall;
+        return why;
+    }
+    const Model* model = model_of_code(problem.model);
+    if (!problem.lower && !problem.upper && model && model->parameters > 3 &&
+        std::strcmp(model->parameter[3].name, "X4") == 0) {
+        double low[ORVALIS_MAX_PARAMETERS], high[ORVALIS_MAX_PARAMETERS];
+        if (orvalis_default_bounds(problem.model, problem.step, low, high) > 3 && high[3] < 1.0) {
+            why.kind = NothingToFit::time_base_under_a_step;
+            why.step = problem.step;
+            why.low = low[3];
+            why.high = high[3];
+        }
+    }
     return why;
 }
 
@@ -106,6 +121,14 @@ std::string shortest(double v)
         std::snprintf(text, sizeof text, "%.*g", digits, v);
         if (std::strtod(text, nullptr) == v) break;
     }
+    return text;
+}
+
+// v to six significant digits, as a reader takes it in: 720, 0.666667.
+std::string six_digits(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", v);
     return text;
 }
 
@@ -130,6 +153,11 @@ std::string nothing_to_fit_text(const NothingToFit& why, const std::string& peri
     }
     case NothingToFit::no_rainfall:
         return run + " holds no rainfall (every value is missing or 0): nothing for the model to fit";
+    case NothingToFit::time_base_under_a_step:
+        return "at a step of " + six_digits(why.step) + " h the default bounds of X4 are " + six_digits(why.low) +
+               " to " + six_digits(why.high) +
+               " steps, under one step (X4 is at most 20 days): the unit hydrographs' time base cannot be fitted; "
+               "give bounds of your own, or calibrate GR2M at monthly steps";
     }
     return "";
 }

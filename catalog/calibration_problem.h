@@ -30,13 +30,18 @@ int calibrated_flows(const Model& model, const orvalis_calibration& problem, con
 // model); observed flows whose transformed values or squares leave the
 // range of doubles (every run's criterion would be undefined); no rainfall
 // at all over the run (every value missing or 0: the model's flows then
-// come from its initial stores alone).
+// come from its initial stores alone); a unit hydrograph's time base X4
+// whose default bounds lie under one step (GR4J and its family at steps
+// beyond 20 days: the bounds were not the caller's, and a lag shorter than
+// one step cannot be told from none).
 struct NothingToFit {
-    enum Kind { none, few_observed, constant_observed, overflow, no_rainfall };
+    enum Kind { none, few_observed, constant_observed, overflow, no_rainfall, time_base_under_a_step };
     Kind kind = none;
     int observed = 0;     // few_observed: the observed flows in the period
     double constant = 0;  // constant_observed: their one value
     int transform = ORVALIS_TRANSFORM_NONE;
+    double step = 0;      // time_base_under_a_step: the step (hours) and
+    double low = 0, high = 0; // X4's default bounds there (steps)
     explicit operator bool() const { return kind != none; }
 };
 

@@ -515,8 +515,11 @@ Refusal nothing_to_fit_refusal(const FunctionDescription& f, const orvalis_calib
     const std::string run = "the run of steps " + std::to_string(first + 1) + " to " + std::to_string(first + problem.end);
     const int rainfall = f.main_series;
     const int observed = input_where(f, [](const InputDescription& d) { return d.name == std::string("observed flows"); });
-    Refusal r = wrong_value(f, why.kind == NothingToFit::no_rainfall ? rainfall : observed,
-                            nothing_to_fit_text(why, period, run) + ".");
+    const int step = input_where(f, [](const InputDescription& d) { return d.name == std::string("time step in hours"); });
+    const int blamed = why.kind == NothingToFit::no_rainfall              ? rainfall
+                       : why.kind == NothingToFit::time_base_under_a_step ? step
+                                                                          : observed;
+    Refusal r = wrong_value(f, blamed, nothing_to_fit_text(why, period, run) + ".");
     return r;
 }
 

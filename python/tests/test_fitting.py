@@ -254,10 +254,15 @@ PERIOD = "the period of steps 366 to 400"
      + " or their squares are beyond the range of doubles: give the flows in other units."),
     (lambda P, Q: (P * np.nan, Q), {}, NOTHING + "3: the run of steps 1 to 400 holds no rainfall (every value is "
      "missing or 0): nothing for the model to fit."),
+    (lambda P, Q: (P, Q), {"step": 720, "warmup": 12}, NOTHING + "2: at a step of 720 h the default bounds of X4 are "
+     "0.5 to 0.666667 steps, under one step (X4 is at most 20 days): the unit hydrographs' time base cannot be "
+     "fitted; give bounds of your own, or calibrate GR2M at monthly steps."),
 ])
 def test_calibrate_refuses_data_that_leave_nothing_to_fit(catchment, change, options, message):
     P, E, Q = catchment
     P, Q = change(P[:400].copy(), Q[:400].copy())
+    options = dict(options)
+    step = options.pop("step", 24)
     with pytest.raises(ValueError) as caught:
-        orvalis.CALIBRATE("GR4J", 24, P, E[:400], Q, **options)
+        orvalis.CALIBRATE("GR4J", step, P, E[:400], Q, **options)
     assert str(caught.value) == message

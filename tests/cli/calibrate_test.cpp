@@ -394,6 +394,24 @@ TEST_F(CliTest, CalibrationRefusesDataThatLeaveNothingToFit)
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.err, "orvalis calibrate: in.csv: " + c.message + "\n");
     }
+    // GR4J at monthly steps on its default bounds: X4 would lie under one
+    // step; bounds of the caller's are searched.
+    std::string monthly = "date,rainfall,pe,observed\n";
+    for (int m = 0; m < 48; ++m)
+        monthly += std::to_string(2001 + m / 12) + "-" + (m % 12 < 9 ? "0" : "") + std::to_string(m % 12 + 1) +
+                   "-01," + std::to_string(40 + (m * 37) % 90) + "," + std::to_string(20 + (m * 11) % 60) + "," +
+                   std::to_string(10 + (m * 23) % 50) + "\n";
+    write_file(dir / "in.csv", monthly);
+    const Outcome collapsed = orvalis({"calibrate", "gr4j", "--step", "720", "in.csv"});
+    EXPECT_EQ(collapsed.status, 2);
+    EXPECT_EQ(collapsed.err,
+              "orvalis calibrate: in.csv: at a step of 720 h the default bounds of X4 are 0.5 to 0.666667 steps, "
+              "under one step (X4 is at most 20 days): the unit hydrographs' time base cannot be fitted; give "
+              "bounds of your own, or calibrate GR2M at monthly steps\n");
+    const Outcome bounded = orvalis(
+        {"calibrate", "gr4j", "--step", "720", "--bounds", "10:5000,-20:20,1:2000,0.5:3", "--max-runs", "40", "in.csv"});
+    EXPECT_EQ(bounded.status, 0) << bounded.err;
+
     // On log flows the transform is named; a criterion on flows that vary
     // is calibrated.
     write_file(dir / "in.csv", csv(with([](Series& t, std::size_t i) { t.Q[i] = 1e300 / (1.0 + i % 3); })));

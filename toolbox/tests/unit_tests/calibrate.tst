@@ -174,6 +174,7 @@ nothing = [
     "CALIBRATE(""GR4J"", 24, P, E, Qobs * 1e-310, [], ""NSE"", ""inv"")", value_msg + "5: the observed flows of " + period + ", transformed (inv), or their squares are beyond the range of doubles: give the flows in other units."
     "CALIBRATE(""GR4J"", 24, P * %nan, E, Qobs)", value_msg + "3: the run of steps 1 to 400 holds no rainfall (every value is missing or 0): nothing for the model to fit."
     "CALIBRATE(""GR2M"", 720, 0 * P, E, Qobs, 12)", value_msg + "3: the run of steps 1 to 400 holds no rainfall (every value is missing or 0): nothing for the model to fit."
+    "CALIBRATE(""GR4J"", 720, P, E, Qobs, 12)", value_msg + "2: at a step of 720 h the default bounds of X4 are 0.5 to 0.666667 steps, under one step (X4 is at most 20 days): the unit hydrographs'' time base cannot be fitted; give bounds of your own, or calibrate GR2M at monthly steps."
 ];
 orvalis_check_messages(nothing);
 // Options by name: the same checks, the option named.
