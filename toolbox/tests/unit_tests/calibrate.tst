@@ -133,7 +133,7 @@ cases = [
     orvalis_call("CALIBRATE", [args(1:2), "P(2:$)", args(4:$)]),   size_msg + "3: A vector of 400 elements expected, as long as input argument #4; it has 399."
     orvalis_call("CALIBRATE", [args(1:5), "[0 1]", args(7:$)]),    size_msg + "6: A 1-by-1 matrix expected."
     orvalis_call("CALIBRATE", [args(1:8), "[0.6 0.7 0.8]"]),       size_msg + "9: A vector of 2 elements expected."
-    orvalis_call("CALIBRATE", ["""GR7J""", args(2:$)]),            value_msg + "1: Must be in the set {""GR4J"", ""GR2M"", ""GR5J"", ""GR6J"", ""GR1A""}."
+    orvalis_call("CALIBRATE", ["""GR7J""", args(2:$)]),            value_msg + "1: Must be in the set {""GR4J"", ""GR2M"", ""GR5J"", ""GR6J"", ""GR1A"", ""GR4J+SNOW"", ""GR5J+SNOW"", ""GR6J+SNOW""}."
     orvalis_call("CALIBRATE", [args(1:6), """BIAS""", args(8:$)]), value_msg + "7: Must be in the set {""NSE"", ""KGE"", ""KGE2"", ""RMSE""}."
     orvalis_call("CALIBRATE", [args(1:7), """exp""", args(9)]),    value_msg + "8: Must be in the set {""none"", ""sqrt"", ""log"", ""inv"", ""none+sqrt"", ""none+log"", ""none+inv"", ""sqrt+log"", ""sqrt+inv"", ""log+inv""}."
     orvalis_call("CALIBRATE", [args(1:5), "400", args(7:$)]),      value_msg + "6: An integer from 0 to 399 expected."
