@@ -114,7 +114,9 @@ struct VectorRule {
 // (PE from daily temperatures, snow): a latitude in radians; a start date
 // code (0, 1 January 1900, when left out); a share from 0 to 1; a finite
 // number not below 0; an elevation, or layer elevations, in metres; a time
-// step of hours dividing the day below 24.
+// step of hours dividing the day below 24. The forecasts' counts: ensemble
+// members (1 to 100000), lead days (1 to 3660), days between issue dates
+// (1 at least), each its default when left out.
 struct ValueRule {
     enum Kind {
         none,
@@ -135,6 +137,9 @@ struct ValueRule {
         elevation,
         elevations,
         day_step,
+        members,
+        leads,
+        every,
     };
     Kind kind;
     int value;

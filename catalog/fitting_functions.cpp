@@ -72,6 +72,24 @@ constexpr FunctionDescription calibrate_description(int inputs)
         .with_series_sized_by(3);
 }
 
+// The report page of a run: the page's file, then the run's inputs and
+// the dates of its steps.
+const InputDescription kReportInputs[] = {
+    name_input("report page file"),
+    name_input("model").valued(W::model),
+    fitting_input("time step in hours", V::scalar).valued(W::time_step, -1),
+    fitting_input("parameters", V::parameters_of, -1),
+    fitting_input("rainfall series", V::non_empty),
+    fitting_input("PE series", V::count_of, 4),
+    fitting_input("observed flows", V::count_of, 4),
+    fitting_input("date codes of the steps", V::vector),
+};
+
+const ResultDescription kReportResults[] = {
+    result("page", "the report page's file", exactly(1), exactly(1)),
+};
+const int kInOrder1[] = {0};
+
 template <int model>
 struct StateRun {
     static constexpr InputDescription inputs[] = {
@@ -184,6 +202,10 @@ const FunctionDescription CRITERIA_function = describe(0, "CRITERIA", "orvalis_c
                                                   .with_main_series(0);
 const FunctionDescription CALIBRATE_function = calibrate_description(kToolboxCalibrateInputs);
 const FunctionDescription CALIBRATE_search_function = calibrate_description(16);
+const FunctionDescription REPORT_function = describe(0, "REPORT", "orvalis_report")
+                                                .with_inputs(kReportInputs)
+                                                .with_results(kReportResults, kInOrder1)
+                                                .with_main_series(4);
 const FunctionDescription GR4JSTATE_function = state_run_description<ORVALIS_MODEL_GR4J>("GR4JSTATE", kGr4jResults);
 const FunctionDescription GR2MSTATE_function = state_run_description<ORVALIS_MODEL_GR2M>("GR2MSTATE", kGr4jResults);
 const FunctionDescription GR5J_function = state_run_description<ORVALIS_MODEL_GR5J>("GR5J", kGr5jResults);

@@ -234,8 +234,13 @@ Refusal check_value(const FunctionDescription& f, int k, const FittingInput* in,
     case ValueRule::none:
         break;
     case ValueRule::model:
-        call->model = any_model_named(x.texts[0]);
-        if (call->model == nullptr) return not_in_set(f, k, model_set());
+    {
+        // The models fed by the snow routine where the function takes
+        // their temperature series.
+        const bool snow = temperature_input(f) >= 0;
+        call->model = snow ? any_model_named(x.texts[0]) : model_named(x.texts[0]);
+        if (call->model == nullptr) return not_in_set(f, k, model_set(snow));
+    }
         for (int j = 0; j < f.n_inputs; ++j)
             if (sized_by_named_model(f.inputs[j]) && read(f, in, j))
                 if (Refusal r = check_shape(f, j, in, call->model)) return r;
@@ -325,6 +330,15 @@ Refusal check_value(const FunctionDescription& f, int k, const FittingInput* in,
         for (std::size_t i = 0; i < x.count; ++i)
             if (!elevation_ok(x.values[i])) return wrong_value(f, k, kElevationsExpected);
         break;
+    case ValueRule::members:
+        if (given) return whole_count(f, k, x, 1, 100000, &call->members);
+        break;
+    case ValueRule::leads:
+        if (given) return whole_count(f, k, x, 1, 3660, &call->leads);
+        break;
+    case ValueRule::every:
+        if (given) return whole_count(f, k, x, 1, 2147483647, &call->every);
+        break;
     case ValueRule::day_step:
         call->step = x.values[0];
         if (!day_step_ok(call->step)) return wrong_value(f, k, kGR4J.expected_step);
@@ -395,11 +409,12 @@ Refusal plan_fitting_call(const FunctionDescription& f, const FittingInput* in, 
     return {};
 }
 
-std::string model_set()
+std::string model_set(bool snow)
 {
     std::vector<std::string> names;
     for (const Model& model : kModels) names.emplace_back(model.function);
-    for (const Model& model : kSnowModels) names.emplace_back(model.function);
+    if (snow)
+        for (const Model& model : kSnowModels) names.emplace_back(model.function);
     return set_text(names);
 }
 

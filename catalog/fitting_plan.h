@@ -34,6 +34,9 @@ extern const FunctionDescription CALIBRATE_function;
 // elevations and the reference elevation (Python, and the options of the
 // Scilab CALIBRATE).
 extern const FunctionDescription CALIBRATE_search_function;
+// page = REPORT(page, model, step, X, P, E, Qobs, dates): the report page
+// of a run, written by the surface through the io layer.
+extern const FunctionDescription REPORT_function;
 // [Q, S, R, F, Pr, state] = GR4JSTATE(step, X, P, E, start), and GR2MSTATE.
 extern const FunctionDescription GR4JSTATE_function;
 extern const FunctionDescription GR2MSTATE_function;
@@ -71,6 +74,14 @@ const FunctionDescription* state_function_named(const std::string& name);
 extern const FunctionDescription PEOUDIN_function;
 extern const FunctionDescription SNOW_function;
 
+// The ensemble forecasts, their options as the command line's:
+// [quantiles, climatology, persistence, members, raw] = FORECAST(model, X, dates, P, E, Qobs, issue, members,
+//     leads, seed, correct, fill);
+// [scores, rows, summary] = HINDCAST(model, X, dates, P, E, Qobs, period, every, members, leads, seed,
+//     correct, fill).
+extern const FunctionDescription FORECAST_function;
+extern const FunctionDescription HINDCAST_function;
+
 // One input of a fitting function as a surface fetched it.
 struct FittingInput {
     // An optional input given (not left out, nor given as the surface's
@@ -98,6 +109,9 @@ struct FittingCall {
     int max_runs = 0;                     // 0: the model's default
     double latitude = 0.0;                // PEOUDIN: radians
     double start = 0.0;                   // PEOUDIN: the start date code (0: 1 January 1900)
+    int members = ORVALIS_FORECAST_MEMBERS; // FORECAST, HINDCAST
+    int leads = ORVALIS_FORECAST_LEADS;
+    int every = 1;
 };
 
 // The shapes, then the values, of the inputs in[] (indexed like the
@@ -107,7 +121,7 @@ Refusal plan_fitting_call(const FunctionDescription& f, const FittingInput* in, 
 // The sets a refused name should be in, as the refusals word them:
 // {"GR4J", "GR2M"}, the criteria ({"NSE", ...}, those a calibration uses
 // when calibrated_only), the flow transforms.
-std::string model_set();
+std::string model_set(bool snow = false); // snow: the models fed by the snow routine too
 std::string criterion_set(bool calibrated_only);
 std::string transform_set();
 

@@ -79,18 +79,6 @@ std::string report_page(const CalibrateOptions& o, const CalibrationSettings& s,
                         const orvalis_calibration_result& r)
 {
     const ModelInfo& model = *s.model;
-    std::vector<double> lower = s.lower, upper = s.upper;
-    if (lower.empty()) {
-        lower.resize(4);
-        upper.resize(4);
-        orvalis_default_bounds(model.code, s.step, lower.data(), upper.data());
-        lower.resize(static_cast<std::size_t>(model.parameters));
-        upper.resize(static_cast<std::size_t>(model.parameters));
-    }
-    std::string bounds;
-    for (std::size_t p = 0; p < lower.size(); ++p)
-        bounds += (p ? ", X" : "X") + std::to_string(p + 1) + " " + format_number(lower[p]) + " to "
-                  + format_number(upper[p]);
     RunReport page;
     page.model = &model;
     page.series = &f.series;
@@ -102,15 +90,7 @@ std::string report_page(const CalibrateOptions& o, const CalibrationSettings& s,
     page.inputs = {o.inputs[0]};
     page.calibrated_criterion = s.criterion;
     page.calibrated_transform = s.transform;
-    page.calibration = {
-        {"criterion", criterion_in_words(s.criterion, s.transform) + ", "
-                          + (s.criterion == ORVALIS_RMSE ? "minimised" : "maximised")},
-        {"value", std::isfinite(r.score.value) ? format_number(r.score.value)
-                                                : std::string("undefined: ") + orvalis_undefined_reason(r.score.reason)},
-        {"model runs", std::to_string(r.runs)},
-        {"bounds", bounds},
-        {"seed", std::to_string(s.seed)},
-    };
+    page.calibration = calibration_facts(model, s.step, s.lower, s.upper, s.criterion, s.transform, r, s.seed);
     return run_report_page(page);
 }
 

@@ -6,6 +6,7 @@
 #include "cli/file_options.h"
 #include "cli/help_texts.h"
 #include "cli/run_options.h"
+#include "io/forecast_report.h"
 #include "io/forecast_run.h"
 #include "io/model_codes.h"
 #include "io/text_io.h"
@@ -66,11 +67,28 @@ const char* const kHindcastOutputHelp =
     "spread-skill = sqrt((M + 1) / M x mean variance) / RMSE of the ensemble mean,\n"
     "1 for a reliable ensemble.\n";
 
+const char* const kForecastReportHelp =
+    "--report FILE: one HTML file that opens in any browser, offline (the charting\n"
+    "library, uPlot, and the data are inside it): the fan chart of the quantiles\n"
+    "(5-95 %, 25-75 %, median) over the 90 days of observed and modelled flow\n"
+    "before the issue date, which is marked; the ensemble's median and 5-95 % band\n"
+    "beside climatology's and persistence by lead; the quantiles per lead and what\n"
+    "the forecast was made from. It is written with the CSV, whole or not at all.\n";
+
+const char* const kHindcastReportHelp =
+    "--report FILE: one HTML file that opens in any browser, offline: the CRPS skill\n"
+    "by lead against climatology and persistence (raw and, with --correct,\n"
+    "corrected members), the spread-skill ratio by lead, the rank histogram, the\n"
+    "reliability diagrams of the low-flow and high-flow events, and the scores per\n"
+    "lead of the summary line. It is written with the JSON Lines, whole or not at\n"
+    "all.\n";
+
 struct ForecastCommandOptions {
     ForecastOptions forecast;
     std::string input = "-";
     std::string output = "-";
     std::string members_out;
+    std::string report;
     PeOptions pe;
 };
 
@@ -104,19 +122,31 @@ void run_forecast(const ForecastCommandOptions& o)
     std::optional<OutputFile> members;
     if (!o.members_out.empty())
         members.emplace(o.members_out);
-    const ForecastTables tables = forecast_file(o.input, o.pe, s, members.has_value());
+    std::optional<OutputFile> page;
+    if (!o.report.empty())
+        page.emplace(o.report);
+    const ForecastMade made = make_forecast(o.input, o.pe, s);
+    const ForecastTables tables = forecast_tables(made, s, members.has_value());
     out.put(tables.quantiles);
     if (members)
         members->put(tables.members);
-    OutputFile::commit_together({members ? &*members : nullptr, &out});
+    if (page)
+        page->put(report::forecast_page(forecast_page_content(made, s)));
+    OutputFile::commit_together({members ? &*members : nullptr, page ? &*page : nullptr, &out});
 }
 
 void run_hindcast(const ForecastCommandOptions& o)
 {
     const ForecastSettings s = read_forecast_settings(o.forecast, true);
     OutputFile out(o.output);
-    out.put(hindcast_file(o.input, o.pe, s));
-    out.commit();
+    std::optional<OutputFile> page;
+    if (!o.report.empty())
+        page.emplace(o.report);
+    const HindcastMade made = make_hindcast(o.input, o.pe, s);
+    out.put(hindcast_lines(made, s));
+    if (page)
+        page->put(report::hindcast_page(hindcast_page_content(made, s)));
+    OutputFile::commit_together({page ? &*page : nullptr, &out});
 }
 
 const char* const kErrorsHelp =
@@ -135,11 +165,15 @@ void add_forecast_command(CLI::App& app)
                     "issue date: the first day forecast, a row of FILE or the day after its last")
         ->required();
     add_output_file(sub, "--members-out", options->members_out, "CSV file: every member of every lead");
+    add_output_file(sub, "--report", options->report,
+                    "HTML file: the forecast's report page (fan chart, references, quantiles per lead)");
     sub->footer(std::string(kObservedFormatHelp) + kCalendarHelp + kPeSourceHelp + kForecastMethodHelp
-                + kForecastOutputHelp + kErrorsHelp
+                + kForecastOutputHelp + kForecastReportHelp + kErrorsHelp
                 + "Examples: orvalis forecast gr4j --params 350,0,90,1.7 --from 1999-06-01 catchment.csv\n"
                   "  orvalis forecast gr4j --params 350,0,90,1.7 --from 1999-06-01 --members 50 --leads 10 \\\n"
-                  "    --seed 7 --correct --members-out members.csv catchment.csv > quantiles.csv");
+                  "    --seed 7 --correct --members-out members.csv catchment.csv > quantiles.csv\n"
+                  "  orvalis forecast gr4j --params 350,0,90,1.7 --from 1999-06-01 --report forecast.html \\\n"
+                  "    catchment.csv > quantiles.csv");
     sub->callback([options] { run_forecast(*options); });
 }
 
@@ -154,12 +188,16 @@ void add_hindcast_command(CLI::App& app)
         ->check(whole_number(1, INT_MAX));
     sub->add_option("--threads", options->forecast.threads, "threads (default 0: every core); results do not depend on it")
         ->check(whole_number(0, INT_MAX));
+    add_output_file(sub, "--report", options->report,
+                    "HTML file: the hindcast's report page (CRPS skill, rank histogram, reliability, spread-skill)");
     sub->footer(std::string(kObservedFormatHelp) + kCalendarHelp + kPeSourceHelp + kForecastMethodHelp
-                + kHindcastOutputHelp + kErrorsHelp
+                + kHindcastOutputHelp + kHindcastReportHelp + kErrorsHelp
                 + "Examples: orvalis hindcast gr4j --params 350,0,90,1.7 --period 1995-01-01:1999-12-31 --every 5 \\\n"
                   "    catchment.csv > hindcast.jsonl\n"
                   "  orvalis hindcast gr4j --params 350,0,90,1.7 --period 1995-01-01:1999-12-31 --every 5 \\\n"
-                  "    --correct --members 50 --seed 3 catchment.csv | tail -n 1");
+                  "    --correct --members 50 --seed 3 catchment.csv | tail -n 1\n"
+                  "  orvalis hindcast gr4j --params 350,0,90,1.7 --period 1995-01-01:1999-12-31 --every 5 \\\n"
+                  "    --correct --report hindcast.html catchment.csv > hindcast.jsonl");
     sub->callback([options] { run_hindcast(*options); });
 }
 

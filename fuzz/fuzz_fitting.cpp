@@ -25,7 +25,7 @@ bool usable(double sim, double obs)
 void criterion(FuzzedDataProvider& in)
 {
     const int code = in.ConsumeIntegralInRange<int>(-1, ORVALIS_CRITERIA);
-    const int transform = in.ConsumeIntegralInRange<int>(-1, ORVALIS_TRANSFORMS);
+    const int transform = in.ConsumeIntegralInRange<int>(-1, ORVALIS_TRANSFORM_CODES);
     const int n = in.ConsumeIntegralInRange<int>(-1, 3000);
     const std::vector<double> sim = fuzz::series(in, n, -1.0, 100.0);
     const std::vector<double> obs = fuzz::series(in, n, -1.0, 100.0);
@@ -34,10 +34,21 @@ void criterion(FuzzedDataProvider& in)
     orvalis_score score;
     const int st = orvalis_criterion(code, transform, n, null_series ? nullptr : s.data(), o.data(), &score);
     FUZZ_CHECK(s.unchanged_from(sim) && o.unchanged_from(obs));
-    const bool bad = code < 0 || code >= ORVALIS_CRITERIA || transform < 0 || transform >= ORVALIS_TRANSFORMS ||
+    const bool bad = code < 0 || code >= ORVALIS_CRITERIA || transform < 0 || transform >= ORVALIS_TRANSFORM_CODES ||
                      n < 0 || null_series;
     FUZZ_CHECK(st == (bad ? ORVALIS_E_ARGUMENT : ORVALIS_OK));
     if (bad) return;
+    int first = -1, second = -1;
+    if (orvalis_transform_parts(transform, &first, &second) == 2) {
+        // A composite transform scores the mean of its two parts, each
+        // scored on its own.
+        orvalis_score a, b, mean;
+        FUZZ_CHECK(orvalis_criterion(code, first, n, s.data(), o.data(), &a) == ORVALIS_OK);
+        FUZZ_CHECK(orvalis_criterion(code, second, n, s.data(), o.data(), &b) == ORVALIS_OK);
+        FUZZ_CHECK(orvalis_composite_score(&a, &b, &mean) == ORVALIS_OK);
+        FUZZ_CHECK(std::memcmp(&mean, &score, sizeof score) == 0);
+        return;
+    }
 
     int count = 0;
     for (int i = 0; i < n; ++i) count += usable(sim[static_cast<size_t>(i)], obs[static_cast<size_t>(i)]);
@@ -128,7 +139,7 @@ void calibration(FuzzedDataProvider& in)
     pb.warmup = in.ConsumeIntegralInRange<int>(-1, pb.n / 2 + 1);
     pb.end = in.ConsumeIntegralInRange<int>(pb.warmup - 1, pb.n + 1);
     pb.criterion = in.ConsumeIntegralInRange<int>(-1, ORVALIS_CRITERIA);
-    pb.transform = in.ConsumeIntegralInRange<int>(-1, ORVALIS_TRANSFORMS);
+    pb.transform = in.ConsumeIntegralInRange<int>(-1, ORVALIS_TRANSFORM_CODES);
     std::vector<double> default_lower(ORVALIS_MAX_PARAMETERS), default_upper(ORVALIS_MAX_PARAMETERS);
     const int parameters = orvalis_default_bounds(pb.model, pb.step, default_lower.data(), default_upper.data());
     FUZZ_CHECK(parameters == orvalis_model_parameters(pb.model));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orvalis::io {
 
@@ -98,8 +99,6 @@ void quantiles_of(const double* values, int count, int stride, std::vector<doubl
 
 std::string number_field(double value) { return std::isfinite(value) ? format_number(value) : std::string(); }
 
-double skill(double score, double reference) { return 1.0 - score / reference; }
-
 Json quantile_array(const double* q) { return number_array(std::vector<double>(q, q + 5)); }
 
 } // namespace
@@ -134,17 +133,28 @@ ForecastSettings read_forecast_settings(const ForecastOptions& o, bool hindcast)
     return s;
 }
 
-ForecastTables forecast_file(const std::string& file, const PeOptions& pe, const ForecastSettings& s,
-                             bool members_out)
+double crps_skill(double score, double reference) { return 1.0 - score / reference; }
+
+ForecastMade make_forecast(const std::string& file, const PeOptions& pe, const ForecastSettings& s)
 {
-    const ObservedSeries series = read_observed_series(file, pe, kDay, s.fill_gaps);
+    return make_forecast(read_observed_series(file, pe, kDay, s.fill_gaps), s);
+}
+
+ForecastMade make_forecast(ObservedSeries read, const ForecastSettings& s)
+{
+    ForecastMade made;
+    made.series = std::move(read);
+    const ObservedSeries& series = made.series;
     const std::size_t issue = row_of(series, s.from, "--from", true);
     check_record(series, issue, "--from", s.from);
+    made.issue = issue;
     const int n = static_cast<int>(issue);
 
     // The model over the record up to the issue day, from the fill
     // fractions: its flows for the error model and its state at the end.
-    std::vector<double> state = initial_state(s), Qsim(issue);
+    std::vector<double> state = initial_state(s);
+    std::vector<double>& Qsim = made.simulated;
+    Qsim.resize(issue);
     const int run = run_table_model(s.model, n, kDay, s.params.data(), series.rainfall.data(), series.pe.data(),
                                     state.data(), Qsim.data());
     if (run != ORVALIS_OK)
@@ -154,27 +164,49 @@ ForecastTables forecast_file(const std::string& file, const PeOptions& pe, const
     f.Qsim = Qsim.data();
     f.state = state.data();
     const std::size_t cells = static_cast<std::size_t>(s.members) * static_cast<std::size_t>(s.leads);
-    std::vector<double> work(static_cast<std::size_t>(orvalis_forecast_work_size(&f))), members(cells),
-        corrected(cells), climatology(static_cast<std::size_t>(orvalis_forecast_years(n)) * s.leads);
+    std::vector<double> work(static_cast<std::size_t>(orvalis_forecast_work_size(&f)));
+    made.members.resize(cells);
+    made.corrected.resize(cells);
+    made.climatology.resize(static_cast<std::size_t>(orvalis_forecast_years(n)) * s.leads);
     orvalis_forecast_result r{};
-    r.members = members.data();
-    r.corrected = corrected.data();
-    r.climatology = climatology.data();
+    r.members = made.members.data();
+    r.corrected = made.corrected.data();
+    r.climatology = made.climatology.data();
     const int status = orvalis_forecast(&f, work.data(), &r);
     if (status != ORVALIS_OK)
         refuse_status(series.source, status);
+    made.years = r.years;
+    made.persistence = r.persistence;
 
     // The lead days' dates.
-    std::vector<std::string> dates;
     Instant day = issue < series.size() ? instant_at(series.dates.minutes(issue))
                                         : next_day(instant_at(series.dates.minutes(issue - 1)));
     for (int h = 0; h < s.leads; ++h) {
-        dates.push_back(day_text(day));
+        made.dates.push_back(day_text(day));
         day = next_day(day);
     }
 
-    // The forecast's members: the corrected ones with --correct.
-    const std::vector<double>& shown = s.correct ? corrected : members;
+    // The quantiles of the forecast's members (the corrected ones with
+    // --correct), of the raw ones and of climatology.
+    const std::vector<double>& shown = s.correct ? made.corrected : made.members;
+    const std::size_t five = 5 * static_cast<std::size_t>(s.leads);
+    made.quantiles.resize(five);
+    made.raw_quantiles.resize(five);
+    made.climatology_quantiles.assign(five, NAN);
+    std::vector<double> sorted;
+    for (int h = 0; h < s.leads; ++h) {
+        const std::size_t at = 5 * static_cast<std::size_t>(h);
+        quantiles_of(shown.data() + h, s.members, s.leads, sorted, made.quantiles.data() + at);
+        quantiles_of(made.members.data() + h, s.members, s.leads, sorted, made.raw_quantiles.data() + at);
+        if (r.years > 0)
+            quantiles_of(made.climatology.data() + h, r.years, s.leads, sorted, made.climatology_quantiles.data() + at);
+    }
+    return made;
+}
+
+ForecastTables forecast_tables(const ForecastMade& made, const ForecastSettings& s, bool members_out)
+{
+    const std::vector<double>& shown = s.correct ? made.corrected : made.members;
     ForecastTables out;
     std::string& q = out.quantiles;
     q = "date,lead";
@@ -183,23 +215,17 @@ ForecastTables forecast_file(const std::string& file, const PeOptions& pe, const
         for (const char* name : kQuantileNames) q += std::string(",raw_") + name;
     for (const char* name : kQuantileNames) q += std::string(",climatology_") + name;
     q += ",persistence\n";
-    std::vector<double> sorted;
     for (int h = 0; h < s.leads; ++h) {
-        q += dates[h] + "," + std::to_string(h + 1);
-        double v[5];
-        quantiles_of(shown.data() + h, s.members, s.leads, sorted, v);
-        for (double x : v) q += "," + format_number(x);
-        if (s.correct) {
-            quantiles_of(members.data() + h, s.members, s.leads, sorted, v);
-            for (double x : v) q += "," + format_number(x);
-        }
-        if (r.years > 0) {
-            quantiles_of(climatology.data() + h, r.years, s.leads, sorted, v);
-            for (double x : v) q += "," + format_number(x);
-        } else {
+        const std::size_t at = 5 * static_cast<std::size_t>(h);
+        q += made.dates[h] + "," + std::to_string(h + 1);
+        for (int k = 0; k < 5; ++k) q += "," + format_number(made.quantiles[at + k]);
+        if (s.correct)
+            for (int k = 0; k < 5; ++k) q += "," + format_number(made.raw_quantiles[at + k]);
+        if (made.years > 0)
+            for (int k = 0; k < 5; ++k) q += "," + format_number(made.climatology_quantiles[at + k]);
+        else
             q += ",,,,,";
-        }
-        q += "," + number_field(r.persistence) + "\n";
+        q += "," + number_field(made.persistence) + "\n";
     }
     if (members_out) {
         std::string& m = out.members;
@@ -207,7 +233,7 @@ ForecastTables forecast_file(const std::string& file, const PeOptions& pe, const
         for (int k = 1; k <= s.members; ++k) m += ",m" + std::to_string(k);
         m += "\n";
         for (int h = 0; h < s.leads; ++h) {
-            m += dates[h] + "," + std::to_string(h + 1);
+            m += made.dates[h] + "," + std::to_string(h + 1);
             for (int k = 0; k < s.members; ++k)
                 m += "," + format_number(shown[static_cast<std::size_t>(k) * s.leads + h]);
             m += "\n";
@@ -216,16 +242,30 @@ ForecastTables forecast_file(const std::string& file, const PeOptions& pe, const
     return out;
 }
 
-std::string hindcast_file(const std::string& file, const PeOptions& pe, const ForecastSettings& s)
+ForecastTables forecast_file(const std::string& file, const PeOptions& pe, const ForecastSettings& s,
+                             bool members_out)
 {
-    const ObservedSeries series = read_observed_series(file, pe, kDay, s.fill_gaps);
+    return forecast_tables(make_forecast(file, pe, s), s, members_out);
+}
+
+HindcastMade make_hindcast(const std::string& file, const PeOptions& pe, const ForecastSettings& s)
+{
+    return make_hindcast(read_observed_series(file, pe, kDay, s.fill_gaps), s);
+}
+
+HindcastMade make_hindcast(ObservedSeries read, const ForecastSettings& s)
+{
+    HindcastMade made;
+    made.series = std::move(read);
+    const ObservedSeries& series = made.series;
     const std::size_t colon = s.period.find(':');
-    const std::string first_text = s.period.substr(0, colon), last_text = s.period.substr(colon + 1);
-    const std::size_t first = row_of(series, first_text, "--period", false);
-    const std::size_t last = row_of(series, last_text, "--period", false);
+    made.first_text = s.period.substr(0, colon);
+    made.last_text = s.period.substr(colon + 1);
+    const std::size_t first = row_of(series, made.first_text, "--period", false);
+    const std::size_t last = row_of(series, made.last_text, "--period", false);
     if (first > last)
         throw Error(series.source + ": --period " + s.period + ": FIRST is after LAST");
-    check_record(series, first, "--period", first_text);
+    check_record(series, first, "--period", made.first_text);
 
     const std::vector<double> state = initial_state(s);
     orvalis_hindcast_problem h{};
@@ -236,17 +276,36 @@ std::string hindcast_file(const std::string& file, const PeOptions& pe, const Fo
     h.every = s.every;
     h.low = h.high = NAN;
     h.threads = s.threads;
-    const int issues = orvalis_hindcast_issues(&h);
+    made.first = h.first;
+    made.issues = orvalis_hindcast_issues(&h);
     std::vector<double> work(static_cast<std::size_t>(orvalis_hindcast_work_size(&h, s.threads)));
-    std::vector<orvalis_hindcast_row> rows(static_cast<std::size_t>(issues) * s.leads);
-    double low = NAN, high = NAN;
-    const int status = orvalis_hindcast(&h, work.data(), s.threads, rows.data(), &low, &high);
+    made.rows.resize(static_cast<std::size_t>(made.issues) * s.leads);
+    made.low = made.high = NAN;
+    const int status = orvalis_hindcast(&h, work.data(), s.threads, made.rows.data(), &made.low, &made.high);
     if (status != ORVALIS_OK)
         refuse_status(series.source, status);
 
+    const int M = s.members, H = s.leads;
+    made.crps.resize(4 * H);
+    made.brier.resize(4 * H);
+    made.spread.resize(2 * H);
+    made.ranks.resize(2 * (M + 1));
+    made.reliability.resize(4 * 10 * 3);
+    made.count.resize(H);
+    orvalis_hindcast_summary sum{made.crps.data(), made.count.data(), made.brier.data(), made.spread.data(),
+                                 made.ranks.data(), made.reliability.data()};
+    orvalis_hindcast_summarise(made.issues, H, M, made.rows.data(), &sum);
+    return made;
+}
+
+std::string hindcast_lines(const HindcastMade& made, const ForecastSettings& s)
+{
+    const ObservedSeries& series = made.series;
+    const std::vector<orvalis_hindcast_row>& rows = made.rows;
+    const int issues = made.issues;
     std::string out;
     for (int i = 0; i < issues; ++i) {
-        const int issue = h.first + i * h.every;
+        const int issue = made.first + i * s.every;
         const std::string issue_text = day_text(instant_at(series.dates.minutes(static_cast<std::size_t>(issue))));
         Instant day = instant_at(series.dates.minutes(static_cast<std::size_t>(issue)));
         for (int lead = 1; lead <= s.leads; ++lead) {
@@ -275,13 +334,46 @@ std::string hindcast_file(const std::string& file, const PeOptions& pe, const Fo
         }
     }
 
-    // The summary.
+    Json line = Json::object();
+    line["summary"] = hindcast_summary(made, s);
+    out += json_line(line);
+    return out;
+}
+
+std::string hindcast_issue_day(const HindcastMade& made, const ForecastSettings& s, int i)
+{
+    const std::size_t issue = static_cast<std::size_t>(made.first + i * s.every);
+    return day_text(instant_at(made.series.dates.minutes(issue)));
+}
+
+std::vector<std::string> hindcast_row_days(const HindcastMade& made, const ForecastSettings& s)
+{
+    std::vector<std::string> days;
+    days.reserve(made.rows.size());
+    for (int i = 0; i < made.issues; ++i) {
+        Instant day = instant_at(made.series.dates.minutes(static_cast<std::size_t>(made.first + i * s.every)));
+        for (int lead = 1; lead <= s.leads; ++lead) {
+            days.push_back(day_text(day));
+            day = next_day(day);
+        }
+    }
+    return days;
+}
+
+Json hindcast_summary(const HindcastMade& made, const ForecastSettings& s)
+{
+    const ObservedSeries& series = made.series;
+    const int issues = made.issues;
+    const std::string& first_text = made.first_text;
+    const std::string& last_text = made.last_text;
+    const double low = made.low, high = made.high;
     const int M = s.members, H = s.leads;
-    std::vector<double> crps(4 * H), brier(4 * H), spread(2 * H), ranks(2 * (M + 1)), reliability(4 * 10 * 3);
-    std::vector<int> count(H);
-    orvalis_hindcast_summary sum{crps.data(), count.data(), brier.data(), spread.data(), ranks.data(),
-                                 reliability.data()};
-    orvalis_hindcast_summarise(issues, H, M, rows.data(), &sum);
+    const std::vector<double>& crps = made.crps;
+    const std::vector<double>& brier = made.brier;
+    const std::vector<double>& spread = made.spread;
+    const std::vector<double>& ranks = made.ranks;
+    const std::vector<double>& reliability = made.reliability;
+    const std::vector<int>& count = made.count;
     const char* const sets[2] = {"raw", "corrected"};
     const int kinds = s.correct ? 2 : 1;
     Json by_lead = Json::array();
@@ -293,8 +385,8 @@ std::string hindcast_file(const std::string& file, const PeOptions& pe, const Fo
         Json scores = Json::object(), skills = Json::object(), briers = Json::object(), ratios = Json::object();
         for (int e = 0; e < kinds; ++e) {
             scores[sets[e]] = number_or_null(c[e]);
-            skills[std::string(sets[e]) + "_climatology"] = number_or_null(skill(c[e], c[2]));
-            skills[std::string(sets[e]) + "_persistence"] = number_or_null(skill(c[e], c[3]));
+            skills[std::string(sets[e]) + "_climatology"] = number_or_null(crps_skill(c[e], c[2]));
+            skills[std::string(sets[e]) + "_persistence"] = number_or_null(crps_skill(c[e], c[3]));
             briers[std::string(sets[e]) + "_low"] = number_or_null(brier[4 * lead + 2 * e]);
             briers[std::string(sets[e]) + "_high"] = number_or_null(brier[4 * lead + 2 * e + 1]);
             ratios[sets[e]] = number_or_null(spread[2 * lead + e]);
@@ -341,10 +433,44 @@ std::string hindcast_file(const std::string& file, const PeOptions& pe, const Fo
     summary["by_lead"] = by_lead;
     summary["rank_histogram"] = histogram;
     summary["reliability"] = table;
-    Json line = Json::object();
-    line["summary"] = summary;
-    out += json_line(line);
-    return out;
+    return summary;
+}
+
+ObservedSeries series_of_arrays(const std::string& source, const std::vector<std::int64_t>& minutes,
+                                const std::vector<bool>& code_form, const double* P, const double* E,
+                                const double* Qobs, const std::string& dates_name)
+{
+    RowDates dates;
+    const std::size_t n = minutes.size();
+    dates.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0 && minutes[i] != minutes[i - 1] + 24 * 60)
+            throw Error(dates_name + ": the dates must follow one another a day apart; date "
+                        + std::to_string(i + 1) + " (" + day_text(instant_at(minutes[i])) + ") follows "
+                        + day_text(instant_at(minutes[i - 1])));
+        dates.push(minutes[i], code_form[i], 0);
+    }
+    return series_of_arrays(source, std::move(dates), P, E, Qobs);
+}
+
+ObservedSeries series_of_arrays(const std::string& source, RowDates dates, const double* P, const double* E,
+                                const double* Qobs)
+{
+    ObservedSeries series;
+    series.source = source;
+    series.dates = std::move(dates);
+    const std::size_t n = series.dates.size();
+    series.rainfall.assign(P, P + n);
+    series.pe.assign(E, E + n);
+    series.observed.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        series.observed[i] = std::isfinite(Qobs[i]) && Qobs[i] >= 0.0 ? Qobs[i] : NAN;
+    return series;
+}
+
+std::string hindcast_file(const std::string& file, const PeOptions& pe, const ForecastSettings& s)
+{
+    return hindcast_lines(make_hindcast(file, pe, s), s);
 }
 
 } // namespace orvalis::io

@@ -121,6 +121,29 @@ std::string criterion_in_words(int criterion, int transform)
            + (transform >= 0 && transform < ORVALIS_TRANSFORMS ? flows[transform] : "flows");
 }
 
+std::vector<report::Fact> calibration_facts(const ModelInfo& model, double step, const std::vector<double>& lower,
+                                            const std::vector<double>& upper, int criterion, int transform,
+                                            const orvalis_calibration_result& result, unsigned long long seed)
+{
+    std::vector<double> low = lower, high = upper;
+    if (low.empty())
+        default_bounds(model, step, low, high);
+    std::string bounds;
+    for (std::size_t p = 0; p < low.size(); ++p)
+        bounds += (p ? ", X" : "X") + std::to_string(p + 1) + " " + format_number(low[p]) + " to "
+                  + format_number(high[p]);
+    return {
+        {"criterion", criterion_in_words(criterion, transform) + ", "
+                          + (criterion == ORVALIS_RMSE ? "minimised" : "maximised")},
+        {"value", std::isfinite(result.score.value)
+                      ? format_number(result.score.value)
+                      : std::string("undefined: ") + orvalis_undefined_reason(result.score.reason)},
+        {"model runs", std::to_string(result.runs)},
+        {"bounds", bounds},
+        {"seed", std::to_string(seed)},
+    };
+}
+
 // The simulated flows of the report and, when the model runs here, the
 // water balances of the whole run and of the evaluation period.
 void simulate_and_balance(const RunReport& r, report::ReportContent& c, std::vector<double>* simulated)

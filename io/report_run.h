@@ -10,6 +10,7 @@
 #include "io/observed_series.h"
 #include "io/run_window.h"
 #include "report/report_page.h"
+#include "orvalis.h"
 
 #include <string>
 #include <vector>
@@ -38,6 +39,14 @@ struct RunReport {
 // "NSE on raw flows", "KGE on square roots of flows"...: a criterion and
 // the transform of the flows it is computed on, in words.
 std::string criterion_in_words(int criterion, int transform);
+
+// The facts a calibration's page shows: the criterion and whether it is
+// minimised or maximised, its value (or why it is undefined), the model runs
+// made, the search bounds (the model's defaults at the step when lower is
+// empty) and the seed.
+std::vector<report::Fact> calibration_facts(const ModelInfo& model, double step, const std::vector<double>& lower,
+                                            const std::vector<double>& upper, int criterion, int transform,
+                                            const orvalis_calibration_result& result, unsigned long long seed);
 
 // Runs the model and builds the page. Throws Error.
 std::string run_report_page(const RunReport& r);

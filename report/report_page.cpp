@@ -4,6 +4,7 @@
 #include "catalog/transform_sums.h"
 #include "orvalis.h"
 #include "report/display_series.h"
+#include "report/json_writer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -100,61 +101,6 @@ std::string general(double value)
     std::snprintf(buffer, sizeof buffer, "%.3g", value);
     return buffer;
 }
-
-class JsonWriter {
-public:
-    std::string text;
-    void key(std::string_view name)
-    {
-        comma();
-        text += json_string(name);
-        text += ':';
-        fresh_ = true;
-    }
-    void open(char c)
-    {
-        comma();
-        text += c;
-        fresh_ = true;
-    }
-    void close(char c)
-    {
-        text += c;
-        fresh_ = false;
-    }
-    void number(double v)
-    {
-        comma();
-        text += json_number(v);
-    }
-    void string(std::string_view s)
-    {
-        comma();
-        text += json_string(s);
-    }
-    void null()
-    {
-        comma();
-        text += "null";
-    }
-    template <typename Get> void numbers(std::string_view name, std::size_t count, Get get)
-    {
-        key(name);
-        open('[');
-        for (std::size_t i = 0; i < count; ++i)
-            number(get(i));
-        close(']');
-    }
-
-private:
-    void comma()
-    {
-        if (!fresh_)
-            text += ',';
-        fresh_ = false;
-    }
-    bool fresh_ = true;
-};
 
 std::string page_data(const ReportContent& c, const DisplayRows& shown, const FlowCurves& curves)
 {
@@ -495,6 +441,17 @@ std::string report_page(const ReportContent& c)
     values["UPLOT_JS"] = inside_element(embedded(orvalis_uplot_js, orvalis_uplot_js_size), "</script", "<\\/script");
     values["PAGE_JS"] = inside_element(embedded(orvalis_report_js, orvalis_report_js_size), "</script", "<\\/script");
     return fill_template(std::string_view(orvalis_report_template, orvalis_report_template_size), values);
+}
+
+std::string page_with_charts(std::string_view page_template, std::map<std::string, std::string> values,
+                             std::string_view script)
+{
+    values["UPLOT_CSS"] = inside_element(embedded(orvalis_uplot_css, orvalis_uplot_css_size), "</style", "<\\/style");
+    values["PAGE_CSS"] = inside_element(embedded(orvalis_report_css, orvalis_report_css_size), "</style", "<\\/style");
+    values["UPLOT_LICENSE"] = inside_element(embedded(orvalis_uplot_license, orvalis_uplot_license_size), "*/", "* /");
+    values["UPLOT_JS"] = inside_element(embedded(orvalis_uplot_js, orvalis_uplot_js_size), "</script", "<\\/script");
+    values["PAGE_JS"] = inside_element(std::string(script), "</script", "<\\/script");
+    return fill_template(page_template, values);
 }
 
 } // namespace orvalis::report

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -77,6 +78,14 @@ std::string json_number(double value);
 // The page's note on what the hydrograph draws when it keeps only part of
 // the rows; "" when it draws them all.
 std::string decimation_note(std::size_t rows, std::size_t drawn, std::size_t bucket);
+
+// Another page of the toolbox from its template: every {{NAME}} replaced
+// by values[NAME], with the charting library, its licence, the pages' style
+// (UPLOT_CSS, PAGE_CSS, UPLOT_LICENSE, UPLOT_JS) and the page's own script
+// (PAGE_JS) placed where the template names them, so that it needs nothing
+// beside itself either.
+std::string page_with_charts(std::string_view page_template, std::map<std::string, std::string> values,
+                             std::string_view script);
 
 } // namespace orvalis::report
 

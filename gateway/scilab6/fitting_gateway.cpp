@@ -1,6 +1,7 @@
 // Scilab 6 gateway functions for fitting and judging the models:
 //   [v, comp, why] = CRITERIA(Qsim, Qobs, names, transform, warmup)
 //   [X, value, runs, Q] = CALIBRATE(model, step, P, E, Qobs, warmup, criterion, transform, fill)
+//   page = REPORT(page, model, step, X, P, E, Qobs, dates)
 //   [Q, S, R, F, Pr, state] = GR4JSTATE(step, X, P, E, start)
 //   [Q, S, R, F, Pr, state] = GR2MSTATE(step, X, P, E, start)
 //   [Q, S, R, F, Pr, state] = GR5J(step, X, P, E, start)
@@ -10,6 +11,8 @@
 //       GR4JSNOW(step, X, Z, Zref, P, E, T, start), GR5JSNOW, GR6JSNOW
 //   pe = PEOUDIN(lat, T, start)
 //   [liquid, packs, state] = SNOW(C1, C2, Z, Zref, P, T, step, state)
+//   [quantiles, climatology, persistence, members, raw] = FORECAST(model, X, dates, P, E, Qobs, issue, ...)
+//   [scores, rows, summary] = HINDCAST(model, X, dates, P, E, Qobs, period, every, ...)
 //
 // Each one is a thin translation over its description
 // (catalog/fitting_plan.h): it checks the argument counts, then the types
@@ -34,8 +37,16 @@
 #include "catalog/fitting_plan.h"
 #include "gateway/scilab6/scilab6_errors.h"
 #include "io/coded_dates.h"
+#include "io/dates.h"
 #include "io/error.h"
+#include "io/model_codes.h"
+#include "io/observed_series.h"
+#include "io/report_run.h"
+#include "io/forecast_run.h"
+#include "io/json_values.h"
+#include "io/series_io.h"
 #include "io/run_window.h"
+#include "io/text_io.h"
 
 #include "orvalis.h"
 
@@ -269,48 +280,6 @@ private:
     std::vector<std::string> options_ = std::vector<std::string>(kMaxCallArguments);
 };
 
-// ---- CRITERIA -------------------------------------------------------------
-
-int criteria(Call& call, int nopt, int nout, scilabVar* out)
-{
-    nout = call.fetch(nopt, nout);
-    const FittingCall plan = call.plan();
-    const FunctionDescription& f = call.description();
-    const int n = plan.steps;
-    const int warmup = plan.warmup;
-    const double* sim = call.values(0);
-    const double* obs = call.values(1);
-
-    const std::size_t count = plan.criteria.size();
-    std::vector<orvalis_score> scores(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const int status = orvalis_criterion(plan.criteria[i], plan.transform, n - warmup,
-                                             n > 0 ? sim + warmup : nullptr, n > 0 ? obs + warmup : nullptr,
-                                             &scores[i]);
-        if (status != ORVALIS_OK) check(internal_error(f, status));
-    }
-
-    const int k = static_cast<int>(count);
-    const bool row = call.row(0);
-    double* values = call.create_real(row ? 1 : k, row ? k : 1, &out[0]);
-    for (std::size_t i = 0; i < count; ++i) values[i] = scores[i].value;
-    if (nout >= 2) {
-        // One row per criterion: r, alpha, beta, gamma, steps.
-        double* comp = call.create_real(k, 5, &out[1]);
-        for (std::size_t i = 0; i < count; ++i) {
-            const orvalis_score& s = scores[i];
-            const double components[5] = {s.r, s.alpha, s.beta, s.gamma, static_cast<double>(s.steps)};
-            for (std::size_t j = 0; j < 5; ++j) comp[i + j * count] = components[j];
-        }
-    }
-    if (nout >= 3) {
-        std::vector<std::string> why;
-        for (const orvalis_score& s : scores) why.push_back(orvalis_undefined_reason(s.reason));
-        call.create_texts(why, row, &out[2]);
-    }
-    return STATUS_OK;
-}
-
 // ---- CALIBRATE ------------------------------------------------------------
 
 // The options CALIBRATE takes after its positional arguments, as name,
@@ -322,11 +291,30 @@ struct CalibrateOption {
 };
 const CalibrateOption kCalibrateOptions[] = {
     {"warmup", 5}, {"criterion", 6}, {"transform", 7}, {"fill", 8},  {"seed", 9},
-    {"max_runs", 10}, {"bounds", -1}, {"period", -1},  {"dates", -1}, {"report", -1},
+    {"max_runs", 10}, {"bounds", -1}, {"period", -1},  {"dates", -1}, {"report", -1}, {"source", -1},
     // The models fed by the snow routine: the temperature series, the
     // layers' mean elevations and the reference elevation.
     {"temperature", 13}, {"layers", 14}, {"reference_elevation", 15},
 };
+
+// The names of the options a function takes after its positional
+// arguments.
+using OptionNames = std::vector<std::string>;
+
+const OptionNames& calibrate_option_names()
+{
+    static const OptionNames names = [] {
+        OptionNames n;
+        for (const CalibrateOption& o : kCalibrateOptions) n.emplace_back(o.name);
+        return n;
+    }();
+    return names;
+}
+
+// REPORT's options: the window, the start, the page's title and source.
+const OptionNames kReportOptions = {"warmup", "period", "fill", "title", "source"};
+// CRITERIA's options: the window by counts or dates.
+const OptionNames kCriteriaOptions = {"warmup", "period", "dates", "step"};
 
 std::string lower_text(const std::wstring& w)
 {
@@ -342,10 +330,17 @@ const CalibrateOption* option_named(const std::string& name)
     return nullptr;
 }
 
-std::string option_list()
+bool known_option(const OptionNames& names, const std::string& name)
+{
+    for (const std::string& n : names)
+        if (n == name) return true;
+    return false;
+}
+
+std::string option_list(const OptionNames& names)
 {
     std::string text;
-    for (const CalibrateOption& o : kCalibrateOptions) text += (text.empty() ? "" : ", ") + std::string(o.name);
+    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
     return text;
 }
 
@@ -366,13 +361,13 @@ bool is_list(scilabEnv env, scilabVar v) { return scilab_getType(env, v) == 15; 
 
 // Whether argument v starts the options: a struct, a list whose first item
 // names an option, or a string naming one.
-bool starts_options(scilabEnv env, scilabVar v)
+bool starts_options(const OptionNames& names, scilabEnv env, scilabVar v)
 {
     std::string name;
     if (is_list(env, v))
         return scilab_getSize(env, v) > 0 && single_string(env, scilab_getListItem(env, v, 0), &name) &&
-               option_named(name) != nullptr;
-    return is_struct(env, v) || (single_string(env, v, &name) && option_named(name) != nullptr);
+               known_option(names, name);
+    return is_struct(env, v) || (single_string(env, v, &name) && known_option(names, name));
 }
 
 // The options given, by name.
@@ -386,13 +381,14 @@ struct GivenOptions {
     }
 };
 
-GivenOptions read_options(const FunctionDescription& f, scilabEnv env, int first, int nin, scilabVar* in)
+GivenOptions read_options(const FunctionDescription& f, const OptionNames& names, scilabEnv env, int first, int nin,
+                          scilabVar* in)
 {
     GivenOptions given;
     const auto add = [&](const std::string& name, scilabVar value, int argument) {
-        if (option_named(name) == nullptr)
+        if (!known_option(names, name))
             refuse(f, ("Wrong value for input argument #" + std::to_string(argument) + ": An option name expected: " +
-                       option_list() + ".")
+                       option_list(names) + ".")
                           .c_str());
         if (given.find(name.c_str()) != nullptr)
             refuse(f, ("Wrong value for input argument #" + std::to_string(argument) + ": option \"" + name +
@@ -487,10 +483,65 @@ bool dated_window_text(const FunctionDescription& f, scilabEnv env, scilabVar v,
 [[noreturn]] void refuse_io(const io::Error& e)
 {
     std::string text = e.what();
-    for (const char* option : {"--warmup", "--period"})
+    for (const char* option : {"--warmup", "--period", "--fill"})
         for (std::size_t at = text.find(option); at != std::string::npos; at = text.find(option))
             text.replace(at, std::string(option).size(), std::string("option \"") + (option + 2) + "\"");
     throw Refused{text + ".\n"};
+}
+
+// ---- The report page ------------------------------------------------------
+
+// The single string a variable holds, as written (a file name, a title).
+std::string text_option(const FunctionDescription& f, scilabEnv env, scilabVar v, const char* name)
+{
+    wchar_t* w = nullptr;
+    if (scilab_isString(env, v) != 1 || scilab_isScalar(env, v) != 1 || scilab_getString(env, v, &w) != STATUS_OK ||
+        w == nullptr)
+        refuse(f, (std::string("Wrong type for option \"") + name + "\": A single string expected.").c_str());
+    std::string text;
+    for (const wchar_t* c = w; *c != L'\0'; ++c) {
+        if (*c <= 0 || *c >= 128)
+            refuse(f, (std::string("Wrong value for option \"") + name + "\": ASCII characters expected.").c_str());
+        text.push_back(static_cast<char>(*c));
+    }
+    return text;
+}
+
+// The page's file: a file name, neither empty nor standard output.
+std::string page_file(const FunctionDescription& f, const std::string& page, const std::string& where)
+{
+    if (page.empty() || page == "-")
+        refuse(f, ("Wrong value for " + where + ": A file name expected.").c_str());
+    return page;
+}
+
+// The series of a page: the host's rainfall, PE and observed flows of
+// every step with their dates, an observed flow below zero missing as a
+// file's is, under the name source.
+io::ObservedSeries page_series(const std::string& source, io::RowDates dates, std::size_t n, const double* P,
+                               const double* E, const double* Q)
+{
+    io::ObservedSeries s;
+    s.source = source;
+    s.dates = std::move(dates);
+    s.rainfall.assign(P, P + n);
+    s.pe.assign(E, E + n);
+    s.observed.assign(Q, Q + n);
+    for (double& q : s.observed)
+        if (q < 0.0) q = std::numeric_limits<double>::quiet_NaN();
+    return s;
+}
+
+// Writes the page whole or not at all; the page is refused, as on the
+// command line, when it is the file source names (the series' own file).
+void write_page(const FunctionDescription& f, const io::RunReport& r, const std::string& source)
+{
+    try {
+        io::refuse_overwriting({{"", r.output}}, {{"option \"source\"", source}});
+        io::write_run_report(r);
+    } catch (const io::Error& e) {
+        throw Refused{std::string(f.name) + ": " + e.what() + ".\n"};
+    }
 }
 
 int calibrate(scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabVar* out)
@@ -499,12 +550,12 @@ int calibrate(scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabV
     // Positional arguments up to the first that starts the options.
     int positional = nin;
     for (int k = 5; k < nin; ++k)
-        if (starts_options(env, in[k])) {
+        if (starts_options(calibrate_option_names(), env, in[k])) {
             positional = k;
             break;
         }
     check(check_counts(CALIBRATE_function, positional, nout == 0 ? 1 : nout));
-    const GivenOptions options = read_options(CALIBRATE_function, env, positional, nin, in);
+    const GivenOptions options = read_options(CALIBRATE_function, calibrate_option_names(), env, positional, nin, in);
 
     std::vector<scilabVar> args(static_cast<std::size_t>(f.n_inputs), nullptr);
     for (int k = 0; k < positional; ++k) args[static_cast<std::size_t>(k)] = in[k];
@@ -538,9 +589,13 @@ int calibrate(scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabV
         call.name_option(12, "bounds");
     }
     // The snow inputs are options only: their refusals name them so.
-    for (int k = 13; k < 16; ++k) call.name_option(k, kCalibrateOptions[k - 3].name);
-    if (options.find("report") != nullptr)
-        refuse(CALIBRATE_function, "Wrong value for option \"report\": the report page is written by REPORT.");
+    for (const char* name : {"temperature", "layers", "reference_elevation"})
+        call.name_option(option_named(name)->slot, name);
+    // The report page of the calibration, and the name its series goes by.
+    std::string page, source = "Scilab";
+    if (scilabVar v = options.find("report"))
+        page = page_file(CALIBRATE_function, text_option(CALIBRATE_function, env, v, "report"), "option \"report\"");
+    if (scilabVar v = options.find("source")) source = text_option(CALIBRATE_function, env, v, "source");
 
     nout = call.fetch(nopt, nout);
 
@@ -604,9 +659,13 @@ int calibrate(scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabV
         refuse(CALIBRATE_function, "Wrong value for option \"warmup\": A count of steps, \"none\", \"FIRST:LAST\" or two date codes expected.");
 
     // The rows run: first .. first + n - 1, the criterion from warm-up on.
+    if (!page.empty() && plan.model->base)
+        refuse(CALIBRATE_function, "Wrong value for option \"report\": no report page is written for a model fed by the snow routine yet.");
+    if (!page.empty() && !dates)
+        refuse(CALIBRATE_function, "Wrong value for option \"report\": the page's charts are dated: give the option \"dates\".");
     int first = 0, n = n_all, warmup = no_warmup ? 0 : plan.warmup;
+    io::RunWindow w;
     if (dated_warmup || dated_period) {
-        io::RunWindow w;
         try {
             w = io::choose_window(*dates, "CALIBRATE", warmup_text, period_text, plan.step);
         } catch (const io::Error& e) {
@@ -617,6 +676,12 @@ int calibrate(scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabV
         warmup = static_cast<int>(w.excluded());
     } else if (period_count > 0) {
         n = warmup + period_count;
+    }
+    if (!(dated_warmup || dated_period)) {
+        w.warmup = warmup > 0;
+        w.warmup_last = warmup > 0 ? static_cast<std::size_t>(warmup - 1) : 0;
+        w.period_first = static_cast<std::size_t>(warmup);
+        w.period_last = static_cast<std::size_t>(n - 1);
     }
     const Model& model = *plan.model;
     orvalis_calibration problem =
@@ -632,10 +697,36 @@ int calibrate(scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabV
         problem.snow = &snow;
     }
     check(nothing_to_fit_refusal(CALIBRATE_function, problem, first));
+    if (!page.empty()) try {
+            io::refuse_overwriting({{"", page}}, {{"option \"source\"", source}});
+        } catch (const io::Error& e) {
+            refuse(CALIBRATE_function, (std::string(e.what()) + ".").c_str());
+        }
     std::vector<double> work(static_cast<std::size_t>(n));
     orvalis_calibration_result result{};
     call.check_named(calibration_refusal(f, model, orvalis_calibrate(&problem, work.data(), &result)));
 
+    if (!page.empty()) {
+        // The page 'orvalis calibrate --report' writes: the parameters found,
+        // run over the warm-up and period.
+        const io::ObservedSeries series = page_series(source, std::move(*dates), static_cast<std::size_t>(n_all),
+                                                      call.values(2), call.values(3), call.values(4));
+        io::RunReport r;
+        r.model = &model;
+        r.series = &series;
+        r.window = w;
+        r.step = plan.step;
+        r.params.assign(result.params, result.params + model.parameters);
+        r.fill.assign(plan.fill, plan.fill + 2);
+        r.title = std::string(model.function) + " calibration on " + source;
+        r.inputs = {source};
+        r.output = page;
+        r.calibrated_criterion = plan.criterion;
+        r.calibrated_transform = plan.transform;
+        r.calibration = io::calibration_facts(model, plan.step, lower, upper, plan.criterion, plan.transform, result,
+                                              plan.seed);
+        write_page(CALIBRATE_function, r, source);
+    }
     const bool row = call.row(2);
     double* X = call.create_real(row ? 1 : model.parameters, row ? model.parameters : 1, &out[0]);
     for (int p = 0; p < model.parameters; ++p) X[p] = result.params[p];
@@ -648,6 +739,237 @@ int calibrate(scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabV
         for (int i = 0; i < n_all; ++i) Q[i] = std::numeric_limits<double>::quiet_NaN();
         const int run_status = calibrated_flows(model, problem, result.params, Q + first);
         if (run_status != ORVALIS_OK) check(internal_error(f, run_status));
+    }
+    return STATUS_OK;
+}
+
+// ---- REPORT ---------------------------------------------------------------
+
+// A warm-up or period given as a count of steps: false when v is not a
+// single number.
+bool step_count(scilabEnv env, scilabVar v, double* count)
+{
+    int rows = 0, cols = 0;
+    if (v == nullptr || scilab_isDouble(env, v) != 1 || scilab_getDim(env, v) != 2) return false;
+    scilab_getDim2d(env, v, &rows, &cols);
+    if (rows != 1 || cols != 1) return false;
+    double* values = nullptr;
+    if (scilab_getDoubleArray(env, v, &values) != STATUS_OK || values == nullptr) return false;
+    *count = values[0];
+    return true;
+}
+
+// The rows a page or a score covers, over dated steps: the warm-up and
+// period as counts of steps, "none" or "FIRST:LAST" texts or pairs of date
+// codes, chosen as the command line chooses them (a warm-up of one year by
+// default); a period by count is that many steps after the warm-up.
+io::RunWindow dated_window(const FunctionDescription& f, scilabEnv env, const GivenOptions& options,
+                           const io::RowDates& dates, double step, const std::string& default_warmup = "")
+{
+    const std::size_t n = dates.size();
+    std::string warmup_text = default_warmup, period_text;
+    double count = 0.0;
+    scilabVar warmup = options.find("warmup");
+    if (step_count(env, warmup, &count)) {
+        if (!(count == std::floor(count) && count >= 0 && count <= static_cast<double>(n) - 1))
+            refuse(f, ("Wrong value for option \"warmup\": An integer from 0 to " + std::to_string(n - 1) +
+                       " expected.").c_str());
+        const std::size_t k = static_cast<std::size_t>(count);
+        warmup_text = k == 0 ? "none" : dates.text(0) + ":" + dates.text(k - 1);
+    } else if (warmup != nullptr && !dated_window_text(f, env, warmup, "warmup", &dates, &warmup_text)) {
+        refuse(f, "Wrong value for option \"warmup\": A count of steps, \"none\", \"FIRST:LAST\" or two date codes expected.");
+    }
+    scilabVar period = options.find("period");
+    double period_count = 0.0;
+    const bool counted = step_count(env, period, &period_count);
+    if (!counted && period != nullptr && !dated_window_text(f, env, period, "period", &dates, &period_text))
+        refuse(f, "Wrong value for option \"period\": A count of steps, \"FIRST:LAST\" or two date codes expected.");
+    io::RunWindow w;
+    try {
+        w = io::choose_window(dates, f.name, warmup_text, period_text, step);
+    } catch (const io::Error& e) {
+        refuse_io(e);
+    }
+    if (counted) {
+        const std::size_t room = w.period_last + 1 - w.period_first;
+        if (!(period_count == std::floor(period_count) && period_count >= 1 &&
+              period_count <= static_cast<double>(room)))
+            refuse(f, ("Wrong value for option \"period\": An integer from 1 to " + std::to_string(room) +
+                       " expected (the steps after the warm-up).").c_str());
+        w.period_last = w.period_first + static_cast<std::size_t>(period_count) - 1;
+    }
+    return w;
+}
+
+int report(scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabVar* out)
+{
+    const FunctionDescription& f = REPORT_function;
+    int positional = nin;
+    for (int k = f.n_inputs; k < nin; ++k)
+        if (starts_options(kReportOptions, env, in[k])) {
+            positional = k;
+            break;
+        }
+    check(check_counts(f, positional, nout == 0 ? 1 : nout));
+    const GivenOptions options = read_options(f, kReportOptions, env, positional, nin, in);
+    Call call(f, env, positional, in);
+    call.fetch(nopt, nout);
+    const FittingCall plan = call.plan();
+    const Model& model = *plan.model;
+    const std::string page = page_file(f, call.input(0).texts[0], "input argument #1");
+    const std::size_t n = static_cast<std::size_t>(plan.steps);
+
+    const FittingInput& codes = call.input(7);
+    if (codes.count != 1 && codes.count != n)
+        refuse(f, ("Wrong size for input argument #8: A date code per step (" + std::to_string(n) +
+                   ") or the first step's expected.").c_str());
+    std::optional<io::RowDates> dates;
+    try {
+        dates = io::coded_dates(codes.values, codes.count, n, plan.step, "REPORT: input argument #8");
+    } catch (const io::Error& e) {
+        refuse_io(e);
+    }
+
+    io::RunReport r;
+    r.model = &model;
+    r.step = plan.step;
+    r.window = dated_window(f, env, options, *dates, plan.step);
+    r.params.assign(call.values(3), call.values(3) + model.parameters);
+    r.fill.assign(kDefaultFill, kDefaultFill + 2);
+    if (scilabVar v = options.find("fill")) {
+        const RealOption o = real_option(f, env, v, "fill", "A real vector expected.");
+        if (o.rows * o.cols != 2)
+            refuse(f, "Wrong size for option \"fill\": A vector of 2 elements expected.");
+        r.fill.assign(o.values, o.values + 2);
+    }
+    const std::string source = options.find("source") ? text_option(f, env, options.find("source"), "source") : "Scilab";
+    r.title = options.find("title") ? text_option(f, env, options.find("title"), "title")
+                                    : std::string(model.function) + " run on " + source;
+    r.inputs = {source};
+    r.output = page;
+    const io::ObservedSeries series =
+        page_series(source, std::move(*dates), n, call.values(4), call.values(5), call.values(6));
+    r.series = &series;
+    write_page(f, r, source);
+    call.create_texts({page}, false, &out[0]);
+    return STATUS_OK;
+}
+
+// ---- CRITERIA -------------------------------------------------------------
+
+// The steps CRITERIA scores: those after the warm-up (a count, the
+// positional argument or the option "warmup"), or with the option "dates"
+// the period a warm-up and period by counts, texts or date codes choose,
+// as CALIBRATE chooses them (no warm-up by default).
+struct ScoredSteps {
+    int first = 0, count = 0;
+};
+
+ScoredSteps scored_steps(const FunctionDescription& f, scilabEnv env, const GivenOptions& options,
+                         const FittingCall& plan)
+{
+    const int n = plan.steps;
+    ScoredSteps scored{plan.warmup, n - plan.warmup};
+    scilabVar period = options.find("period");
+    double count = 0.0;
+    if (scilabVar d = options.find("dates")) {
+        double step = 24.0;
+        if (scilabVar v = options.find("step")) {
+            if (!step_count(env, v, &step) || !(step >= io::kShortestStep && step <= io::kLongestStep))
+                refuse(f, "Wrong value for option \"step\": A time step from 1/60 to 8784 hours expected.");
+        }
+        const RealOption r = real_option(f, env, d, "dates", "A real vector of date codes expected.");
+        const std::size_t codes = static_cast<std::size_t>(r.rows) * static_cast<std::size_t>(r.cols);
+        if (codes != 1 && codes != static_cast<std::size_t>(n))
+            refuse(f, ("Wrong size for option \"dates\": A date code per step (" + std::to_string(n) +
+                       ") or the first step's expected.").c_str());
+        io::RowDates dates;
+        try {
+            dates = io::coded_dates(r.values, codes, static_cast<std::size_t>(n), step, "CRITERIA: option \"dates\"");
+        } catch (const io::Error& e) {
+            refuse_io(e);
+        }
+        // A positional warm-up count stands for the option.
+        const std::string none_or_count =
+            plan.warmup > 0 ? dates.text(0) + ":" + dates.text(static_cast<std::size_t>(plan.warmup) - 1) : "none";
+        const io::RunWindow w = dated_window(f, env, options, dates, step, none_or_count);
+        scored.first = static_cast<int>(w.period_first);
+        scored.count = static_cast<int>(w.period_last + 1 - w.period_first);
+        return scored;
+    }
+    if (options.find("step") != nullptr)
+        refuse(f, "Wrong value for option \"step\": the step dates the steps: give the option \"dates\" too.");
+    if (period != nullptr) {
+        if (!step_count(env, period, &count))
+            refuse(f, "Wrong value for option \"period\": dates need the series' dates: give the option \"dates\" too.");
+        if (!(count == std::floor(count) && count >= 1 && count <= scored.count))
+            refuse(f, ("Wrong value for option \"period\": An integer from 1 to " + std::to_string(scored.count) +
+                       " expected (the steps after the warm-up).").c_str());
+        scored.count = static_cast<int>(count);
+    }
+    return scored;
+}
+
+int criteria(scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabVar* out)
+{
+    const FunctionDescription& f = CRITERIA_function;
+    int positional = nin;
+    for (int k = 2; k < nin; ++k)
+        if (starts_options(kCriteriaOptions, env, in[k])) {
+            positional = k;
+            break;
+        }
+    check(check_counts(f, positional, nout == 0 ? 1 : nout));
+    const GivenOptions options = read_options(f, kCriteriaOptions, env, positional, nin, in);
+    std::vector<scilabVar> args(static_cast<std::size_t>(f.n_inputs), nullptr);
+    for (int k = 0; k < positional; ++k) args[static_cast<std::size_t>(k)] = in[k];
+    Call call(f, env, f.n_inputs, args.data());
+    // A warm-up count given as an option is checked as the positional one,
+    // the refusal naming the option; texts and date codes are read with the dates.
+    double warmup_count = 0.0;
+    if (scilabVar v = options.find("warmup")) {
+        if (positional > 4 && scilab_isEmpty(env, in[4]) != 1)
+            refuse(f, "Wrong value for input argument #5: given again as option \"warmup\".");
+        if (step_count(env, v, &warmup_count)) {
+            args[4] = v;
+            call.name_option(4, "warmup");
+        } else if (options.find("dates") == nullptr) {
+            refuse(f, "Wrong value for option \"warmup\": dates need the series' dates: give the option \"dates\" too.");
+        }
+    }
+    nout = call.fetch(nopt, nout);
+    const FittingCall plan = call.plan();
+    const ScoredSteps scored = scored_steps(f, env, options, plan);
+    const int n = plan.steps;
+    const double* sim = call.values(0);
+    const double* obs = call.values(1);
+
+    const std::size_t count = plan.criteria.size();
+    std::vector<orvalis_score> scores(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int status = orvalis_criterion(plan.criteria[i], plan.transform, scored.count,
+                                             n > 0 ? sim + scored.first : nullptr, n > 0 ? obs + scored.first : nullptr,
+                                             &scores[i]);
+        if (status != ORVALIS_OK) check(internal_error(f, status));
+    }
+
+    const int k = static_cast<int>(count);
+    const bool row = call.row(0);
+    double* values = call.create_real(row ? 1 : k, row ? k : 1, &out[0]);
+    for (std::size_t i = 0; i < count; ++i) values[i] = scores[i].value;
+    if (nout >= 2) {
+        // One row per criterion: r, alpha, beta, gamma, steps.
+        double* comp = call.create_real(k, 5, &out[1]);
+        for (std::size_t i = 0; i < count; ++i) {
+            const orvalis_score& s = scores[i];
+            const double components[5] = {s.r, s.alpha, s.beta, s.gamma, static_cast<double>(s.steps)};
+            for (std::size_t j = 0; j < 5; ++j) comp[i + j * count] = components[j];
+        }
+    }
+    if (nout >= 3) {
+        std::vector<std::string> why;
+        for (const orvalis_score& s : scores) why.push_back(orvalis_undefined_reason(s.reason));
+        call.create_texts(why, row, &out[2]);
     }
     return STATUS_OK;
 }
@@ -789,6 +1111,192 @@ int snow(Call& call, int nopt, int nout, scilabVar* out)
     return STATUS_OK;
 }
 
+// ---- FORECAST and HINDCAST -----------------------------------------------
+
+// A refusal of the forecast steps, the command line's options named as
+// the inputs they came from.
+[[noreturn]] void refuse_forecast(const FunctionDescription& f, const io::Error& e)
+{
+    struct Renaming {
+        const char* from;
+        const char* to;
+    };
+    static const Renaming kNames[] = {
+        {"MODEL: ", ""},
+        {"--params: ", "parameters: "},
+        {"--from ", "issue date "},
+        {"--period ", "period "},
+        {"is no row of the file", "is not one of the dates"},
+        {"the day after its last", "the day after the last"},
+    };
+    std::string text = e.what();
+    for (const Renaming& r : kNames)
+        for (std::size_t at = text.find(r.from); at != std::string::npos; at = text.find(r.from, at)) {
+            text.replace(at, std::string(r.from).size(), r.to);
+            at += std::string(r.to).size();
+        }
+    const std::string prefix = std::string(f.name) + ": ";
+    throw Refused{(text.compare(0, prefix.size(), prefix) == 0 ? text : prefix + text) + ".\n"};
+}
+
+std::string numbers_text(const double* values, std::size_t count)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += (i ? "," : "") + io::format_number(values[i]);
+    return text;
+}
+
+// The command line's options of a FORECAST or HINDCAST call, its series
+// dated by the codes given (one per day, or the first day's).
+struct ForecastCall {
+    io::ForecastSettings settings;
+    io::ObservedSeries series;
+};
+
+ForecastCall forecast_call(const Call& call, const FittingCall& plan, bool hindcast)
+{
+    const FunctionDescription& f = call.description();
+    const std::size_t n = call.input(3).count;
+    ForecastCall out;
+    try {
+        out.series = io::series_of_arrays(
+            f.name, io::coded_dates(call.values(2), call.input(2).count, n, 24.0, std::string(f.name) + ": dates"),
+            call.values(3), call.values(4), call.values(5));
+    } catch (const io::Error& e) {
+        throw Refused{std::string(e.what()) + ".\n"};
+    }
+    io::ForecastOptions o;
+    o.model = plan.model->name;
+    o.params = numbers_text(call.values(1), call.input(1).count);
+    o.fill = numbers_text(plan.fill, 2);
+    const int at = hindcast ? 8 : 7;
+    o.members = plan.members;
+    o.leads = plan.leads;
+    o.every = plan.every;
+    o.seed = plan.seed;
+    o.correct = call.input(at + 3).given && call.values(at + 3)[0] != 0.0;
+    o.threads = 0;
+    const int dated = 6;
+    for (std::size_t i = 0; i < (hindcast ? 2u : 1u); ++i) {
+        std::string text;
+        // Forecasts are issued on days: a code of another time is refused.
+        const double code = call.values(dated)[i];
+        if (std::fmod(code, 10000.0) != 0.0 || !io::code_bound(code, out.series.dates, &text))
+            refuse(f, ("Wrong value for input argument #" + std::to_string(dated + 1) + ": A date code YYYYMMDD0000 of a day expected.").c_str());
+        if (hindcast)
+            o.period += (i ? ":" : "") + text;
+        else
+            o.from = text;
+    }
+    try {
+        out.settings = io::read_forecast_settings(o, hindcast);
+    } catch (const io::Error& e) {
+        refuse_forecast(f, e);
+    }
+    return out;
+}
+
+// A leads-by-5 table of quantiles, row-major, into a Scilab matrix.
+void create_quantiles(const Call& call, const std::vector<double>& table, int leads, scilabVar* slot)
+{
+    double* q = call.create_real(leads, 5, slot);
+    for (int h = 0; h < leads; ++h)
+        for (int k = 0; k < 5; ++k) q[h + static_cast<std::size_t>(k) * leads] = table[5 * h + k];
+}
+
+int forecast(Call& call, int nopt, int nout, scilabVar* out)
+{
+    nout = call.fetch(nopt, nout);
+    const FittingCall plan = call.plan();
+    const ForecastCall c = forecast_call(call, plan, false);
+    io::ForecastMade f;
+    try {
+        f = io::make_forecast(c.series, c.settings);
+    } catch (const io::Error& e) {
+        refuse_forecast(call.description(), e);
+    }
+    const int leads = c.settings.leads, members = c.settings.members;
+    create_quantiles(call, f.quantiles, leads, &out[0]);
+    if (nout > 1) create_quantiles(call, f.climatology_quantiles, leads, &out[1]);
+    if (nout > 2) call.create_scalar(f.persistence, &out[2]);
+    if (nout > 3) {
+        const std::vector<double>& shown = c.settings.correct ? f.corrected : f.members;
+        double* m = call.create_real(members, leads, &out[3]);
+        for (int k = 0; k < members; ++k)
+            for (int h = 0; h < leads; ++h)
+                m[k + static_cast<std::size_t>(h) * members] = shown[static_cast<std::size_t>(k) * leads + h];
+    }
+    if (nout > 4) create_quantiles(call, f.raw_quantiles, leads, &out[4]);
+    return STATUS_OK;
+}
+
+double number_of(const io::Json& j) { return j.is_number() ? j.get<double>() : std::numeric_limits<double>::quiet_NaN(); }
+
+double code_of(const std::string& day)
+{
+    return io::date_code(io::instant_of(day));
+}
+
+int hindcast(Call& call, int nopt, int nout, scilabVar* out)
+{
+    nout = call.fetch(nopt, nout);
+    const FittingCall plan = call.plan();
+    const ForecastCall c = forecast_call(call, plan, true);
+    io::HindcastMade h;
+    try {
+        h = io::make_hindcast(c.series, c.settings);
+    } catch (const io::Error& e) {
+        refuse_forecast(call.description(), e);
+    }
+    const io::Json summary = io::hindcast_summary(h, c.settings);
+    const bool correct = c.settings.correct;
+    const int H = c.settings.leads;
+    // Per lead: lead, count, CRPS raw, corrected, climatology,
+    // persistence, skills raw and corrected against climatology and
+    // persistence, spread-skill raw and corrected.
+    double* s = call.create_real(H, 12, &out[0]);
+    const io::Json& by_lead = summary["by_lead"];
+    for (int l = 0; l < H; ++l) {
+        const io::Json& j = by_lead[static_cast<std::size_t>(l)];
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        auto field = [&](const char* group, const char* key) {
+            const io::Json& g = j[group];
+            return g.contains(key) ? number_of(g[key]) : nan;
+        };
+        const double row[12] = {static_cast<double>(l + 1), number_of(j["count"]), field("crps", "raw"),
+                                correct ? field("crps", "corrected") : nan, field("crps", "climatology"),
+                                field("crps", "persistence"), field("skill", "raw_climatology"),
+                                field("skill", "raw_persistence"), field("skill", "corrected_climatology"),
+                                field("skill", "corrected_persistence"), field("spread_skill", "raw"),
+                                field("spread_skill", "corrected")};
+        for (int k = 0; k < 12; ++k) s[l + static_cast<std::size_t>(k) * H] = row[k];
+    }
+    if (nout > 1) {
+        const std::vector<std::string> days = io::hindcast_row_days(h, c.settings);
+        const int n = static_cast<int>(h.rows.size());
+        double* r = call.create_real(n, 16, &out[1]);
+        for (int i = 0; i < n; ++i) {
+            const orvalis_hindcast_row& x = h.rows[static_cast<std::size_t>(i)];
+            const double* q = correct ? x.corrected_quantiles : x.quantiles;
+            const int shown = correct ? 1 : 0;
+            const double row[16] = {code_of(io::hindcast_issue_day(h, c.settings, i / H)), static_cast<double>(x.lead),
+                                    code_of(days[static_cast<std::size_t>(i)]), x.observed, q[0], q[1], q[2], q[3],
+                                    q[4], x.climatology_median, x.persistence, x.crps[0],
+                                    correct ? x.crps[1] : std::numeric_limits<double>::quiet_NaN(), x.crps[2],
+                                    x.crps[3], x.rank[shown] >= 0 ? x.rank[shown] : std::numeric_limits<double>::quiet_NaN()};
+            for (int k = 0; k < 16; ++k) r[i + static_cast<std::size_t>(k) * n] = row[k];
+        }
+    }
+    if (nout > 2) {
+        io::Json line = io::Json::object();
+        line["summary"] = summary;
+        std::string text = io::json_line(line);
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        call.create_texts({text}, false, &out[2]);
+    }
+    return STATUS_OK;
+}
+
 // The boundary: every refusal and every C++ exception becomes a Scilab error.
 int guarded(const FunctionDescription& f, int (*body)(Call&, int, int, scilabVar*), scilabEnv env, int nin,
             scilabVar* in, int nopt, int nout, scilabVar* out)
@@ -808,7 +1316,14 @@ int guarded(const FunctionDescription& f, int (*body)(Call&, int, int, scilabVar
 
 int gateway_CRITERIA(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
 {
-    return guarded(CRITERIA_function, criteria, env, nin, in, nopt, nout, out);
+    try {
+        return criteria(env, nin, in, nopt, nout, out);
+    } catch (const Refused& r) {
+        Scierror(999, "%s", r.message.c_str());
+        return STATUS_ERROR;
+    } catch (...) {
+        return report_exception(CRITERIA_function.name);
+    }
 }
 
 int gateway_CALIBRATE(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
@@ -821,6 +1336,28 @@ int gateway_CALIBRATE(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt
     } catch (...) {
         return report_exception(CALIBRATE_function.name);
     }
+}
+
+int gateway_REPORT(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
+{
+    try {
+        return report(env, nin, in, nopt, nout, out);
+    } catch (const Refused& r) {
+        Scierror(999, "%s", r.message.c_str());
+        return STATUS_ERROR;
+    } catch (...) {
+        return report_exception(REPORT_function.name);
+    }
+}
+
+int gateway_FORECAST(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
+{
+    return guarded(FORECAST_function, forecast, env, nin, in, nopt, nout, out);
+}
+
+int gateway_HINDCAST(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
+{
+    return guarded(HINDCAST_function, hindcast, env, nin, in, nopt, nout, out);
 }
 
 int gateway_GR4JSTATE(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)

@@ -1,8 +1,9 @@
 // Scilab 6 functions for fitting and judging the models: efficiency
 // criteria, calibration, and runs of GR4J, GR2M, GR5J, GR6J and GR1A, and of
 // GR4J, GR5J and GR6J fed by the snow routine, that start from and return
-// a run state; and the forcing routines that prepare a model's inputs: PE
-// from daily temperatures and the snow routine. Driven by their descriptions and call plan
+// a run state; the forcing routines that prepare a model's inputs: PE
+// from daily temperatures and the snow routine; and ensemble forecasts and
+// hindcasts. Driven by their descriptions and call plan
 // (catalog/fitting_plan.h) over the routines of include/orvalis.h; they are
 // not in the gateway table of the ten toolbox functions, and the toolbox's
 // gateway entry registers them beside those.
@@ -18,6 +19,7 @@ extern "C" {
 #define ORVALIS_FITTING_FUNCTIONS(X) \
     X(CRITERIA)                      \
     X(CALIBRATE)                     \
+    X(REPORT)                        \
     X(GR4JSTATE)                     \
     X(GR2MSTATE)                     \
     X(GR5J)                          \
@@ -27,7 +29,9 @@ extern "C" {
     X(SNOW)                          \
     X(GR4JSNOW)                      \
     X(GR5JSNOW)                      \
-    X(GR6JSNOW)
+    X(GR6JSNOW)                      \
+    X(FORECAST)                      \
+    X(HINDCAST)
 
 namespace orvalis::scilab6 {
 

@@ -1,7 +1,7 @@
 """ORVALIS hydrological toolbox for Python.
 
 The ten toolbox functions, the efficiency criteria, runs from a saved
-state and calibration, PE from daily temperatures and the snow routine, and
+state and calibration, ensemble forecasts and hindcasts, PE from daily temperatures and the snow routine, and
 GR4J, GR5J and GR6J fed by it (GR4JSNOW, GR5JSNOW, GR6JSNOW),
 on NumPy arrays. Every function runs the same
 compiled routine as the Scilab toolbox and the ``orvalis`` command line:
@@ -30,7 +30,10 @@ Conventions:
   "GR4J: Wrong size for input argument #2: A vector of 4 elements expected."
 - Depths are in one unit per time step (e.g. mm/day); time steps in hours.
 
-Calibration of many files, on one machine or a Dask cluster:
+Ensemble flow forecasts from a model state and hindcasts scored against
+the observed flows: forecast() and hindcast().
+
+Calibration or hindcasts of many files, on one machine or a Dask cluster:
 ``python3 -m orvalis.batch --help``.
 """
 
@@ -43,6 +46,8 @@ from orvalis._functions import (  # noqa: F401
     CRITERIA,
     CRITERION_NAMES,
     DEFAULT_FILL,
+    FORECAST_LEADS,
+    FORECAST_MEMBERS,
     ETP,
     GENEPAR,
     GENEPLUIE,
@@ -63,6 +68,8 @@ from orvalis._functions import (  # noqa: F401
     SNOW_MODELS,
     TRANSFORM_NAMES,
     calibrate_file,
+    forecast,
+    hindcast,
     set_result_cap,
     trace,
 )
@@ -80,7 +87,8 @@ __version__ = "0.1.0"
 
 __all__ = [
     "AREG", "AVRG", "CONVDATE", "GR4J", "GR2M", "ETP", "PROPAG", "GENEPAR", "GENEPLUIE", "CORRIGE",
-    "CRITERIA", "CALIBRATE", "GR4JSTATE", "GR2MSTATE", "PEOUDIN", "SNOW", "GR4JSNOW", "GR5JSNOW", "GR6JSNOW", "calibrate_file", "set_result_cap", "trace",
-    "DEFAULT_RESULT_CAP", "GR4J_STATE_LENGTH", "GR2M_STATE_LENGTH", "SNOW_MAX_LAYERS", "MODELS", "SNOW_MODELS", "DEFAULT_FILL", "CRITERION_NAMES",
-    "TRANSFORM_NAMES",
+    "CRITERIA", "CALIBRATE", "GR4JSTATE", "GR2MSTATE", "PEOUDIN", "SNOW", "GR4JSNOW", "GR5JSNOW", "GR6JSNOW",
+    "calibrate_file", "forecast", "hindcast", "set_result_cap", "trace",
+    "DEFAULT_RESULT_CAP", "GR4J_STATE_LENGTH", "GR2M_STATE_LENGTH", "SNOW_MAX_LAYERS", "MODELS", "SNOW_MODELS",
+    "DEFAULT_FILL", "CRITERION_NAMES", "TRANSFORM_NAMES", "FORECAST_MEMBERS", "FORECAST_LEADS",
 ]

@@ -1,8 +1,11 @@
 """Signatures and documentation of the functions; the work is done by the
 extension module orvalis._orvalis."""
 
+import json
 import numbers
 import os
+
+import numpy as np
 
 from orvalis import _orvalis
 
@@ -594,6 +597,158 @@ def calibrate_file(path, model="gr4j", criterion="nse", transform="none", warmup
                                    _fill_option(fill), _bounds_option(bounds, model, step), step, int(seed),
                                    int(max_runs), bool(fill_gaps), layers=_numbers_option(layers),
                                    reference_elevation=_numbers_option(reference_elevation), python_names=True)
+
+
+def _date_text(value, what):
+    """A date as the command line reads it: a text YYYY-MM-DD or
+    YYYYMMDDhhmm as given, a date code (a whole number) as its 12 digits, a
+    numpy.datetime64 as its day."""
+    if isinstance(value, str):
+        return value
+    if isinstance(value, np.datetime64):
+        return str(np.datetime_as_string(value, unit="D"))
+    if isinstance(value, numbers.Real) and not isinstance(value, bool):
+        if np.isfinite(value) and float(value) == int(value) and int(value) >= 0:
+            return "%012d" % int(value)
+    raise ValueError("%s: a date expected (YYYY-MM-DD, or a date code YYYYMMDDhhmm), got %r" % (what, value))
+
+
+def _date_texts(dates):
+    # The dates of a series, one text each.
+    if isinstance(dates, str):
+        raise TypeError("dates: a sequence of dates expected, got one text")
+    values = np.asarray(dates)
+    if values.ndim != 1:
+        values = values.ravel() if values.ndim == 2 and 1 in values.shape else None
+    if values is None:
+        raise ValueError("dates: a 1-d sequence of dates expected")
+    if values.dtype.kind == "M":
+        return [str(t) for t in np.datetime_as_string(values, unit="D")]
+    return [_date_text(v.item() if isinstance(v, np.generic) else v, "dates") for v in values]
+
+
+def _whole(value, what, lowest, highest):
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral) or not lowest <= value <= highest:
+        raise ValueError("%s: a whole number from %d to %d expected, got %r" % (what, lowest, highest, value))
+    return int(value)
+
+
+def _params_option(params):
+    """params as 'X1,X2,...': a sequence of numbers, or the text itself."""
+    if isinstance(params, str):
+        return params
+    try:
+        values = list(np.asarray(params, dtype=np.float64).ravel())
+    except (TypeError, ValueError):
+        raise ValueError("params: a sequence of the model's parameters expected, got %r" % (params,)) from None
+    return ",".join(_number_text(v) for v in values)
+
+
+FORECAST_MEMBERS = _orvalis.FORECAST_MEMBERS
+FORECAST_LEADS = _orvalis.FORECAST_LEADS
+
+_FORECAST_METHOD = """
+    The model runs over the series from the fill fractions to the day
+    before the issue date; from its state there each member runs the leads
+    with rainfall drawn by the rain generator (GENEPAR's table estimated on
+    the days before the issue date, drawn as GENEPLUIE draws) and the
+    calendar's PE (the mean PE of the days before on the same month and
+    day). The uniform numbers of member k are a function of the seed, the
+    issue date and k alone: the same seed gives the same members on any
+    number of threads and in hindcast(). References from the same state:
+    climatology (one member per past year of the series, its rainfall and
+    PE from the issue's month and day, as ensemble streamflow prediction
+    does) and persistence (the last observed flow). correct: the model's
+    errors in log flows log(q + c), c a hundredth of the mean observed
+    flow, after the first year, are forecast over the leads by AREG's
+    ARIMA(1,1,2) fitted by the two-stage regression of Hannan & Rissanen
+    (1982); each member becomes (q + c) exp(e) - c (0 at least). A forecast
+    needs a year of days before its issue date.
+
+    dates: the days of the series, one a day apart (texts YYYY-MM-DD or
+        YYYYMMDDhhmm, date codes, or numpy.datetime64 values).
+    P, E, Qobs: rainfall, PE and observed flow per day (1-d, as many as the
+        dates); a negative, NaN or infinite flow is missing.
+    model: a daily model of the table ("gr4j", "gr5j", "gr6j").
+    params: the model's parameters (a sequence, or the text 'X1,X2,...').
+    members: ensemble members (default FORECAST_MEMBERS = 100); leads:
+        lead times in days (default FORECAST_LEADS = 30); seed: a whole
+        number >= 0; fill: the two fill fractions the run starts from.
+
+    Same options, same numbers as the command line ('orvalis forecast',
+    'orvalis hindcast') and the Scilab FORECAST and HINDCAST, to the bit.
+    Refusals raise ValueError with the command line's message, the argument
+    named as here ("params: ..." where it says "--params: ...").
+"""
+
+
+def forecast(dates, P, E, Qobs, model="gr4j", params=None, issue=None, members=FORECAST_MEMBERS,
+             leads=FORECAST_LEADS, seed=0, correct=False, fill=DEFAULT_FILL, members_out=False):
+    """Ensemble flow forecast from the model's state on the issue date.
+
+    issue: the first day forecast (the command line's --from): one of the
+        dates or the day after the last.
+    members_out: also return every member.
+
+    Returns a dict: "dates" (the lead days, texts YYYY-MM-DD), "quantiles"
+    (leads-by-5: 5, 25, 50, 75 and 95 % of the members, the corrected ones
+    with correct, linear between order statistics), "raw_quantiles" (with
+    correct), "climatology" (leads-by-5, NaN without a past year),
+    "persistence", "years" (climatology members) and with members_out
+    "members" (members-by-leads, corrected with correct).
+    """
+    if params is None or issue is None:
+        raise ValueError("forecast: params and issue expected")
+    return _orvalis.forecast(_date_texts(dates), P, E, Qobs, str(model), _params_option(params),
+                             _fill_option(fill), _date_text(issue, "issue"),
+                             _whole(members, "members", 1, 100000), _whole(leads, "leads", 1, 3660),
+                             _whole(seed, "seed", 0, 2**64 - 1), bool(correct), bool(members_out))
+
+
+_append_doc(forecast, _FORECAST_METHOD)
+
+
+def hindcast(dates, P, E, Qobs, model="gr4j", params=None, period=None, every=1, members=FORECAST_MEMBERS,
+             leads=FORECAST_LEADS, seed=0, correct=False, fill=DEFAULT_FILL, threads=0):
+    """Ensemble forecasts issued over a period, scored against the
+    observed flows.
+
+    period: the first and last issue dates, a pair (first, last) or the
+        text 'FIRST:LAST'; both must be dates of the series.
+    every: days between issue dates (a whole number >= 1).
+    threads: 0 every core; the results do not depend on it.
+
+    Each forecast starts from the state the one run over the series had on
+    its issue date and uses only the days before it. Returns (rows,
+    summary). rows, a dict with one element per issue date and lead:
+    "issue", "date" (texts), "lead", "observed" (NaN when missing or past
+    the series), "quantiles" (n-by-5, corrected with correct),
+    "raw_quantiles" (with correct), "climatology_median", "persistence",
+    "crps" (a dict of arrays: "raw", "corrected" with correct,
+    "climatology", "persistence" the absolute error) and "rank" (members
+    below the observation, NaN without one). summary: the dict of the
+    command line's summary line ("file" being "hindcast"): "thresholds", "by_lead" (per lead its
+    count, CRPS, skill against climatology and persistence, Brier scores
+    and spread-skill ratio), "rank_histogram" and "reliability".
+    """
+    if params is None or period is None:
+        raise ValueError("hindcast: params and period expected")
+    if not isinstance(period, str):
+        try:
+            first, last = period
+        except (TypeError, ValueError):
+            raise ValueError("period: a pair (first, last) or a text 'FIRST:LAST' expected, got %r"
+                             % (period,)) from None
+        period = _date_text(first, "period") + ":" + _date_text(last, "period")
+    rows, summary = _orvalis.hindcast(_date_texts(dates), P, E, Qobs, str(model), _params_option(params),
+                                      _fill_option(fill), period, _whole(every, "every", 1, 2**31 - 1),
+                                      _whole(members, "members", 1, 100000), _whole(leads, "leads", 1, 3660),
+                                      _whole(seed, "seed", 0, 2**64 - 1), bool(correct),
+                                      _whole(threads, "threads", 0, 2**31 - 1))
+    return rows, json.loads(summary)
+
+
+_append_doc(hindcast, _FORECAST_METHOD)
 
 
 def trace(on=None):

@@ -1,6 +1,8 @@
-"""Calibration of many catchments, one Dask task per file.
+"""Calibration or hindcasts of many catchments, one Dask task per file.
 
     python3 -m orvalis.batch [--scheduler ADDRESS | --scheduler-file FILE] [--workers N] --out RESULTS.jsonl FILE...
+    python3 -m orvalis.batch --task hindcast --params X1,... | --params-from CALIBRATIONS.jsonl
+        --period FIRST:LAST [--every K] ... --out RESULTS.jsonl FILE...
 
 Each FILE is calibrated as 'orvalis calibrate MODEL FILE' calibrates it
 (the same input format and options), as one task on the Dask cluster whose
@@ -9,6 +11,14 @@ no address is given. Each result is appended to RESULTS.jsonl as one JSON
 line, the line 'orvalis calibrate' writes for that file alone, as soon as
 its task finishes, and flushed. A file the calibration refuses (a bad CSV,
 too few observed flows) gives a line {"file": FILE, "error": MESSAGE}.
+
+With --task hindcast, each FILE is hindcast as 'orvalis hindcast MODEL
+FILE' does it (the same options) and its line is the summary that command
+ends with, naming the file: CRPS and its skill by lead, Brier scores,
+spread-skill ratios, the rank histogram and the reliability tables. The
+parameters are --params for every file, or each file's own from the lines
+of a calibration batch (--params-from), as a chain calibrates then
+hindcasts; a file with no calibrated parameters there gets an error line.
 
 A rerun with the same --out skips every file that already has a line
 there (give the files by the same names): an interrupted batch resumes
@@ -63,6 +73,9 @@ def per_model(key, text=str):
 
 OPTION_NAMES = ("model", "criterion", "transform", "warmup", "period", "fill", "bounds", "step", "seed", "max_runs",
                 "fill_gaps", "layers", "reference_elevation")
+HINDCAST_OPTION_NAMES = ("model", "params", "fill", "period", "every", "members", "leads", "seed", "correct",
+                         "fill_gaps")
+TASKS = ("calibrate", "hindcast")
 
 # Exit statuses of the command (see the module's text).
 EXIT_DONE, EXIT_UNDONE, EXIT_REFUSED, EXIT_FAULT, EXIT_INTERRUPTED = 0, 1, 2, 3, 130
@@ -90,13 +103,41 @@ def calibrate_task(path, name, options):
     return line, failed, time.perf_counter() - start
 
 
+def hindcast_task(path, name, options):
+    """One hindcast task: the summary line of the file (or its error line),
+    whether it is an error line, and the seconds it took on the worker."""
+    start = time.perf_counter()
+    try:
+        if options["params"] is None:
+            raise ValueError("%s: no calibrated %s parameters in %s" % (name, options["model"],
+                                                                       options["params_from"]))
+        line = _orvalis.hindcast_file(path, name, options["model"], options["params"], options["fill"],
+                                      options["period"], options["every"], options["members"], options["leads"],
+                                      options["seed"], options["correct"], options["fill_gaps"])
+        failed = False
+    except ValueError as e:
+        line = error_line(name, str(e))
+        failed = True
+    return line, failed, time.perf_counter() - start
+
+
+def task_of(options):
+    """The task function of a batch's options and its verb in messages."""
+    if options.get("task") == "hindcast":
+        return hindcast_task, "hindcast"
+    return calibrate_task, "calibrated"
+
+
 def error_line(name, message):
     return json.dumps({"file": name, "error": message}, separators=(",", ":"), ensure_ascii=False) + "\n"
 
 
 def check_options(options):
-    """Raises ValueError, worded as 'orvalis calibrate' words it, for options
-    it refuses, before any task is sent."""
+    """Raises ValueError, worded as 'orvalis calibrate' (or 'orvalis
+    hindcast') words it, for options it refuses, before any task is sent."""
+    if options.get("task") == "hindcast":
+        check_hindcast_options(options)
+        return
     try:
         _orvalis.calibrate_file("", "", options["model"], options["criterion"], options["transform"],
                                 options["warmup"], options["period"], options["fill"], options["bounds"],
@@ -106,6 +147,53 @@ def check_options(options):
     except ValueError as e:
         if not str(e).startswith("FILE: "):
             raise
+
+
+def model_parameters(model):
+    for m in _orvalis.model_table():
+        if m["name"] == model:
+            return len(m["parameters"])
+    return 0
+
+
+def check_hindcast_options(options):
+    params = options["params"]
+    if (params is None) == (options.get("params_from") is None):
+        raise ValueError("--params or --params-from: give one of them")
+    if params is None:
+        # Each file's own parameters are checked with its task; the other
+        # options now, with as many parameters as the model takes.
+        params = ",".join(["1"] * max(model_parameters(options["model"]), 1))
+    try:
+        _orvalis.hindcast_file("", "", options["model"], params, options["fill"], options["period"],
+                               options["every"], options["members"], options["leads"], options["seed"],
+                               options["correct"], options["fill_gaps"])
+    except ValueError as e:
+        if not str(e).startswith("FILE: "):
+            raise
+
+
+def read_calibrations(path, model):
+    """The parameters of each file in the lines of a calibration batch (or
+    of 'orvalis calibrate'), as --params texts, by file name; lines of
+    another model, error lines and lines that are no result are left out.
+    OSError when the file cannot be read."""
+    params = {}
+    with open(path, "rb") as f:
+        for raw in f:
+            if not raw.strip() or nested_deeper_than(raw, MAX_DEPTH):
+                continue
+            try:
+                record = json.loads(raw)
+            except ValueError:
+                continue
+            if not isinstance(record, dict) or not isinstance(record.get("file"), str):
+                continue
+            values = record.get("params")
+            if record.get("model") != model or not isinstance(values, list):
+                continue
+            params[record["file"]] = ",".join(repr(float(v)) for v in values)
+    return params
 
 
 def printable(name):
@@ -270,7 +358,8 @@ class BatchResult:
     undone (a task lost too often; after a fault, every file without its
     line), the calibration seconds of each task and the wall time."""
 
-    def __init__(self, files=(), done=()):
+    def __init__(self, files=(), done=(), verb="calibrated"):
+        self.verb = verb
         names = list(dict.fromkeys(files))
         self.todo = [n for n in names if n not in done]
         self.written = 0
@@ -281,9 +370,10 @@ class BatchResult:
         self.wall_seconds = 0.0
 
     def summary(self):
-        return "%d files calibrated (%d with an error line), %d already done, %d not done%s" % (
-            self.written, self.errors, self.skipped, len(self.undone),
-            ": rerun the same command to calibrate them" if self.undone else "")
+        return "%d files %s (%d with an error line), %d already done, %d not done%s" % (
+            self.written, self.verb, self.errors, self.skipped, len(self.undone),
+            ": rerun the same command to %s them" % ("hindcast" if self.verb == "hindcast" else "calibrate")
+            if self.undone else "")
 
 
 class BatchFault(Exception):
@@ -346,8 +436,9 @@ def scheduler_address(client):
 
 
 def run_batch(client, files, out, options, in_flight=None, log=None):
-    """Calibrates the files not yet in out on the client's cluster, appending
-    each line to out as its task finishes. out is a path, opened and locked
+    """Calibrates (or hindcasts, see hindcast_options) the files not yet in
+    out on the client's cluster, appending each line to out as its task
+    finishes. out is a path, opened and locked
     here (see open_results), or a ResultsFile. At most in_flight tasks are
     submitted at a time (default: four per worker thread, at least 16), so
     that thousands of files cost the client little.
@@ -362,7 +453,9 @@ def run_batch(client, files, out, options, in_flight=None, log=None):
 
     from distributed import as_completed
 
-    result = BatchResult(files, out.done)
+    task, verb = task_of(options)
+    by_file = options.get("params_by_file")
+    result = BatchResult(files, out.done, verb)
     start = time.perf_counter()
     pending = iter(result.todo)
     futures = {}
@@ -376,7 +469,10 @@ def run_batch(client, files, out, options, in_flight=None, log=None):
             raise lost()
         name = next(pending, None)
         if name is not None:
-            future = client.submit(calibrate_task, os.path.abspath(name), name, options, pure=False)
+            file_options = options
+            if by_file is not None:
+                file_options = dict(options, params=by_file.get(name), params_by_file=None)
+            future = client.submit(task, os.path.abspath(name), name, file_options, pure=False)
             futures[future] = name
             queue.add(future)
 
@@ -400,7 +496,7 @@ def run_batch(client, files, out, options, in_flight=None, log=None):
                     check_workers(client)
                 result.undone.append(name)
                 if log:
-                    log("%s: not calibrated: %s: %s" % (printable(name), type(e).__name__, e))
+                    log("%s: not %s: %s: %s" % (printable(name), verb, type(e).__name__, e))
             else:
                 try:
                     out.write(line)
@@ -436,18 +532,35 @@ def calibration_options(model="gr4j", criterion="nse", transform="none", warmup=
             "fill_gaps": bool(fill_gaps), "layers": layers or "", "reference_elevation": reference_elevation or ""}
 
 
+def hindcast_options(model="gr4j", params=None, period="", every=1, members=_orvalis.FORECAST_MEMBERS,
+                     leads=_orvalis.FORECAST_LEADS, seed=0, correct=False, fill=DEFAULT_FILL, fill_gaps=False,
+                     params_by_file=None, params_from=None):
+    """The options of a hindcast batch, as 'orvalis hindcast' takes them:
+    params the text 'X1,...' for every file, or params_by_file each file's
+    own (read_calibrations of the file params_from)."""
+    return {"task": "hindcast", "model": model, "params": params, "period": period, "every": int(every),
+            "members": int(members), "leads": int(leads), "seed": int(seed), "correct": bool(correct),
+            "fill": fill, "fill_gaps": bool(fill_gaps), "params_by_file": params_by_file,
+            "params_from": params_from}
+
+
 def options_of(args):
+    if args.task == "hindcast":
+        return hindcast_options(**{name: getattr(args, name) for name in HINDCAST_OPTION_NAMES},
+                                params_from=args.params_from)
     return calibration_options(**{name: getattr(args, name) for name in OPTION_NAMES})
 
 
 def parser():
     p = argparse.ArgumentParser(
         prog="python3 -m orvalis.batch",
-        description="Calibrates each FILE as 'orvalis calibrate MODEL FILE' does, one Dask task per file, "
+        description="Calibrates each FILE as 'orvalis calibrate MODEL FILE' does (or with --task hindcast "
+                    "hindcasts it as 'orvalis hindcast MODEL FILE' does, one summary line per file), one Dask "
+                    "task per file, "
                     "on the cluster at --scheduler or on a local cluster of --workers processes; appends one "
                     "JSON line per file to --out as tasks finish. A rerun with the same --out skips files "
                     "already done.",
-        epilog="Input format and options: see 'orvalis calibrate --help'. --out is locked while the batch runs: a "
+        epilog="Input format and options: see 'orvalis calibrate --help' and 'orvalis hindcast --help'. --out is locked while the batch runs: a "
                "second batch on it is refused. Exit status: 0 every file done; 1 files the cluster could not "
                "calibrate (a rerun does them); 2 bad options or inputs, nothing written; 3 the run stopped on a "
                "fault (the scheduler unreachable or lost, no worker, a worker that cannot import orvalis, --out no "
@@ -459,11 +572,13 @@ def parser():
                    help="the file 'dask scheduler --scheduler-file FILE' wrote, instead of --scheduler")
     p.add_argument("--workers", type=int, metavar="N",
                    help="worker processes of the local cluster when no --scheduler is given (default: every core)")
+    p.add_argument("--task", default="calibrate", choices=TASKS, help="calibrate (default) or hindcast")
     p.add_argument("--model", default=MODEL_NAMES[0], choices=MODEL_NAMES, help="model (default %s)" % MODEL_NAMES[0])
     p.add_argument("--criterion", default="nse", help="nse, kge, kge2 or rmse (default nse)")
     p.add_argument("--transform", default="none", help="none, sqrt, log or inv, or a composite such as none+log (default none)")
     p.add_argument("--warmup", default="", help="FIRST:LAST or none (default: one year)")
-    p.add_argument("--period", default="", help="FIRST:LAST (default: every row after the warm-up)")
+    p.add_argument("--period", default="", help="FIRST:LAST (default: every row after the warm-up); hindcast: the "
+                                                "first and last issue dates")
     p.add_argument("--fill", default=DEFAULT_FILL, help="S,R fill fractions (default %s)" % DEFAULT_FILL)
     p.add_argument("--bounds", default="", help="lo:hi,lo:hi,... one pair per parameter in model order")
     p.add_argument("--step", type=float, help="time step in hours (default %s)" % per_model("default_step", "{:g}".format))
@@ -477,6 +592,15 @@ def parser():
     p.add_argument("--seed", type=int, default=0, help="seed of the screening points (default 0)")
     p.add_argument("--max-runs", type=int, default=0, dest="max_runs",
                    help="model runs allowed per file (default %s)" % per_model("default_runs"))
+    p.add_argument("--params", help="hindcast: the model's parameters X1,X2,... for every file")
+    p.add_argument("--params-from", dest="params_from", metavar="CALIBRATIONS.jsonl",
+                   help="hindcast: each file's parameters from the lines of a calibration batch")
+    p.add_argument("--every", type=int, default=1, help="hindcast: days between issue dates (default 1)")
+    p.add_argument("--members", type=int, default=_orvalis.FORECAST_MEMBERS,
+                   help="hindcast: ensemble members (default %d)" % _orvalis.FORECAST_MEMBERS)
+    p.add_argument("--leads", type=int, default=_orvalis.FORECAST_LEADS,
+                   help="hindcast: lead times in days (default %d)" % _orvalis.FORECAST_LEADS)
+    p.add_argument("--correct", action="store_true", help="hindcast: correct the members by the error model")
     p.add_argument("--timeout", type=float, default=60.0,
                    help="seconds to wait for the scheduler (and its --scheduler-file), then for its first worker "
                         "(default 60)")
@@ -561,6 +685,10 @@ def disconnect(client, cluster):
 
 def main(argv=None):
     args = parser().parse_args(argv)
+    if args.task == "hindcast":
+        for name, lowest, highest in (("every", 1, 2**31 - 1), ("members", 1, 100000), ("leads", 1, 3660)):
+            if not lowest <= getattr(args, name) <= highest:
+                parser().error("--%s: a whole number from %d to %d expected" % (name, lowest, highest))
     options = options_of(args)
     if args.seed < 0:
         parser().error("--seed: a whole number >= 0 expected")
@@ -583,6 +711,8 @@ def main(argv=None):
 
     try:
         check_options(options)
+        if options.get("params_from") is not None:
+            options["params_by_file"] = read_calibrations(options["params_from"], options["model"])
         # Refusals, the lock and the reading of the results (a cut last
         # line dropped) before any cluster is started.
         results = open_results(args.out, args.files, log)
@@ -592,7 +722,7 @@ def main(argv=None):
 
     with results:
         client = cluster = None
-        result = BatchResult(args.files, results.done)
+        result = BatchResult(args.files, results.done, task_of(options)[1])
         try:
             client, cluster = connect(args)
             quiet_dask()

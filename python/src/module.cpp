@@ -7,6 +7,7 @@
 #include "python/src/arrays.h"
 #include "python/src/calibrate_file.h"
 #include "python/src/fitting_functions.h"
+#include "python/src/forecast_functions.h"
 #include "python/src/toolbox_functions.h"
 
 #include <pybind11/pybind11.h>
@@ -64,6 +65,26 @@ std::string calibrate_file(const std::string& path, const std::string& name, con
     return orvalis::python::calibrate_file(path, name, o,
                                            python_names ? orvalis::python::OptionNames::python
                                                         : orvalis::python::OptionNames::command_line);
+}
+
+orvalis::python::ForecastArguments forecast_arguments(const std::string& model, const std::string& params,
+                                                     const std::string& fill, const std::string& from,
+                                                     const std::string& period, int members, int leads, int every,
+                                                     unsigned long long seed, bool correct, int threads)
+{
+    orvalis::python::ForecastArguments a;
+    a.model = model;
+    a.params = params;
+    a.fill = fill;
+    a.from = from;
+    a.period = period;
+    a.members = members;
+    a.leads = leads;
+    a.every = every;
+    a.seed = seed;
+    a.correct = correct;
+    a.threads = threads;
+    return a;
 }
 
 // The model table as the package reads it: per model its names, its
@@ -162,6 +183,43 @@ PYBIND11_MODULE(_orvalis, m)
     m.def("calibrate_file", &calibrate_file, "path"_a, "name"_a, "model"_a, "criterion"_a, "transform"_a,
           "warmup"_a, "period"_a, "fill"_a, "bounds"_a, "step"_a, "seed"_a, "max_runs"_a,
           "fill_gaps"_a = false, "layers"_a = "", "reference_elevation"_a = "", "python_names"_a = false);
+    m.def(
+        "forecast",
+        [](py::handle dates, py::handle P, py::handle E, py::handle Q, const std::string& model,
+           const std::string& params, const std::string& fill, const std::string& from, int members, int leads,
+           unsigned long long seed, bool correct, bool members_out) {
+            return orvalis::python::forecast(
+                dates, P, E, Q,
+                forecast_arguments(model, params, fill, from, "", members, leads, 1, seed, correct, 1), members_out);
+        },
+        "dates"_a, "P"_a, "E"_a, "Qobs"_a, "model"_a, "params"_a, "fill"_a, "issue"_a, "members"_a, "leads"_a,
+        "seed"_a, "correct"_a, "members_out"_a);
+    m.def(
+        "hindcast",
+        [](py::handle dates, py::handle P, py::handle E, py::handle Q, const std::string& model,
+           const std::string& params, const std::string& fill, const std::string& period, int every, int members,
+           int leads, unsigned long long seed, bool correct, int threads) {
+            return orvalis::python::hindcast(
+                dates, P, E, Q,
+                forecast_arguments(model, params, fill, "", period, members, leads, every, seed, correct, threads));
+        },
+        "dates"_a, "P"_a, "E"_a, "Qobs"_a, "model"_a, "params"_a, "fill"_a, "period"_a, "every"_a, "members"_a,
+        "leads"_a, "seed"_a, "correct"_a, "threads"_a);
+    m.def(
+        "hindcast_file",
+        [](const std::string& path, const std::string& name, const std::string& model, const std::string& params,
+           const std::string& fill, const std::string& period, int every, int members, int leads,
+           unsigned long long seed, bool correct, bool fill_gaps) {
+            orvalis::python::ForecastArguments a =
+                forecast_arguments(model, params, fill, "", period, members, leads, every, seed, correct, 1);
+            a.fill_gaps = fill_gaps;
+            py::gil_scoped_release release;
+            return orvalis::python::hindcast_file_summary(path, name, a);
+        },
+        "path"_a, "name"_a, "model"_a, "params"_a, "fill"_a, "period"_a, "every"_a, "members"_a, "leads"_a,
+        "seed"_a, "correct"_a, "fill_gaps"_a);
+    m.attr("FORECAST_MEMBERS") = ORVALIS_FORECAST_MEMBERS;
+    m.attr("FORECAST_LEADS") = ORVALIS_FORECAST_LEADS;
     m.def("model_table", &model_table);
     m.def("snow_model_table", &snow_model_table);
     m.def("default_bounds", &default_bounds, "model"_a, "step"_a);

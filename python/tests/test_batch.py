@@ -14,6 +14,7 @@ import numpy as np
 import pytest
 
 import orvalis
+import orvalis.synthetic
 from conftest import calibrate_cli
 from orvalis.synthetic import write_catchments
 
@@ -367,3 +368,72 @@ def test_a_scheduler_address_dask_cannot_read_is_refused(tmp_path, capsys, addre
     assert capsys.readouterr().err.splitlines()[-1].startswith(
         "python3 -m orvalis.batch: error: --scheduler: " + why)
     assert not out.exists()
+
+
+def hindcast_cli_summary(cli, path, params, *options):
+    """The summary line 'orvalis hindcast' ends with, as the batch writes it
+    for the file named path."""
+    out = subprocess.run([cli, "hindcast", "gr4j", "--params", params, *options, path], capture_output=True,
+                         text=True, timeout=120, check=True).stdout
+    summary = json.loads(out.strip().split("\n")[-1])["summary"]
+    summary["file"] = path
+    return summary
+
+
+def test_hindcast_batch_takes_each_files_calibrated_parameters_and_resumes(cli, catchments, tmp_path):
+    distributed = pytest.importorskip("distributed")
+    from orvalis import batch
+
+    paths, bad, _ = catchments
+    files = paths[:3] + [bad]
+    params = orvalis.synthetic.catchment_parameters(3)
+    calibrations = tmp_path / "calibrations.jsonl"
+    # The lines of a calibration batch: two files calibrated, one of
+    # another model, an error line.
+    with open(calibrations, "w") as f:
+        for k in range(2):
+            f.write(json.dumps({"file": paths[k], "model": "gr4j", "params": list(params[k])}) + "\n")
+        f.write(json.dumps({"file": paths[2], "model": "gr5j", "params": [1, 2, 3, 4, 5]}) + "\n")
+        f.write(json.dumps({"file": bad, "error": "bad"}) + "\n")
+    cli_options = ["--period", "2003-01-01:2003-12-01", "--every", "30", "--members", "12", "--leads", "4",
+                   "--seed", "9", "--correct"]
+    options = batch.hindcast_options(period="2003-01-01:2003-12-01", every=30, members=12, leads=4, seed=9,
+                                     correct=True, params_from=str(calibrations),
+                                     params_by_file=batch.read_calibrations(str(calibrations), "gr4j"))
+    out = str(tmp_path / "hindcasts.jsonl")
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=False,
+                                  dashboard_address=None) as cluster, distributed.Client(cluster) as client:
+        first = batch.run_batch(client, files, out, options)
+        again = batch.run_batch(client, files, out, options)
+        # Parameters given for every file.
+        same = batch.hindcast_options(params="350,0,90,1.7", period="2003-01-01:2003-12-01", every=30,
+                                      members=12, leads=4, seed=9, correct=True)
+        common = batch.run_batch(client, [paths[0]], str(tmp_path / "common.jsonl"), same)
+    assert (first.written, first.errors, first.undone) == (4, 2, [])
+    assert (again.skipped, again.written) == (4, 0)
+    assert common.summary().startswith("1 files hindcast")
+    with open(out) as f:
+        by_file = {j["file"]: j for j in map(json.loads, f)}
+    for k in range(2):
+        assert by_file[paths[k]] == hindcast_cli_summary(cli, paths[k], ",".join(repr(float(x)) for x in params[k]),
+                                                         *cli_options)
+    assert by_file[paths[2]]["error"] == "%s: no calibrated gr4j parameters in %s" % (paths[2], calibrations)
+    assert by_file[bad]["error"].startswith(bad + ":")
+    with open(tmp_path / "common.jsonl") as f:
+        assert json.loads(f.read()) == hindcast_cli_summary(cli, paths[0], "350,0,90,1.7", *cli_options)
+
+
+@pytest.mark.parametrize("options, message", [
+    ([], "--params or --params-from: give one of them"),
+    (["--params", "1,2,3", "--period", "2003-01-01:2003-02-01"], "--params: expected 4 numbers"),
+    (["--params", "350,0,90,1.7", "--period", "2003-01-01"], "--period: expected FIRST:LAST"),
+    (["--params-from", "absent.jsonl", "--period", "2003-01-01:2003-02-01"], "[Errno 2]"),
+])
+def test_hindcast_batch_refuses_bad_options_before_any_task(tmp_path, capsys, monkeypatch, options, message):
+    from orvalis import batch
+    monkeypatch.chdir(tmp_path)
+    out = tmp_path / "r.jsonl"
+    assert batch.main(["--task", "hindcast", "--out", str(out), *options, "x.csv"]) == 2
+    assert not out.exists()
+    err = capsys.readouterr().err
+    assert err.startswith("orvalis.batch: ") and message in err

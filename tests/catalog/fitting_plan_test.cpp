@@ -217,7 +217,7 @@ TEST(FittingPlan, CalibrateRefusals)
          "CALIBRATE: Wrong size for input argument #1: A single string expected."},
         {"an unknown model", [](Inputs& i) { i.text(0, "GR7J"); }, 1,
          "CALIBRATE: Wrong value for input argument #1: Must be in the set {\"GR4J\", \"GR2M\", \"GR5J\", "
-         "\"GR6J\", \"GR1A\", \"GR4J+SNOW\", \"GR5J+SNOW\", \"GR6J+SNOW\"}."},
+         "\"GR6J\", \"GR1A\"}."},
         {"an empty rainfall series", [](Inputs& i) { i.vector(2, {}).vector(3, {}).vector(4, {}); }, 3,
          "CALIBRATE: Wrong size for input argument #3: A non-empty vector expected."},
         {"observed flows of another length", [](Inputs& i) { i.vector(4, series(399, 1.0)); }, 5,

@@ -75,6 +75,60 @@ TEST_F(CliTest, HindcastLinesDoNotDependOnTheThreads)
     EXPECT_EQ(summary["reliability"]["raw_low"].size(), 10u);
 }
 
+// The JSON of a report page's data element.
+nlohmann::json page_data(const std::string& page)
+{
+    const std::string open = "<script type=\"application/json\" id=\"report-data\">";
+    const std::size_t from = page.find(open);
+    EXPECT_NE(from, std::string::npos);
+    const std::size_t to = page.find("</script>", from);
+    return nlohmann::json::parse(page.substr(from + open.size(), to - from - open.size()));
+}
+
+TEST_F(CliTest, ReportPagesDrawWhatTheTablesHold)
+{
+    write_file(dir / "in.csv", csv(example_series(1000)));
+    const Outcome f = orvalis({"forecast", "gr4j", "--params", kParams, "--from", "2003-06-01", "--members", "20",
+                               "--leads", "4", "--correct", "--report", "f.html", "in.csv"});
+    ASSERT_EQ(f.status, 0) << f.err;
+    const std::vector<std::string> rows = split(f.out, '\n');
+    const nlohmann::json d = page_data(read_file(dir / "f.html"));
+    ASSERT_EQ(d["fan"]["t"].size(), 90u + 4u);
+    for (int lead = 1; lead <= 4; ++lead) {
+        const std::vector<std::string> fields = split(rows[lead], ',');
+        for (int q = 0; q < 5; ++q)
+            EXPECT_EQ(d["fan"]["quantiles"][q][89 + lead].get<double>(), std::stod(fields[2 + q])) << lead;
+        EXPECT_EQ(d["fan"]["raw_median"][89 + lead].get<double>(), std::stod(fields[9]));
+        EXPECT_EQ(d["references"]["climatology"][2][lead - 1].get<double>(), std::stod(fields[14]));
+        EXPECT_EQ(d["references"]["persistence"][lead - 1].get<double>(), std::stod(fields[17]));
+    }
+    // The issue date: the first lead, a day after the last past day drawn.
+    EXPECT_EQ(d["issue"], d["fan"]["t"][90]);
+    EXPECT_EQ(d["fan"]["t"][90].get<double>() - d["fan"]["t"][89].get<double>(), 86400.0);
+
+    const Outcome h = orvalis({"hindcast", "gr4j", "--params", kParams, "--period", "2002-01-10:2002-12-01",
+                               "--every", "9", "--members", "15", "--leads", "3", "--correct", "--report", "h.html",
+                               "in.csv"});
+    ASSERT_EQ(h.status, 0) << h.err;
+    const nlohmann::json summary = nlohmann::json::parse(split(h.out, '\n').back())["summary"];
+    const nlohmann::json p = page_data(read_file(dir / "h.html"));
+    for (int lead = 0; lead < 3; ++lead) {
+        const nlohmann::json& skill = summary["by_lead"][lead]["skill"];
+        EXPECT_EQ(p["skill"]["raw_climatology"][lead], skill["raw_climatology"]);
+        EXPECT_EQ(p["skill"]["corrected_persistence"][lead], skill["corrected_persistence"]);
+        EXPECT_EQ(p["spread"]["corrected"][lead], summary["by_lead"][lead]["spread_skill"]["corrected"]);
+    }
+    double ranks = 0.0;
+    for (const auto& n : summary["rank_histogram"]["raw"]) ranks += n.get<double>();
+    EXPECT_EQ(p["ranks"]["raw"][0].get<double>(), summary["rank_histogram"]["raw"][0].get<double>() / ranks);
+
+    // A refused forecast writes no page.
+    const Outcome bad = orvalis({"forecast", "gr4j", "--params", kParams, "--from", "2001-06-01", "--report",
+                                 "bad.html", "in.csv"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_FALSE(std::filesystem::exists(dir / "bad.html"));
+}
+
 TEST_F(CliTest, ForecastAndHindcastRefuseWhatTheyCannotUse)
 {
     write_file(dir / "in.csv", csv(example_series(800)));
@@ -87,6 +141,9 @@ TEST_F(CliTest, ForecastAndHindcastRefuseWhatTheyCannotUse)
         {{"forecast", "gr4j", "--params", "350,0,90", "--from", "2002-06-01", "in.csv"}, "--params"},
         {{"forecast", "gr2m", "--params", "400,0.9", "--from", "2002-06-01", "in.csv"}, "not a daily model"},
         {{"forecast", "gr4j", "--params", kParams, "--from", "2002-06-01", "--members-out", "in.csv", "in.csv"},
+         "in.csv"},
+        {{"forecast", "gr4j", "--params", kParams, "--from", "2002-06-01", "--report", "in.csv", "in.csv"}, "in.csv"},
+        {{"hindcast", "gr4j", "--params", kParams, "--period", "2002-06-01:2002-07-01", "--report", "in.csv", "in.csv"},
          "in.csv"},
         {{"hindcast", "gr4j", "--params", kParams, "--period", "2002-06-01", "in.csv"}, "FIRST:LAST"},
         {{"hindcast", "gr4j", "--params", kParams, "--period", "2002-06-01:2002-01-01", "in.csv"}, "after LAST"},

@@ -22,13 +22,15 @@ fi
 work=$(mktemp -d) || exit 2
 trap 'rm -rf "$work"' EXIT
 log="$work/output.txt"
-# xvfb-run -a takes the first free display; tests starting at the same
-# moment may pick the same one, so a server that fails to start is tried
+# xvfb-run -a takes the first free display from its start number; tests
+# starting at the same moment may pick the same one, so each starts its
+# search at a number of its own and a server that fails to start is tried
 # once more.
 for attempt in 1 2; do
+    display=$((100 + RANDOM % 800))
     mkdir -p "$work/home"
     HOME="$work/home" ORVALIS_TOOLBOX_DIR="$toolbox" ORVALIS_PNG_DIR="$work" \
-        timeout 240 "$xvfb_run" -a "$scilab" -nb -quit -nouserstartup -noatomsautoload -f "$test" \
+        timeout 240 "$xvfb_run" -a -n "$display" "$scilab" -nb -quit -nouserstartup -noatomsautoload -f "$test" \
         </dev/null >"$log" 2>&1
     status=$?
     grep -v '^Picked up _JAVA_OPTIONS' "$log"

@@ -215,3 +215,54 @@ orvalis_check_messages(cases);
 // Types are checked for every input before any size.
 assert_checkerror("CRITERIA(ones(2, 2), o, 1)", ..
     "CRITERIA: Wrong type for input argument #3: A matrix of strings expected.", 999);
+
+// ---- Warm-up and period by counts and dates ---------------------------------
+// The steps scored are those a slice by hand keeps: a period by dates over
+// the dates of the steps, as texts or date codes, a warm-up by count, text
+// or codes, a period by count after the warm-up; the refusals of CALIBRATE.
+n = 400;
+t = (1:n)';
+obs = 2 + sin(t / 9) + 0.1 * cos(t);
+sim = obs .* (1 + 0.2 * sin(t / 5));
+obs(17) = %nan;
+day1 = ISO2CODE("2001-01-01");
+cases = list( ..
+    list(list("dates", day1, "warmup", "2001-01-01:2001-03-31", "period", [200104010000 200106300000]), 91:181), ..
+    list(list("dates", DATENUM2CODE(datenum(2001, 1, 1) + (0:n - 1)'), "period", "2001-04-01:2001-06-30"), 91:181), ..
+    list(list("warmup", 90, "period", 30), 91:120), ..
+    list(list("dates", day1, "warmup", [200101010000 200101100000]), 11:n), ..
+    list(list("dates", day1), 1:n), ..
+    list(list("dates", 200101010000, "step", 12, "period", "2001-01-02:200101031200"), 3:6));
+for i = 1:size(cases)
+    c = cases(i);
+    [v, comp] = CRITERIA(sim, obs, all_names, "sqrt", c(1));
+    [v0, comp0] = CRITERIA(sim(c(2)), obs(c(2)), all_names, "sqrt");
+    assert_checkequal(list(v, comp), list(v0, comp0));
+end
+// A positional warm-up count with a period by dates.
+v = CRITERIA(sim, obs, "NSE", "none", 90, "dates", day1, "period", "2001-04-01:2001-04-30");
+assert_checkequal(v, CRITERIA(sim(91:120), obs(91:120), "NSE"));
+cases = [
+    "CRITERIA(sim, obs, ""NSE"", ""none"", 5, ""warmup"", 6)", ..
+        "CRITERIA: Wrong value for input argument #5: given again as option ""warmup""."
+    "CRITERIA(sim, obs, ""period"", ""2001-01-01:2001-02-01"")", ..
+        "CRITERIA: Wrong value for option ""period"": dates need the series'' dates: give the option ""dates"" too."
+    "CRITERIA(sim, obs, ""warmup"", ""none"")", ..
+        "CRITERIA: Wrong value for option ""warmup"": dates need the series'' dates: give the option ""dates"" too."
+    "CRITERIA(sim, obs, ""warmup"", 401)", ..
+        "CRITERIA: Wrong value for option ""warmup"": An integer from 0 to 400 expected."
+    "CRITERIA(sim, obs, ""warmup"", 10, ""period"", 391)", ..
+        "CRITERIA: Wrong value for option ""period"": An integer from 1 to 390 expected (the steps after the warm-up)."
+    "CRITERIA(sim, obs, ""dates"", [day1 day1])", ..
+        "CRITERIA: Wrong size for option ""dates"": A date code per step (400) or the first step''s expected."
+    "CRITERIA(sim, obs, ""step"", 12)", ..
+        "CRITERIA: Wrong value for option ""step"": the step dates the steps: give the option ""dates"" too."
+    "CRITERIA(sim, obs, ""seed"", 1)", ""
+];
+for i = 1:size(cases, 1)
+    if cases(i, 2) == "" then
+        assert_checkfalse(execstr(cases(i, 1), "errcatch") == 0);
+    else
+        assert_checkerror(cases(i, 1), cases(i, 2), 999);
+    end
+end

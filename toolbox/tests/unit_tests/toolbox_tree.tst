@@ -1,4 +1,4 @@
-// The assembled toolbox: the loader registers the twenty functions (the
+// The assembled toolbox: the loader registers the twenty-three functions (the
 // trace switch orvalis_trace among them), the
 // unloader removes them and a second load brings them back; the demos run;
 // every help page is well-formed, with its sections.
@@ -13,7 +13,7 @@ for file = findfiles(root + "macros", "*.sci")'
 end
 exec(root + "loader.sce", -1);
 names = ["AREG", "AVRG", "CONVDATE", "GR4J", "GR2M", "ETP", "PROPAG", "GENEPAR", "GENEPLUIE", "CORRIGE", ..
-         "CRITERIA", "CALIBRATE", "GR4JSTATE", "GR2MSTATE", "GR5J", "GR6J", "GR1A", "PEOUDIN", "SNOW", ..
+         "CRITERIA", "CALIBRATE", "REPORT", "GR4JSTATE", "GR2MSTATE", "GR5J", "GR6J", "GR1A", "PEOUDIN", "SNOW", "FORECAST", "HINDCAST", ..
          "GR4JSNOW", "GR5JSNOW", "GR6JSNOW", ..
          "orvalis_trace"];
 for name = names

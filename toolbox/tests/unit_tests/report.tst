@@ -1,0 +1,90 @@
+// REPORT and CALIBRATE's report option write the page the command line
+// writes, byte for byte, from the same series: 'orvalis report gr4j
+// --params 350,-0.5,90,1.7 --warmup 2001-01-01:2001-03-31 --fill 0.5,0.8'
+// (ORVALIS_REFERENCE_DIR/cli_report.html) and 'orvalis calibrate gr4j
+// --criterion kge --transform sqrt --seed 3 --max-runs 300 --warmup
+// 2001-01-01:2001-06-30 --report' (cli_calibrate_report.html), both run on
+// cli_series.csv, whose dates start on 2001-01-01.
+// <-- CLI SHELL MODE -->
+root = get_absolute_file_path("report.tst") + "../../";
+exec(root + "loader.sce", -1);
+exec(root + "tests/check_refusals.sce", -1);
+
+function text = orvalis_file_text(path)
+    [fd, err] = mopen(path, "rb");
+    assert_checkequal(err, 0);
+    info = fileinfo(path);
+    text = ascii(mget(info(1), "uc", fd));
+    mclose(fd);
+endfunction
+
+series = orvalis_reference("cli_series.txt");
+[P, E, Qobs] = (series(:, 1), series(:, 2), series(:, 3));
+X = [350 -0.5 90 1.7];
+dates = ISO2CODE("2001-01-01");
+work = TMPDIR + filesep() + "report";
+mkdir(work);
+
+// A run: the warm-up as dates, as date codes and as a count of steps give
+// the same page as the command line.
+expected = orvalis_file_text(orvalis_reference_path("cli_report.html"));
+page = work + filesep() + "run.html";
+warmups = list("2001-01-01:2001-03-31", [200101010000 200103310000], 90);
+for i = 1:size(warmups)
+    deletefile(page);
+    written = REPORT(page, "GR4J", 24, X, P, E, Qobs, dates, "warmup", warmups(i), "fill", [0.5 0.8], ..
+        "source", "cli_series.csv");
+    assert_checkequal(written, page);
+    assert_checkequal(orvalis_file_text(page), expected);
+end
+// Every step's date code gives the same page; options in a struct too.
+codes = ISO2CODE("2001-01-01") + zeros(size(P, "*"), 1);
+o = struct("warmup", 90, "fill", [0.5 0.8], "source", "cli_series.csv");
+deletefile(page);
+REPORT(page, "GR4J", 24, X, P', E', Qobs', dates, o);
+assert_checkequal(orvalis_file_text(page), expected);
+
+// A calibration: CALIBRATE's report option writes the calibration's page.
+expected = orvalis_file_text(orvalis_reference_path("cli_calibrate_report.html"));
+page = work + filesep() + "calibration.html";
+[Xc, value] = CALIBRATE("GR4J", 24, P, E, Qobs, "criterion", "KGE", "transform", "sqrt", "seed", 3, ..
+    "max_runs", 300, "dates", dates, "warmup", "2001-01-01:2001-06-30", "report", page, "source", "cli_series.csv");
+assert_checkequal(orvalis_file_text(page), expected);
+
+// A period by count: the steps after the warm-up; the title as given.
+page = work + filesep() + "period.html";
+REPORT(page, "GR4J", 24, X, P, E, Qobs, dates, "warmup", 90, "period", 30, "title", "Thirty days");
+text = orvalis_file_text(page);
+assert_checktrue(strindex(text, "Thirty days") <> []);
+assert_checktrue(strindex(text, "2001-04-01 to 2001-04-30 (30 rows)") <> []);
+
+// Refusals: the page's file, an output that is the series' own file, the
+// dates, the window and the fill.
+source = work + filesep() + "flows.csv";
+mputl("date,rainfall,PE,observed", source);
+refused = [
+    "REPORT(""-"", ""GR4J"", 24, X, P, E, Qobs, dates)", ..
+        "REPORT: Wrong value for input argument #1: A file name expected."
+    "REPORT(page, ""GR4J"", 24, X, P, E, Qobs(1:10), dates)", ..
+        "REPORT: Wrong size for input argument #7: A vector of " + string(size(P, "*")) + " elements expected, as long as input argument #5; it has 10."
+    "REPORT(page, ""GR4J"", 24, X, P, E, Qobs, [dates dates])", ..
+        "REPORT: Wrong size for input argument #8: A date code per step (" + string(size(P, "*")) + ") or the first step''s expected."
+    "REPORT(page, ""GR4J"", 24, X, P, E, Qobs, dates, ""period"", 0)", ..
+        "REPORT: Wrong value for option ""period"": An integer from 1 to " + string(size(P, "*") - 365) + " expected (the steps after the warm-up)."
+    "REPORT(page, ""GR4J"", 24, X, P, E, Qobs, dates, ""warmup"", ""2001-01-01"")", ""
+    "REPORT(page, ""GR4J"", 24, X, P, E, Qobs, dates, ""fill"", [1 2 3])", ..
+        "REPORT: Wrong size for option ""fill"": A vector of 2 elements expected."
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs, ""report"", page)", ..
+        "CALIBRATE: Wrong value for option ""report"": the page''s charts are dated: give the option ""dates""."
+];
+for i = 1:size(refused, 1)
+    if refused(i, 2) == "" then
+        assert_checkfalse(execstr(refused(i, 1), "errcatch") == 0);
+    else
+        assert_checkerror(refused(i, 1), refused(i, 2), 999);
+    end
+end
+// A page that is the series' own file is refused and the file left as it was.
+assert_checkfalse(execstr("REPORT(source, ""GR4J"", 24, X, P, E, Qobs, dates, ""source"", source)", "errcatch") == 0);
+assert_checktrue(strindex(lasterror(), "is the same file as the input option ""source""") <> []);
+assert_checkequal(mgetl(source), "date,rainfall,PE,observed");
