@@ -35,6 +35,18 @@ orvalis_calibration whole_series_calibration(const Model& model, double step, in
 
 int calibrated_flows(const Model& model, const orvalis_calibration& problem, const double* params, double* Q)
 {
+    if (model.base) {
+        // The melt thresholds of the steps the calibration ran, as its runs.
+        if (problem.snow == nullptr) return ORVALIS_E_ARGUMENT;
+        std::vector<double> state(static_cast<std::size_t>(state_length_of(model, problem.snow->layers)));
+        const int status = orvalis_snow_model_initial_state(model.code, params, problem.fill, problem.snow,
+                                                            problem.step, problem.end, problem.P, problem.T, nullptr,
+                                                            state.data());
+        if (status != ORVALIS_OK) return status;
+        double* const series[kMaxColumns] = {Q};
+        return orvalis_snow_model_run(model.code, problem.n, problem.step, params, problem.snow, problem.P, problem.E,
+                                      problem.T, state.data(), series, nullptr);
+    }
     std::vector<double> state(static_cast<std::size_t>(model.state_length));
     const int status = model.initial_state(params, problem.fill, state.data());
     if (status != ORVALIS_OK) return status;

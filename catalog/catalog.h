@@ -80,7 +80,10 @@ constexpr SizeRule from_values() { return {SizeRule::fixed, 0}; }
 // parameters of model `value` (-1: the model another input names), a run
 // state of model `value` (2 fill fractions or a whole state), one string,
 // a matrix of strings, a snow state of the layers of input `value` (one
-// threshold per layer or a whole state of 3 values per layer).
+// threshold per layer or a whole state of 3 values per layer), a run state
+// of the snow-coupled model `value` on the layers of the function's layer
+// elevations (2 fill fractions or a whole state: the model's, then the snow
+// state of every layer).
 struct VectorRule {
     enum Kind {
         matrix,
@@ -94,6 +97,7 @@ struct VectorRule {
         single,
         strings,
         layer_state_of,
+        snow_model_state_of,
     };
     Kind kind;
     int value;

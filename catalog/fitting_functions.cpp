@@ -47,6 +47,11 @@ const InputDescription kCalibrateInputs[] = {
     fitting_input("model runs allowed", V::scalar).valued(W::runs).left_out_allowed(),
     fitting_input("lower bounds of the parameters", V::parameters_of, -1).left_out_allowed(),
     fitting_input("upper bounds of the parameters", V::parameters_of, -1).left_out_allowed(),
+    fitting_input("temperature series, degrees C", V::count_of, 2).left_out_allowed(),
+    fitting_input("mean elevations of the equal-area layers, m", V::non_empty).valued(W::elevations).left_out_allowed(),
+    fitting_input("reference elevation of the precipitation and temperature, m", V::scalar)
+        .valued(W::elevation)
+        .left_out_allowed(),
 };
 constexpr int kToolboxCalibrateInputs = 9;
 
@@ -134,6 +139,61 @@ constexpr FunctionDescription state_run_description(const char* name, const Stat
         .with_series_sized_by(3);
 }
 
+// A model fed by the snow routine: its parameters then C1 and C2, the
+// layers, the series (the temperature last) and the state.
+template <int model>
+struct SnowStateRun {
+    static constexpr InputDescription inputs[] = {
+        fitting_input("time step in hours", V::scalar).valued(W::time_step, model),
+        fitting_input("parameters, C1 and C2 last", V::parameters_of, model),
+        fitting_input("mean elevations of the equal-area layers, m", V::non_empty).valued(W::elevations),
+        fitting_input("reference elevation of the precipitation and temperature, m", V::scalar).valued(W::elevation),
+        fitting_input("precipitation series", V::vector),
+        fitting_input("PE series", V::count_of, 4),
+        fitting_input("temperature series, degrees C", V::count_of, 4),
+        fitting_input("state the run starts from: 2 fill fractions or a whole state", V::snow_model_state_of, model)
+            .left_out_allowed(),
+    };
+};
+
+// The columns of its run, the packs of its layers and the state.
+template <std::size_t N>
+struct SnowStateResults {
+    ResultDescription list[N + 2];
+    int order[N + 2];
+};
+
+template <std::size_t N>
+constexpr SnowStateResults<N> with_packs_and_state(const ResultDescription (&columns)[N])
+{
+    SnowStateResults<N> r{};
+    for (std::size_t i = 0; i < N; ++i) {
+        r.list[i] = columns[i];
+        r.order[i] = static_cast<int>(i);
+    }
+    r.list[N] = result("packs", "the snowpack of each layer at the end of the step, one column per layer",
+                       from_values(), from_values());
+    r.order[N] = static_cast<int>(N);
+    r.list[N + 1] = result("state", "the state the run ends in: the model's, then the snow state", from_values(),
+                           exactly(1));
+    r.order[N + 1] = static_cast<int>(N + 1);
+    return r;
+}
+
+constexpr auto kGr4jSnowResults = with_packs_and_state(kGr4jSnowColumns);
+constexpr auto kGr5jSnowResults = with_packs_and_state(kGr5jSnowColumns);
+constexpr auto kGr6jSnowResults = with_packs_and_state(kGr6jSnowColumns);
+
+template <int model, std::size_t N>
+constexpr FunctionDescription snow_state_run_description(const char* name, const SnowStateResults<N>& results)
+{
+    return describe(0, name, "orvalis_snow_model_run")
+        .with_inputs(SnowStateRun<model>::inputs)
+        .with_results(results.list, results.order)
+        .with_main_series(4)
+        .with_series_sized_by(5);
+}
+
 } // namespace
 
 const FunctionDescription CRITERIA_function = describe(0, "CRITERIA", "orvalis_criterion")
@@ -141,7 +201,7 @@ const FunctionDescription CRITERIA_function = describe(0, "CRITERIA", "orvalis_c
                                                   .with_results(kCriteriaResults, kInOrder3)
                                                   .with_main_series(0);
 const FunctionDescription CALIBRATE_function = calibrate_description(kToolboxCalibrateInputs);
-const FunctionDescription CALIBRATE_search_function = calibrate_description(13);
+const FunctionDescription CALIBRATE_search_function = calibrate_description(16);
 const FunctionDescription REPORT_function = describe(0, "REPORT", "orvalis_report")
                                                 .with_inputs(kReportInputs)
                                                 .with_results(kReportResults, kInOrder1)
@@ -151,6 +211,29 @@ const FunctionDescription GR2MSTATE_function = state_run_description<ORVALIS_MOD
 const FunctionDescription GR5J_function = state_run_description<ORVALIS_MODEL_GR5J>("GR5J", kGr5jResults);
 const FunctionDescription GR6J_function = state_run_description<ORVALIS_MODEL_GR6J>("GR6J", kGr6jResults);
 const FunctionDescription GR1A_function = state_run_description<ORVALIS_MODEL_GR1A>("GR1A", kGr1aResults);
+
+const FunctionDescription GR4JSNOW_function =
+    snow_state_run_description<ORVALIS_MODEL_GR4J_SNOW>("GR4JSNOW", kGr4jSnowResults);
+const FunctionDescription GR5JSNOW_function =
+    snow_state_run_description<ORVALIS_MODEL_GR5J_SNOW>("GR5JSNOW", kGr5jSnowResults);
+const FunctionDescription GR6JSNOW_function =
+    snow_state_run_description<ORVALIS_MODEL_GR6J_SNOW>("GR6JSNOW", kGr6jSnowResults);
+
+const FunctionDescription& snow_state_function(const Model& model)
+{
+    switch (model.code) {
+    case ORVALIS_MODEL_GR5J_SNOW: return GR5JSNOW_function;
+    case ORVALIS_MODEL_GR6J_SNOW: return GR6JSNOW_function;
+    }
+    return GR4JSNOW_function;
+}
+
+const FunctionDescription* snow_state_function_named(const std::string& name)
+{
+    for (const Model& model : kSnowModels)
+        if (name == snow_state_function(model).name) return &snow_state_function(model);
+    return nullptr;
+}
 
 const FunctionDescription& state_function(const Model& model)
 {

@@ -64,6 +64,20 @@ bool sized_by_named_model(const InputDescription& d)
     return d.vector.kind == VectorRule::parameters_of && d.vector.value < 0;
 }
 
+// The input of the snow routine's layer elevations (ValueRule::elevations)
+// or reference elevation (ValueRule::elevation).
+int snow_input(const FunctionDescription& f, ValueRule::Kind kind)
+{
+    return input_where(f, [kind](const InputDescription& d) { return d.value.kind == kind; });
+}
+
+// The temperature series of a snow-coupled model's run or calibration.
+constexpr const char* kTemperatureSeries = "temperature series, degrees C";
+int temperature_input(const FunctionDescription& f)
+{
+    return input_where(f, [](const InputDescription& d) { return std::strcmp(d.name, kTemperatureSeries) == 0; });
+}
+
 Refusal check_shape(const FunctionDescription& f, int k, const FittingInput* in, const Model* named)
 {
     const FittingInput& x = in[k];
@@ -121,6 +135,18 @@ Refusal check_shape(const FunctionDescription& f, int k, const FittingInput* in,
     case VectorRule::strings:
         if (!x.two_dimensional) return wrong_size(f, k, "A matrix of strings expected.");
         break;
+    case VectorRule::snow_model_state_of: {
+        // The fill fractions of the model's stores, or the model's state and
+        // the snow state of the layers given.
+        const int layers = static_cast<int>(in[snow_input(f, ValueRule::elevations)].count);
+        const std::size_t length =
+            static_cast<std::size_t>(orvalis_snow_model_state_length(rule.value, layers));
+        if (!x.vector || (x.count != 2 && (length == 0 || x.count != length)))
+            return wrong_size(f, k,
+                              length == 0 ? std::string("A vector of 2 elements expected.")
+                                          : "A vector of 2 or " + std::to_string(length) + " elements expected.");
+        break;
+    }
     case VectorRule::layer_state_of: {
         const std::size_t layers = in[rule.value].count;
         if (!x.vector || (x.count != layers && x.count != 3 * layers))
@@ -158,9 +184,13 @@ Refusal default_warmup(const FunctionDescription& f, int k, int series, double s
 {
     const double steps = first_year_steps(step);
     if (!(steps < n)) {
+        // The series that follow it, counted like it (a temperature series
+        // further on is not among them).
         int last = series;
-        for (int j = series + 1; j < f.n_inputs; ++j)
-            if (f.inputs[j].vector.kind == VectorRule::count_of && f.inputs[j].vector.value == series) last = j;
+        for (int j = series + 1; j < f.n_inputs; ++j) {
+            if (f.inputs[j].vector.kind != VectorRule::count_of || f.inputs[j].vector.value != series) break;
+            last = j;
+        }
         char text[256];
         std::snprintf(text, sizeof text,
                       "More than %.0f steps expected (the default warm-up of one year), or give the warm-up as "
@@ -204,8 +234,13 @@ Refusal check_value(const FunctionDescription& f, int k, const FittingInput* in,
     case ValueRule::none:
         break;
     case ValueRule::model:
-        call->model = model_named(x.texts[0]);
-        if (call->model == nullptr) return not_in_set(f, k, model_set());
+    {
+        // The models fed by the snow routine where the function takes
+        // their temperature series.
+        const bool snow = temperature_input(f) >= 0;
+        call->model = snow ? any_model_named(x.texts[0]) : model_named(x.texts[0]);
+        if (call->model == nullptr) return not_in_set(f, k, model_set(snow));
+    }
         for (int j = 0; j < f.n_inputs; ++j)
             if (sized_by_named_model(f.inputs[j]) && read(f, in, j))
                 if (Refusal r = check_shape(f, j, in, call->model)) return r;
@@ -284,9 +319,11 @@ Refusal check_value(const FunctionDescription& f, int k, const FittingInput* in,
             return wrong_value(f, k, "A finite number of at least 0 expected.");
         break;
     case ValueRule::elevation:
+        if (!given) break;
         if (!elevation_ok(x.values[0])) return wrong_value(f, k, kElevationExpected);
         break;
     case ValueRule::elevations:
+        if (!given) break;
         if (x.count < 1 || x.count > ORVALIS_SNOW_MAX_LAYERS)
             return wrong_size(
                 f, k, "A vector of 1 to " + std::to_string(ORVALIS_SNOW_MAX_LAYERS) + " layer elevations expected.");
@@ -325,7 +362,30 @@ int parameters_input(const FunctionDescription& f)
 
 int state_input(const FunctionDescription& f)
 {
-    return input_where(f, [](const InputDescription& d) { return d.vector.kind == VectorRule::state_of; });
+    return input_where(f, [](const InputDescription& d) {
+        return d.vector.kind == VectorRule::state_of || d.vector.kind == VectorRule::snow_model_state_of;
+    });
+}
+
+// A calibration of a model fed by the snow routine takes the temperature
+// series, the layers and the reference elevation; another model none of
+// them.
+Refusal check_snow_inputs(const FunctionDescription& f, const FittingInput* in, const Model& model)
+{
+    const int inputs[3] = {temperature_input(f), snow_input(f, ValueRule::elevations),
+                           snow_input(f, ValueRule::elevation)};
+    const char* what[3] = {"A temperature series at the reference elevation expected",
+                           "The mean elevations of the layers expected", "The reference elevation expected"};
+    for (int i = 0; i < 3; ++i) {
+        const int k = inputs[i];
+        if (k < 0 || k >= f.n_inputs) continue;
+        if (model.base && !in[k].given)
+            return wrong_value(f, k, std::string(what[i]) + ": " + model.function + " runs the snow routine.");
+        if (!model.base && in[k].given)
+            return wrong_value(f, k, std::string("None expected: ") + model.function + " has no snow routine (" +
+                                         model.function + "+SNOW has).");
+    }
+    return {};
 }
 
 int step_input(const FunctionDescription& f)
@@ -344,14 +404,45 @@ Refusal plan_fitting_call(const FunctionDescription& f, const FittingInput* in, 
     if (f.main_series >= 0) call->steps = static_cast<int>(in[f.main_series].count);
     for (int k = 0; k < f.n_inputs; ++k)
         if (Refusal r = check_value(f, k, in, call)) return r;
+    if (call->model != nullptr && temperature_input(f) >= 0)
+        if (Refusal r = check_snow_inputs(f, in, *call->model)) return r;
     return {};
 }
 
-std::string model_set()
+std::string model_set(bool snow)
 {
     std::vector<std::string> names;
     for (const Model& model : kModels) names.emplace_back(model.function);
+    if (snow)
+        for (const Model& model : kSnowModels) names.emplace_back(model.function);
     return set_text(names);
+}
+
+orvalis_snow_parameters snow_layers_of(const FunctionDescription& f, const FittingInput* in)
+{
+    orvalis_snow_parameters p;
+    orvalis_snow_defaults(&p);
+    const int z = snow_input(f, ValueRule::elevations), zref = snow_input(f, ValueRule::elevation);
+    if (z < 0 || zref < 0 || !in[z].given || !in[zref].given) return p;
+    p.layers = static_cast<int>(in[z].count);
+    p.elevations = in[z].values;
+    p.reference_elevation = in[zref].values[0];
+    return p;
+}
+
+Refusal snow_model_refusal(const FunctionDescription& f, const Model& model, int status)
+{
+    switch (status) {
+    case ORVALIS_OK: return {};
+    case ORVALIS_E_STEP: return wrong_value(f, step_input(f), model.expected_step);
+    case ORVALIS_E_PARAMS:
+        return wrong_value(f, parameters_input(f),
+                           "Finite values expected, C1 from 0 to 1 and C2 of at least 0 (the last two).");
+    case ORVALIS_E_STATE:
+        return wrong_value(f, state_input(f),
+                           "Fill fractions that are numbers or a state within the domain of its layout expected.");
+    default: return internal_error(f, status);
+    }
 }
 
 std::string criterion_set(bool calibrated_only)

@@ -29,7 +29,10 @@ extern const FunctionDescription CRITERIA_function;
 // [X, value, runs, Q] = CALIBRATE(model, step, P, E, Qobs, warmup, criterion, transform, fill)
 extern const FunctionDescription CALIBRATE_function;
 // CALIBRATE with the search's own inputs after the fill: the seed, the
-// allowance of model runs, the lower and the upper bounds (Python).
+// allowance of model runs, the lower and the upper bounds, then those of a
+// model fed by the snow routine: the temperature series, the layers' mean
+// elevations and the reference elevation (Python, and the options of the
+// Scilab CALIBRATE).
 extern const FunctionDescription CALIBRATE_search_function;
 // page = REPORT(page, model, step, X, P, E, Qobs, dates): the report page
 // of a run, written by the surface through the io layer.
@@ -44,6 +47,20 @@ extern const FunctionDescription GR2MSTATE_function;
 extern const FunctionDescription GR5J_function;
 extern const FunctionDescription GR6J_function;
 extern const FunctionDescription GR1A_function;
+
+// The models fed by the snow routine as state functions:
+// [Q, S, R, F, Pr, Psnow, liquid, snowpack, packs, state] =
+//     GR4JSNOW(step, X, Z, Zref, P, E, T, start),
+// and GR5JSNOW, GR6JSNOW (GR6J's six columns first): the model's columns,
+// the snow routine's three (the model table's), the pack of each layer at
+// the end of each step (n-by-N) and the state the run ends in. start: the
+// two fill fractions (the melt thresholds then come from this run's P and
+// T, as on the command line) or a whole state.
+extern const FunctionDescription GR4JSNOW_function;
+extern const FunctionDescription GR5JSNOW_function;
+extern const FunctionDescription GR6JSNOW_function;
+const FunctionDescription& snow_state_function(const Model& model);
+const FunctionDescription* snow_state_function_named(const std::string& name);
 
 // The state function of a model (GR4JSTATE for GR4J, GR5J for GR5J ...),
 // and the state function of a name (exactly as written), or nullptr.
@@ -104,7 +121,7 @@ Refusal plan_fitting_call(const FunctionDescription& f, const FittingInput* in, 
 // The sets a refused name should be in, as the refusals word them:
 // {"GR4J", "GR2M"}, the criteria ({"NSE", ...}, those a calibration uses
 // when calibrated_only), the flow transforms.
-std::string model_set();
+std::string model_set(bool snow = false); // snow: the models fed by the snow routine too
 std::string criterion_set(bool calibrated_only);
 std::string transform_set();
 
@@ -136,6 +153,14 @@ Refusal snow_refusal(const FunctionDescription& f, int status, bool thresholds);
 // C2, the layers and the reference elevation given, the others at their
 // defaults; the elevations point into the inputs.
 orvalis_snow_parameters snow_parameters(const FittingInput* in);
+
+// The snow routine's options of a snow-coupled run or calibration: its
+// defaults, with the layers and the reference elevation of the inputs in[]
+// (the elevations point into them); no layer when they are not given.
+orvalis_snow_parameters snow_layers_of(const FunctionDescription& f, const FittingInput* in);
+
+// The status of a snow-coupled model's initial state or run.
+Refusal snow_model_refusal(const FunctionDescription& f, const Model& model, int status);
 
 // The state a SNOW call starts from: the whole state given, the thresholds
 // given (empty packs), or when it gives none the thresholds of its own

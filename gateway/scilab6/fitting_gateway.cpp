@@ -7,6 +7,8 @@
 //   [Q, S, R, F, Pr, state] = GR5J(step, X, P, E, start)
 //   [Q, S, R, Exp, F, Pr, state] = GR6J(step, X, P, E, start)
 //   [Q, state] = GR1A(step, X, P, E, start)
+//   [Q, S, R, F, Pr, Psnow, liquid, snowpack, packs, state] =
+//       GR4JSNOW(step, X, Z, Zref, P, E, T, start), GR5JSNOW, GR6JSNOW
 //   pe = PEOUDIN(lat, T, start)
 //   [liquid, packs, state] = SNOW(C1, C2, Z, Zref, P, T, step, state)
 //   [quantiles, climatology, persistence, members, raw] = FORECAST(model, X, dates, P, E, Qobs, issue, ...)
@@ -290,6 +292,9 @@ struct CalibrateOption {
 const CalibrateOption kCalibrateOptions[] = {
     {"warmup", 5}, {"criterion", 6}, {"transform", 7}, {"fill", 8},  {"seed", 9},
     {"max_runs", 10}, {"bounds", -1}, {"period", -1},  {"dates", -1}, {"report", -1}, {"source", -1},
+    // The models fed by the snow routine: the temperature series, the
+    // layers' mean elevations and the reference elevation.
+    {"temperature", 13}, {"layers", 14}, {"reference_elevation", 15},
 };
 
 // The names of the options a function takes after its positional
@@ -583,6 +588,9 @@ int calibrate(scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabV
         call.name_option(11, "bounds");
         call.name_option(12, "bounds");
     }
+    // The snow inputs are options only: their refusals name them so.
+    for (const char* name : {"temperature", "layers", "reference_elevation"})
+        call.name_option(option_named(name)->slot, name);
     // The report page of the calibration, and the name its series goes by.
     std::string page, source = "Scilab";
     if (scilabVar v = options.find("report"))
@@ -651,6 +659,8 @@ int calibrate(scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabV
         refuse(CALIBRATE_function, "Wrong value for option \"warmup\": A count of steps, \"none\", \"FIRST:LAST\" or two date codes expected.");
 
     // The rows run: first .. first + n - 1, the criterion from warm-up on.
+    if (!page.empty() && plan.model->base)
+        refuse(CALIBRATE_function, "Wrong value for option \"report\": no report page is written for a model fed by the snow routine yet.");
     if (!page.empty() && !dates)
         refuse(CALIBRATE_function, "Wrong value for option \"report\": the page's charts are dated: give the option \"dates\".");
     int first = 0, n = n_all, warmup = no_warmup ? 0 : plan.warmup;
@@ -681,6 +691,11 @@ int calibrate(scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabV
     problem.upper = call.input(12).given ? call.values(12) : nullptr;
     problem.seed = plan.seed;
     problem.max_runs = plan.max_runs;
+    const orvalis_snow_parameters snow = snow_layers_of(f, &call.input(0));
+    if (model.base) {
+        problem.T = call.values(13) + first;
+        problem.snow = &snow;
+    }
     check(nothing_to_fit_refusal(CALIBRATE_function, problem, first));
     if (!page.empty()) try {
             io::refuse_overwriting({{"", page}}, {{"option \"source\"", source}});
@@ -992,6 +1007,61 @@ int state_run(Call& call, int nopt, int nout, scilabVar* out)
     check(state_run_refusal(f, model, status, plan.step, X, probe.data()));
     if (nout > columns) {
         double* end_state = call.create_real(model.state_length, 1, &out[columns]);
+        for (std::size_t i = 0; i < length; ++i) end_state[i] = state[i];
+    }
+    return STATUS_OK;
+}
+
+// ---- GR4JSNOW, GR5JSNOW and GR6JSNOW ----------------------------------------
+
+int snow_state_run(Call& call, int nopt, int nout, scilabVar* out)
+{
+    nout = call.fetch(nopt, nout);
+    const FittingCall plan = call.plan();
+    const FunctionDescription& f = call.description();
+    const Model& model = *plan.model;
+    const double* X = call.values(1);
+    const orvalis_snow_parameters snow = snow_layers_of(f, &call.input(0));
+    const int n = plan.steps;
+    const double* P = call.values(4);
+    const double* T = call.values(6);
+
+    // The state the run starts from: a copy of the one given, or the fill
+    // fractions given (or the defaults) with the melt thresholds of this
+    // run's precipitation and temperature.
+    const std::size_t length = static_cast<std::size_t>(state_length_of(model, snow.layers));
+    std::vector<double> state(length);
+    const FittingInput& start = call.input(7);
+    int status = ORVALIS_OK;
+    if (start.given && start.count == length) {
+        for (std::size_t i = 0; i < length; ++i) state[i] = start.values[i];
+    } else {
+        const double fill[2] = {start.given ? start.values[0] : kDefaultFill[0],
+                                start.given ? start.values[1] : kDefaultFill[1]};
+        status = orvalis_snow_model_initial_state(model.code, X, fill, &snow, plan.step, n, P, T, nullptr,
+                                                  state.data());
+    }
+    check(snow_model_refusal(f, model, status));
+    // A run of no step checks the state (on a copy) before any result is created.
+    std::vector<double> probe = state;
+    check(snow_model_refusal(f, model,
+                             orvalis_snow_model_run(model.code, 0, plan.step, X, &snow, nullptr, nullptr, nullptr,
+                                                    probe.data(), nullptr, nullptr)));
+
+    // Results asked for are written in place; the others are not computed.
+    const int columns = model.columns;
+    double* series[kMaxColumns] = {};
+    for (int r = 0; r < nout && r < columns; ++r) series[r] = call.create_series(static_cast<std::size_t>(n), &out[r]);
+    double* packs = nullptr;
+    if (nout > columns) {
+        check(result_within_cap(f, columns, n, snow.layers));
+        packs = call.create_real(n, snow.layers, &out[columns]);
+    }
+    check(snow_model_refusal(f, model,
+                             orvalis_snow_model_run(model.code, n, plan.step, X, &snow, P, call.values(5), T,
+                                                    state.data(), series, packs)));
+    if (nout > columns + 1) {
+        double* end_state = call.create_real(static_cast<int>(length), 1, &out[columns + 1]);
         for (std::size_t i = 0; i < length; ++i) end_state[i] = state[i];
     }
     return STATUS_OK;
@@ -1313,6 +1383,21 @@ int gateway_GR6J(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int
 int gateway_GR1A(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
 {
     return guarded(GR1A_function, state_run, env, nin, in, nopt, nout, out);
+}
+
+int gateway_GR4JSNOW(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
+{
+    return guarded(GR4JSNOW_function, snow_state_run, env, nin, in, nopt, nout, out);
+}
+
+int gateway_GR5JSNOW(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
+{
+    return guarded(GR5JSNOW_function, snow_state_run, env, nin, in, nopt, nout, out);
+}
+
+int gateway_GR6JSNOW(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
+{
+    return guarded(GR6JSNOW_function, snow_state_run, env, nin, in, nopt, nout, out);
 }
 
 int gateway_PEOUDIN(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)

@@ -1,5 +1,6 @@
 // Scilab 6 functions for fitting and judging the models: efficiency
-// criteria, calibration, and runs of GR4J, GR2M, GR5J, GR6J and GR1A that start from and return
+// criteria, calibration, and runs of GR4J, GR2M, GR5J, GR6J and GR1A, and of
+// GR4J, GR5J and GR6J fed by the snow routine, that start from and return
 // a run state; the forcing routines that prepare a model's inputs: PE
 // from daily temperatures and the snow routine; and ensemble forecasts and
 // hindcasts. Driven by their descriptions and call plan
@@ -26,6 +27,9 @@ extern "C" {
     X(GR1A)                          \
     X(PEOUDIN)                       \
     X(SNOW)                          \
+    X(GR4JSNOW)                      \
+    X(GR5JSNOW)                      \
+    X(GR6JSNOW)                      \
     X(FORECAST)                      \
     X(HINDCAST)
 

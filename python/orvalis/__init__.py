@@ -1,7 +1,8 @@
 """ORVALIS hydrological toolbox for Python.
 
 The ten toolbox functions, the efficiency criteria, runs from a saved
-state and calibration, ensemble forecasts and hindcasts, PE from daily temperatures and the snow routine,
+state and calibration, ensemble forecasts and hindcasts, PE from daily temperatures and the snow routine, and
+GR4J, GR5J and GR6J fed by it (GR4JSNOW, GR5JSNOW, GR6JSNOW),
 on NumPy arrays. Every function runs the same
 compiled routine as the Scilab toolbox and the ``orvalis`` command line:
 results equal theirs to the bit.
@@ -54,13 +55,17 @@ from orvalis._functions import (  # noqa: F401
     GR2MSTATE,
     GR1A,
     GR4J,
+    GR4JSNOW,
     GR4JSTATE,
     GR5J,
+    GR5JSNOW,
     GR6J,
+    GR6JSNOW,
     MODELS,
     PEOUDIN,
     PROPAG,
     SNOW,
+    SNOW_MODELS,
     TRANSFORM_NAMES,
     calibrate_file,
     forecast,
@@ -82,7 +87,8 @@ __version__ = "0.1.0"
 
 __all__ = [
     "AREG", "AVRG", "CONVDATE", "GR4J", "GR2M", "ETP", "PROPAG", "GENEPAR", "GENEPLUIE", "CORRIGE",
-    "CRITERIA", "CALIBRATE", "GR4JSTATE", "GR2MSTATE", "PEOUDIN", "SNOW", "calibrate_file", "forecast", "hindcast", "set_result_cap", "trace",
-    "DEFAULT_RESULT_CAP", "GR4J_STATE_LENGTH", "GR2M_STATE_LENGTH", "SNOW_MAX_LAYERS", "MODELS", "DEFAULT_FILL", "CRITERION_NAMES",
-    "TRANSFORM_NAMES", "FORECAST_MEMBERS", "FORECAST_LEADS",
+    "CRITERIA", "CALIBRATE", "GR4JSTATE", "GR2MSTATE", "PEOUDIN", "SNOW", "GR4JSNOW", "GR5JSNOW", "GR6JSNOW",
+    "calibrate_file", "forecast", "hindcast", "set_result_cap", "trace",
+    "DEFAULT_RESULT_CAP", "GR4J_STATE_LENGTH", "GR2M_STATE_LENGTH", "SNOW_MAX_LAYERS", "MODELS", "SNOW_MODELS",
+    "DEFAULT_FILL", "CRITERION_NAMES", "TRANSFORM_NAMES", "FORECAST_MEMBERS", "FORECAST_LEADS",
 ]

@@ -216,10 +216,12 @@ def CRITERIA(Qsim, Qobs, names=None, transform=None, warmup=None):
 
 
 def CALIBRATE(model, step, P, E, Qobs, warmup=None, criterion=None, transform=None, fill=None,
-              seed=None, max_runs=None, lower=None, upper=None):
-    """Calibration of a model (GR4J, GR5J, GR6J, GR2M, GR1A) on one series.
+              seed=None, max_runs=None, lower=None, upper=None, T=None, layers=None, reference_elevation=None):
+    """Calibration of a model (GR4J, GR5J, GR6J, GR2M, GR1A, or GR4J, GR5J
+    and GR6J fed by the snow routine) on one series.
 
-    model: "GR4J", "GR5J", "GR6J", "GR2M" or "GR1A" (any case).
+    model: "GR4J", "GR5J", "GR6J", "GR2M", "GR1A", "GR4J+SNOW", "GR5J+SNOW"
+        or "GR6J+SNOW" (any case).
     step: time step in hours, as for the model.
     P, E, Qobs: rainfall, PE and observed flow (1-d, same length, depths per
         step); an observed flow that is negative, NaN or infinite is missing.
@@ -248,13 +250,22 @@ def CALIBRATE(model, step, P, E, Qobs, warmup=None, criterion=None, transform=No
     apart (three starts at most); it stops after the first restart that
     gains nothing, or at max_runs.
 
+    The models fed by the snow routine (see GR4JSNOW) take their base
+    model's parameters then C1 (0..1) and C2 (0..10 mm per degree C per
+    day), calibrated together, and need T (the temperature at the
+    reference elevation, one value per step), layers (the mean elevations
+    of the equal-area layers, m) and reference_elevation (m); the other
+    models refuse them. The runs start from the fill fractions with the
+    melt thresholds of the whole series (its steps run), as 'orvalis
+    calibrate gr4j+snow' starts them.
+
     Returns (X, value, runs, Q): the parameters within the bounds,
     the criterion there, the model runs made, the flows of that run over
     the whole series. Deterministic for a seed; equal to 'orvalis
     calibrate' and the Scilab CALIBRATE for the same series and options.
     """
     return _orvalis.calibrate(model, step, P, E, Qobs, warmup, criterion, transform, fill, seed, max_runs,
-                              lower, upper)
+                              lower, upper, T, layers, reference_elevation)
 
 
 _STATE_RESULTS = """
@@ -342,6 +353,65 @@ def GR1A(step, X, P, E, start=None):
     return _orvalis.state_run("GR1A", step, X, P, E, start)
 
 
+_SNOW_MODEL_TEXT = """
+    step: hours, as for the model (24 daily; below 24 dividing the day).
+    X: the model's parameters, then C1, the weight of the snowpack's
+        thermal state (0..1, per day), and C2, the degree-day melt factor
+        (mm per degree C per day, >= 0).
+    Z: mean elevations of the N equal-area layers (m, 1 to
+        SNOW_MAX_LAYERS values).
+    Zref: elevation of the series P and T (m).
+    P, E, T: precipitation and PE (depths per step) and temperature
+        (degrees C) at Zref (1-d, same length). A step whose P or T is
+        missing has NaN precipitation and liquid water, keeps its packs,
+        and the model counts its rainfall missing.
+    start: two fill fractions (default 0.6, 0.7; the melt thresholds then
+        come from this run's P and T, 0.9 times the mean annual solid
+        precipitation of each layer) or a whole state: the model's state,
+        then the packs, thermal states and thresholds of the layers (the
+        state a run returns; not written).
+
+    Each step the snow routine (see SNOW) runs on the layers and the
+    layers' mean liquid water (rain and melt) is the model's rainfall.
+
+    Returns the model's columns, then Psnow (the layers' mean
+    precipitation, after the elevation gradient), liquid (the model's
+    rainfall) and snowpack (the layers' mean pack at the end of each
+    step), the n-by-N packs of the layers and the state at the end. A run
+    continued from that state equals the unsplit run to the bit; every
+    value equals 'orvalis %s --layers Z1,...,ZN --reference-elevation Zref'.
+"""
+
+
+def GR4JSNOW(step, X, Z, Zref, P, E, T, start=None):
+    """GR4J fed by the snow routine on elevation layers, daily or sub-daily.
+
+    Returns (Q, S, R, F, Pr, Psnow, liquid, snowpack, packs, state).
+    """
+    return _orvalis.snow_state_run("GR4JSNOW", step, X, Z, Zref, P, E, T, start)
+
+
+def GR5JSNOW(step, X, Z, Zref, P, E, T, start=None):
+    """GR5J fed by the snow routine on elevation layers, daily or sub-daily.
+
+    Returns (Q, S, R, F, Pr, Psnow, liquid, snowpack, packs, state), F the
+    exchange actually made (see GR5J).
+    """
+    return _orvalis.snow_state_run("GR5JSNOW", step, X, Z, Zref, P, E, T, start)
+
+
+def GR6JSNOW(step, X, Z, Zref, P, E, T, start=None):
+    """GR6J fed by the snow routine on elevation layers, daily or sub-daily.
+
+    Returns (Q, S, R, Exp, F, Pr, Psnow, liquid, snowpack, packs, state).
+    """
+    return _orvalis.snow_state_run("GR6JSNOW", step, X, Z, Zref, P, E, T, start)
+
+
+for _function, _name in ((GR4JSNOW, "gr4j+snow"), (GR5JSNOW, "gr5j+snow"), (GR6JSNOW, "gr6j+snow")):
+    _append_doc(_function, _SNOW_MODEL_TEXT % _name)
+
+
 def PEOUDIN(lat, T, start=None):
     """Daily PE of Oudin et al. (2005) from daily mean temperatures.
 
@@ -400,6 +470,9 @@ def SNOW(C1, C2, Z, Zref, P, T, step, start=None):
 # given none, the criteria (name, whether a calibration can use it) and the
 # flow transforms: the tables every surface reads.
 MODELS = _orvalis.model_table()
+# The models fed by the snow routine, in the same form, each with its
+# "base" model's name.
+SNOW_MODELS = _orvalis.snow_model_table()
 DEFAULT_FILL = _orvalis.DEFAULT_FILL
 CRITERION_NAMES = tuple(name for name, _ in _orvalis.criterion_table())
 CALIBRATION_CRITERIA = tuple(name for name, calibrated in _orvalis.criterion_table() if calibrated)
@@ -409,7 +482,7 @@ TRANSFORM_NAMES = _orvalis.transform_table()
 def _model_entry(model):
     # The table's entry of a model name in any case, None for another.
     if isinstance(model, str):
-        for entry in MODELS:
+        for entry in MODELS + SNOW_MODELS:
             if entry["name"] == model.lower():
                 return entry
     return None
@@ -430,6 +503,16 @@ def _fill_option(fill):
         values = list(fill)
     except TypeError:
         raise ValueError("fill: two fill fractions (S, R) expected, got %r" % (fill,)) from None
+    return ",".join(_number_text(v) for v in values)
+
+
+def _numbers_option(values):
+    """values as 'a,b,...': a number, a sequence of numbers, or the text
+    itself; '' for None."""
+    if values is None or isinstance(values, str):
+        return values or ""
+    if isinstance(values, numbers.Real):
+        return _number_text(values)
     return ",".join(_number_text(v) for v in values)
 
 
@@ -465,7 +548,8 @@ def _bounds_option(bounds, model, step):
 
 
 def calibrate_file(path, model="gr4j", criterion="nse", transform="none", warmup="", period="",
-                   fill=DEFAULT_FILL, step=None, seed=0, max_runs=0, bounds=None, name=None, fill_gaps=False):
+                   fill=DEFAULT_FILL, step=None, seed=0, max_runs=0, bounds=None, name=None, fill_gaps=False,
+                   layers=None, reference_elevation=None):
     """'orvalis calibrate MODEL FILE' for one file: its JSON line.
 
     path: CSV 'date,rainfall,PE,observed' (see 'orvalis calibrate --help').
@@ -494,6 +578,12 @@ def calibrate_file(path, model="gr4j", criterion="nse", transform="none", warmup
     fill_gaps is true, which fills each missing stamp with a row of
     missing values and adds "filled": {"steps": n, "gaps": k} to the line.
 
+    layers, reference_elevation: for gr4j+snow, gr5j+snow and gr6j+snow,
+    whose file is 'date,rainfall,temperature,PE,observed': the mean
+    elevations of the layers (a sequence of metres, or the text
+    'Z1,...,ZN') and the elevation of the file's precipitation and
+    temperature (m), as --layers and --reference-elevation.
+
     Returns the line, ending in a newline; raises ValueError with the
     message the command line prints for a file it refuses, and for an
     argument refused the same message naming the argument ("fill: ..."
@@ -505,7 +595,8 @@ def calibrate_file(path, model="gr4j", criterion="nse", transform="none", warmup
         raise ValueError("seed: a whole number >= 0 expected, got %d" % int(seed))
     return _orvalis.calibrate_file(os.fspath(path), name, model, criterion, transform, warmup, period,
                                    _fill_option(fill), _bounds_option(bounds, model, step), step, int(seed),
-                                   int(max_runs), bool(fill_gaps), python_names=True)
+                                   int(max_runs), bool(fill_gaps), layers=_numbers_option(layers),
+                                   reference_elevation=_numbers_option(reference_elevation), python_names=True)
 
 
 def _date_text(value, what):

@@ -61,17 +61,18 @@ from orvalis import _orvalis
 
 # The models, their defaults and the default fill fractions as the command
 # line writes them (--fill 0.6,0.7).
-MODEL_NAMES = tuple(m["name"] for m in _orvalis.model_table())
+MODEL_NAMES = tuple(m["name"] for m in _orvalis.model_table() + _orvalis.snow_model_table())
 DEFAULT_FILL = ",".join(repr(v) for v in _orvalis.DEFAULT_FILL)
 
 
 def per_model(key, text=str):
     """'24 for gr4j, 720 for gr2m': a default of each model."""
-    return ", ".join("%s for %s" % (text(m[key]), m["name"]) for m in _orvalis.model_table())
+    return ", ".join("%s for %s" % (text(m[key]), m["name"])
+                     for m in _orvalis.model_table() + _orvalis.snow_model_table())
 
 
 OPTION_NAMES = ("model", "criterion", "transform", "warmup", "period", "fill", "bounds", "step", "seed", "max_runs",
-                "fill_gaps")
+                "fill_gaps", "layers", "reference_elevation")
 HINDCAST_OPTION_NAMES = ("model", "params", "fill", "period", "every", "members", "leads", "seed", "correct",
                          "fill_gaps")
 TASKS = ("calibrate", "hindcast")
@@ -93,7 +94,8 @@ def calibrate_task(path, name, options):
         line = _orvalis.calibrate_file(path, name, options["model"], options["criterion"], options["transform"],
                                        options["warmup"], options["period"], options["fill"], options["bounds"],
                                        options["step"], options["seed"], options["max_runs"],
-                                       fill_gaps=options.get("fill_gaps", False))
+                                       fill_gaps=options.get("fill_gaps", False), layers=options.get("layers", ""),
+                                       reference_elevation=options.get("reference_elevation", ""))
         failed = False
     except ValueError as e:
         line = error_line(name, str(e))
@@ -140,7 +142,8 @@ def check_options(options):
         _orvalis.calibrate_file("", "", options["model"], options["criterion"], options["transform"],
                                 options["warmup"], options["period"], options["fill"], options["bounds"],
                                 options["step"], options["seed"], options["max_runs"],
-                                fill_gaps=options.get("fill_gaps", False))
+                                fill_gaps=options.get("fill_gaps", False), layers=options.get("layers", ""),
+                                reference_elevation=options.get("reference_elevation", ""))
     except ValueError as e:
         if not str(e).startswith("FILE: "):
             raise
@@ -517,12 +520,16 @@ def run_batch(client, files, out, options, in_flight=None, log=None):
 
 
 def calibration_options(model="gr4j", criterion="nse", transform="none", warmup="", period="", fill=DEFAULT_FILL,
-                        bounds="", step=None, seed=0, max_runs=0, fill_gaps=False):
+                        bounds="", step=None, seed=0, max_runs=0, fill_gaps=False, layers="",
+                        reference_elevation=""):
     """The options of a batch, as 'orvalis calibrate' takes them (see
-    orvalis.calibrate_file; fill_gaps is --fill-gaps)."""
+    orvalis.calibrate_file; fill_gaps is --fill-gaps; layers and
+    reference_elevation are --layers and --reference-elevation, the text
+    'Z1,...,ZN' and 'Z' in metres, for the models fed by the snow
+    routine)."""
     return {"model": model, "criterion": criterion, "transform": transform, "warmup": warmup, "period": period,
             "fill": fill, "bounds": bounds, "step": step, "seed": seed, "max_runs": max_runs,
-            "fill_gaps": bool(fill_gaps)}
+            "fill_gaps": bool(fill_gaps), "layers": layers or "", "reference_elevation": reference_elevation or ""}
 
 
 def hindcast_options(model="gr4j", params=None, period="", every=1, members=_orvalis.FORECAST_MEMBERS,
@@ -577,6 +584,11 @@ def parser():
     p.add_argument("--step", type=float, help="time step in hours (default %s)" % per_model("default_step", "{:g}".format))
     p.add_argument("--fill-gaps", action="store_true", dest="fill_gaps",
                    help="fill stamps missing between two rows with missing values instead of refusing the file")
+    p.add_argument("--layers", default="", metavar="Z1,...,ZN",
+                   help="mean elevations of the snow routine's equal-area layers, m (the models fed by the snow "
+                        "routine, whose files hold a temperature column: 'date,rainfall,temperature,PE,observed')")
+    p.add_argument("--reference-elevation", default="", metavar="Z", dest="reference_elevation",
+                   help="elevation of the files' precipitation and temperature, m (with --layers)")
     p.add_argument("--seed", type=int, default=0, help="seed of the screening points (default 0)")
     p.add_argument("--max-runs", type=int, default=0, dest="max_runs",
                    help="model runs allowed per file (default %s)" % per_model("default_runs"))

@@ -32,7 +32,8 @@ struct OptionName {
 const OptionName kOptionNames[] = {
     {"MODEL", "model"},   {"FILE", "path"},         {"--criterion", "criterion"}, {"--transform", "transform"},
     {"--warmup", "warmup"}, {"--period", "period"}, {"--fill", "fill"},           {"--bounds", "bounds"},
-    {"--step", "step"},   {"--max-runs", "max_runs"},
+    {"--step", "step"},   {"--max-runs", "max_runs"}, {"--layers", "layers"},
+    {"--reference-elevation", "reference_elevation"},
 };
 
 // A refusal of an option ("--fill: ...", "--step 5: ...") naming the

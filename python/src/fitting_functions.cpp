@@ -132,11 +132,13 @@ py::tuple criteria(py::handle sim_value, py::handle obs_value, py::handle names_
 py::tuple calibrate(py::handle model_value, py::handle step_value, py::handle P_value, py::handle E_value,
                     py::handle Qobs_value, py::handle warmup_value, py::handle criterion_value,
                     py::handle transform_value, py::handle fill_value, py::handle seed_value,
-                    py::handle max_runs_value, py::handle lower_value, py::handle upper_value)
+                    py::handle max_runs_value, py::handle lower_value, py::handle upper_value,
+                    py::handle T_value, py::handle Z_value, py::handle Zref_value)
 {
     const Call call(CALIBRATE_search_function,
                     {model_value, step_value, P_value, E_value, Qobs_value, warmup_value, criterion_value,
-                     transform_value, fill_value, seed_value, max_runs_value, lower_value, upper_value});
+                     transform_value, fill_value, seed_value, max_runs_value, lower_value, upper_value, T_value,
+                     Z_value, Zref_value});
     const FittingCall plan = call.plan();
     const Model& model = *plan.model;
     const int n = plan.steps;
@@ -149,6 +151,12 @@ py::tuple calibrate(py::handle model_value, py::handle step_value, py::handle P_
     problem.upper = call.input(12).given ? call.values(12) : nullptr;
     problem.seed = plan.seed;
     problem.max_runs = plan.max_runs;
+    // A model fed by the snow routine: the temperatures and the layers.
+    const orvalis_snow_parameters snow = snow_layers_of(call.description(), &call.input(0));
+    if (model.base) {
+        problem.T = call.values(13);
+        problem.snow = &snow;
+    }
     check(nothing_to_fit_refusal(call.description(), problem, 0));
 
     double* Q = nullptr;
@@ -207,6 +215,67 @@ py::tuple state_run(const char* function, py::handle step_value, py::handle X_va
     check(state_run_refusal(f, model, status, plan.step, X, probe.data()));
     double* end_state = nullptr;
     out[columns] = new_array({length}, &end_state);
+    for (std::size_t i = 0; i < length; ++i) end_state[i] = state[i];
+    return out;
+}
+
+py::tuple snow_state_run(const char* function, py::handle step_value, py::handle X_value, py::handle Z_value,
+                         py::handle Zref_value, py::handle P_value, py::handle E_value, py::handle T_value,
+                         py::handle start_value)
+{
+    const FunctionDescription* named = snow_state_function_named(function);
+    if (named == nullptr) throw std::invalid_argument(std::string("no state function ") + function);
+    const FunctionDescription& f = *named;
+    const Call call(f, {step_value, X_value, Z_value, Zref_value, P_value, E_value, T_value, start_value});
+    const FittingCall plan = call.plan();
+    const Model& model = *plan.model;
+    const double* X = call.values(1);
+    const orvalis_snow_parameters snow = snow_layers_of(f, &call.input(0));
+    const std::size_t n = static_cast<std::size_t>(plan.steps);
+    const std::size_t layers = static_cast<std::size_t>(snow.layers);
+    const double* P = call.values(4);
+    const double* E = call.values(5);
+    const double* T = call.values(6);
+
+    // The state the run starts from: a copy of the one given, or the fill
+    // fractions given (or the defaults) with the melt thresholds of this
+    // run's precipitation and temperature.
+    const std::size_t length = static_cast<std::size_t>(state_length_of(model, snow.layers));
+    std::vector<double> state(length);
+    const FittingInput& start = call.input(7);
+    int status = ORVALIS_OK;
+    if (start.given && start.count == length) {
+        for (std::size_t i = 0; i < length; ++i) state[i] = start.values[i];
+    } else {
+        const double fill[2] = {start.given ? start.values[0] : kDefaultFill[0],
+                                start.given ? start.values[1] : kDefaultFill[1]};
+        status = orvalis_snow_model_initial_state(model.code, X, fill, &snow, plan.step, plan.steps, P, T, nullptr,
+                                                  state.data());
+    }
+    check(snow_model_refusal(f, model, status));
+    // A run of no step checks the step, the parameters and the state (on a
+    // copy) before any result is created.
+    std::vector<double> probe = state;
+    check(snow_model_refusal(f, model,
+                             orvalis_snow_model_run(model.code, 0, plan.step, X, &snow, nullptr, nullptr, nullptr,
+                                                    probe.data(), nullptr, nullptr)));
+
+    const std::size_t columns = static_cast<std::size_t>(model.columns);
+    py::tuple out(columns + 2);
+    double* series[kMaxColumns] = {};
+    for (std::size_t r = 0; r < columns; ++r) out[r] = call.series(n, &series[r]);
+    check(result_within_cap(f, static_cast<int>(columns), static_cast<long long>(n), snow.layers));
+    double* packs = nullptr;
+    py::array packs_array = new_array({n, layers}, &packs);
+    {
+        py::gil_scoped_release release;
+        status = orvalis_snow_model_run(model.code, plan.steps, plan.step, X, &snow, P, E, T, state.data(), series,
+                                        packs);
+    }
+    check(snow_model_refusal(f, model, status));
+    out[columns] = packs_array;
+    double* end_state = nullptr;
+    out[columns + 1] = new_array({length}, &end_state);
     for (std::size_t i = 0; i < length; ++i) end_state[i] = state[i];
     return out;
 }

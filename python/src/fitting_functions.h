@@ -23,12 +23,19 @@ py::tuple criteria(py::handle sim, py::handle obs, py::handle names, py::handle 
 // runs made and the flows of the calibrated run over the whole series.
 py::tuple calibrate(py::handle model, py::handle step, py::handle P, py::handle E, py::handle Qobs,
                     py::handle warmup, py::handle criterion, py::handle transform, py::handle fill,
-                    py::handle seed, py::handle max_runs, py::handle lower, py::handle upper);
+                    py::handle seed, py::handle max_runs, py::handle lower, py::handle upper, py::handle T,
+                    py::handle Z, py::handle Zref);
 
 // (Q, S, R, F, Pr, state): a run of "GR4JSTATE" or "GR2MSTATE" from fill
 // fractions or a state, and the state at its end.
 py::tuple state_run(const char* function, py::handle step, py::handle X, py::handle P, py::handle E,
                     py::handle start);
+
+// (Q, S, R, F, Pr, Psnow, liquid, snowpack, packs, state): a run of a
+// model fed by the snow routine ("GR4JSNOW", "GR5JSNOW", "GR6JSNOW") from
+// fill fractions or a state, the packs of its layers an n-by-N array.
+py::tuple snow_state_run(const char* function, py::handle step, py::handle X, py::handle Z, py::handle Zref,
+                         py::handle P, py::handle E, py::handle T, py::handle start);
 
 // PE of Oudin et al. from daily temperatures (PEOUDIN), shaped like T.
 py::array pe_oudin(py::handle lat, py::handle T, py::handle start);

@@ -44,7 +44,7 @@ std::string calibrate_file(const std::string& path, const std::string& name, con
                            const std::string& criterion, const std::string& transform, const std::string& warmup,
                            const std::string& period, const std::string& fill, const std::string& bounds,
                            py::object step, unsigned long long seed, int max_runs, bool fill_gaps,
-                           bool python_names)
+                           const std::string& layers, const std::string& reference_elevation, bool python_names)
 {
     orvalis::python::FileCalibration o;
     o.model = model;
@@ -59,6 +59,8 @@ std::string calibrate_file(const std::string& path, const std::string& name, con
     o.seed = seed;
     o.max_runs = max_runs;
     o.fill_gaps = fill_gaps;
+    o.snow.layers = layers;
+    o.snow.reference = reference_elevation;
     py::gil_scoped_release release;
     return orvalis::python::calibrate_file(path, name, o,
                                            python_names ? orvalis::python::OptionNames::python
@@ -107,10 +109,31 @@ py::tuple model_table()
     return py::tuple(models);
 }
 
+// The models fed by the snow routine: per model its names, its base
+// model, its parameters (the base model's, C1 and C2), default time step,
+// run allowance, the columns of its runs and its state function.
+py::tuple snow_model_table()
+{
+    py::list models;
+    for (const orvalis::Model& m : orvalis::kSnowModels) {
+        py::list parameters;
+        for (int p = 0; p < m.parameters; ++p)
+            parameters.append(py::make_tuple(m.parameter[p].name, m.parameter[p].unit, m.parameter[p].search));
+        py::list columns;
+        for (int k = 0; k < m.columns; ++k) columns.append(m.column[k].name);
+        py::dict entry("name"_a = m.name, "function"_a = m.function, "base"_a = m.base->name,
+                       "parameters"_a = py::tuple(parameters), "default_step"_a = m.default_step,
+                       "default_runs"_a = orvalis::default_runs(m), "fills"_a = m.fills,
+                       "columns"_a = py::tuple(columns), "state_function"_a = orvalis::snow_state_function(m).name);
+        models.append(entry);
+    }
+    return py::tuple(models);
+}
+
 // The default search bounds of a model's parameters at a time step.
 py::tuple default_bounds(const std::string& model_name, double step)
 {
-    const orvalis::Model* m = orvalis::model_named(model_name);
+    const orvalis::Model* m = orvalis::any_model_named(model_name);
     if (m == nullptr) throw py::value_error("no model " + model_name);
     std::vector<double> lower, upper;
     orvalis::default_bounds(*m, step, lower, upper);
@@ -154,11 +177,12 @@ PYBIND11_MODULE(_orvalis, m)
     m.def("criteria", &orvalis::python::criteria);
     m.def("calibrate", &orvalis::python::calibrate);
     m.def("state_run", &orvalis::python::state_run);
+    m.def("snow_state_run", &orvalis::python::snow_state_run);
     m.def("pe_oudin", &orvalis::python::pe_oudin);
     m.def("snow", &orvalis::python::snow);
     m.def("calibrate_file", &calibrate_file, "path"_a, "name"_a, "model"_a, "criterion"_a, "transform"_a,
           "warmup"_a, "period"_a, "fill"_a, "bounds"_a, "step"_a, "seed"_a, "max_runs"_a,
-          "fill_gaps"_a = false, "python_names"_a = false);
+          "fill_gaps"_a = false, "layers"_a = "", "reference_elevation"_a = "", "python_names"_a = false);
     m.def(
         "forecast",
         [](py::handle dates, py::handle P, py::handle E, py::handle Q, const std::string& model,
@@ -197,6 +221,7 @@ PYBIND11_MODULE(_orvalis, m)
     m.attr("FORECAST_MEMBERS") = ORVALIS_FORECAST_MEMBERS;
     m.attr("FORECAST_LEADS") = ORVALIS_FORECAST_LEADS;
     m.def("model_table", &model_table);
+    m.def("snow_model_table", &snow_model_table);
     m.def("default_bounds", &default_bounds, "model"_a, "step"_a);
     m.def("criterion_table", &criterion_table);
     m.def("transform_table", &transform_table);

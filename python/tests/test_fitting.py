@@ -197,7 +197,7 @@ def test_state_runs_continue_to_the_bit(routines, catchment, function, model, X,
     (lambda: orvalis.CRITERIA([1.0, 2.0], [1.0, 2.0], None, None, 3), ValueError,
      "CRITERIA: Wrong value for input argument #5: An integer from 0 to 2 expected."),
     (lambda: orvalis.CALIBRATE("GR7J", 24, np.ones(400), np.ones(400), np.ones(400)), ValueError,
-     'CALIBRATE: Wrong value for input argument #1: Must be in the set {"GR4J", "GR2M", "GR5J", "GR6J", "GR1A"}.'),
+     'CALIBRATE: Wrong value for input argument #1: Must be in the set {"GR4J", "GR2M", "GR5J", "GR6J", "GR1A", "GR4J+SNOW", "GR5J+SNOW", "GR6J+SNOW"}.'),
     (lambda: orvalis.CALIBRATE("GR4J", 5, np.ones(400), np.ones(400), np.ones(400)), ValueError,
      "CALIBRATE: Wrong value for input argument #2: A positive number of hours expected, dividing the day "
      "when below 24."),

@@ -171,13 +171,13 @@ def test_calibrate_refuses_a_criterion_no_calibration_uses(forcing):
 def test_the_batch_offers_the_tables_models_and_defaults():
     p = batch.parser()
     actions = {a.dest: a for a in p._actions}
-    assert tuple(actions["model"].choices) == tuple(m["name"] for m in orvalis.MODELS)
+    assert tuple(actions["model"].choices) == tuple(m["name"] for m in orvalis.MODELS + orvalis.SNOW_MODELS)
     options = batch.options_of(p.parse_args(["a.csv", "--out", "r.jsonl"]))
     assert options == batch.calibration_options()
     assert options["model"] == orvalis.MODELS[0]["name"]
     assert options["fill"] == "%r,%r" % orvalis.DEFAULT_FILL
     help_text = " ".join(p.format_help().split())
-    for m in orvalis.MODELS:
+    for m in orvalis.MODELS + orvalis.SNOW_MODELS:
         assert "%g for %s" % (m["default_step"], m["name"]) in help_text
         assert "%d for %s" % (m["default_runs"], m["name"]) in help_text
     # Every calibration criterion and transform passes the batch's checks;

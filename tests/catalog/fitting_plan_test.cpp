@@ -239,7 +239,7 @@ TEST(FittingPlan, CalibrateRefusals)
         {"a fill fraction that is not a number", [nan](Inputs& i) { i.vector(8, {0.5, nan}); }, 9,
          "CALIBRATE: Wrong value for input argument #9: Fill fractions that are numbers expected."},
     });
-    const auto search = [] { return calibrate_call(13); };
+    const auto search = [] { return calibrate_call(16); };
     expect_refusals(
         orvalis::CALIBRATE_search_function, search,
         {
@@ -260,7 +260,7 @@ TEST(FittingPlan, CalibrateRefusals)
             // the other values.
             {"an unknown model and bad bounds", [](Inputs& i) { i.text(0, "GR7J").vector(11, {1.0}); }, 1,
              "CALIBRATE: Wrong value for input argument #1: Must be in the set {\"GR4J\", \"GR2M\", \"GR5J\", "
-             "\"GR6J\", \"GR1A\"}."},
+             "\"GR6J\", \"GR1A\", \"GR4J+SNOW\", \"GR5J+SNOW\", \"GR6J+SNOW\"}."},
             {"a bad step and bad bounds", [](Inputs& i) { i.scalar(1, -1.0).vector(11, {1.0}); }, 12,
              "CALIBRATE: Wrong size for input argument #12: A vector of 4 elements expected."},
         });
@@ -296,7 +296,7 @@ TEST(FittingPlan, StateRunRefusals)
 TEST(FittingPlan, LeftOutInputsTakeTheirDefaults)
 {
     FittingCall call;
-    ASSERT_EQ(planned(orvalis::CALIBRATE_search_function, calibrate_call(13), &call), "");
+    ASSERT_EQ(planned(orvalis::CALIBRATE_search_function, calibrate_call(16), &call), "");
     EXPECT_EQ(call.model, &orvalis::kGR4J);
     EXPECT_EQ(call.step, 24.0);
     EXPECT_EQ(call.steps, 400);
@@ -309,7 +309,7 @@ TEST(FittingPlan, LeftOutInputsTakeTheirDefaults)
     EXPECT_EQ(call.max_runs, 0);
 
     // Names in any case; every value given is read.
-    Inputs given = calibrate_call(13);
+    Inputs given = calibrate_call(16);
     given.scalar(5, 10.0).text(6, "kge").text(7, "SQRT").vector(8, {0.2, 0.3}).scalar(9, 7.0).scalar(10, 50.0);
     FittingCall read;
     ASSERT_EQ(planned(orvalis::CALIBRATE_search_function, given, &read), "");

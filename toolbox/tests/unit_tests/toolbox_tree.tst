@@ -14,6 +14,7 @@ end
 exec(root + "loader.sce", -1);
 names = ["AREG", "AVRG", "CONVDATE", "GR4J", "GR2M", "ETP", "PROPAG", "GENEPAR", "GENEPLUIE", "CORRIGE", ..
          "CRITERIA", "CALIBRATE", "REPORT", "GR4JSTATE", "GR2MSTATE", "GR5J", "GR6J", "GR1A", "PEOUDIN", "SNOW", "FORECAST", "HINDCAST", ..
+         "GR4JSNOW", "GR5JSNOW", "GR6JSNOW", ..
          "orvalis_trace"];
 for name = names
     assert_checkequal(typeof(evstr(name)), "fptr");
