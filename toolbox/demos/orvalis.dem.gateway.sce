@@ -7,7 +7,8 @@ function subdemolist = orvalis_demos()
                    "Rainfall-runoff on the example series: GR4J and GR2M, hydrograph, flow duration, scatter", "rainfall_runoff.dem.sce"
                    "Evapotranspiration from a daily temperature series (monthly regime, ETP)", "evapotranspiration.dem.sce"
                    "Rain generator: table from the example rainfall, twenty generated years", "rain_generator.dem.sce"
-                   "Series utilities: dates, gap filling, monthly totals, row statistics, forecasts", "series_utilities.dem.sce"];
+                   "Series utilities: dates, gap filling, monthly totals, row statistics, forecasts", "series_utilities.dem.sce"
+                   "Snow on a mountain catchment: GR4J fed by the snow routine on five elevation layers", "snow.dem.sce"];
     subdemolist(:, 2) = demopath + subdemolist(:, 2);
 endfunction
 
