@@ -86,6 +86,7 @@ std::string report_page(const CalibrateOptions& o, const CalibrationSettings& s,
     page.step = s.step;
     page.params.assign(r.params, r.params + model.parameters);
     page.fill = s.fill;
+    page.snow = s.snow;
     page.title = std::string(model.function) + " calibration on " + f.series.source;
     page.inputs = {o.inputs[0]};
     page.calibrated_criterion = s.criterion;

@@ -54,6 +54,7 @@ struct ReportOptions {
     std::string title;
     std::string output;
     PeOptions pe;
+    SnowOptions snow;
     bool fill_gaps = false;
     const CLI::Option* step_option = nullptr;
 };
@@ -301,9 +302,11 @@ void run_command(const ReportOptions& o)
     if (!r.params.empty() && r.params.size() != static_cast<std::size_t>(model.parameters))
         throw Failure(o.calibration + ": expected " + std::to_string(model.parameters) + " params");
     r.fill = parse_number_list(o.fill, 2, "--fill", "S,R");
+    r.snow = read_snow_layout(model, o.snow);
 
     ObservedSeries series = o.from_run ? read_joined_run(o.input, calendar_step(step, o.fill_gaps), &r.simulated)
-                                       : read_observed_series(o.input, o.pe, step, o.fill_gaps);
+                                       : read_observed_series(o.input, o.pe, step, o.fill_gaps,
+                                                              reads_temperature(model, o.pe.oudin));
     r.series = &series;
     r.window = choose_window(series.dates, series.source, warmup, period, step);
     r.title = !o.title.empty() ? o.title
@@ -340,14 +343,17 @@ void add_report_command(CLI::App& app)
     sub->add_option("--title", options->title, "the page's title (default: the model and the file)");
     add_fill_gaps_option(sub, options->fill_gaps);
     add_pe_options(sub, options->pe);
-    sub->footer(std::string(kReportInputHelp) + kObservedFormatHelp + kCalendarHelp + kPeSourceHelp + kWindowHelp + kReportPageHelp
+    add_snow_options(sub, options->snow, false);
+    sub->footer(std::string(kReportInputHelp) + kObservedFormatHelp + kSnowObservedHelp + kCalendarHelp + kPeSourceHelp + kWindowHelp + kReportPageHelp
                 + "Errors: one line on standard error naming the file and line, exit status 2,\n"
                   "no page written.\n"
                   "Examples: orvalis report gr4j --params 350,0,90,1.7 -o run.html flows.csv\n"
                   "  orvalis calibrate gr4j flows.csv > params.jsonl\n"
                   "  orvalis report gr4j --calibration params.jsonl -o calibration.html flows.csv\n"
                   "  orvalis gr4j --step 1 --params 350,0,90,40 rain.csv | paste -d, - observed.csv > joined.csv\n"
-                  "  orvalis report gr4j --step 1 --from-run -o hourly.html joined.csv");
+                  "  orvalis report gr4j --step 1 --from-run -o hourly.html joined.csv\n"
+                  "  orvalis report gr4j+snow --params 350,0,90,1.7,0.4,3.5 --layers 800,1300,1800 \\\n"
+                  "    --reference-elevation 1200 -o mountain.html mountain.csv");
     sub->callback([options] { run_command(*options); });
 }
 

@@ -51,6 +51,10 @@ constexpr std::size_t kBlockRows = std::size_t{1} << 16;
 // split and at the end, and the sums the balances need.
 struct WindowRun {
     std::vector<double> flow;
+    // A model fed by the snow routine: the layers' mean liquid water,
+    // precipitation and pack, and the pack of each layer (layer k's at
+    // k * rows + i), over the rows.
+    std::vector<double> liquid, precipitation, mean_pack, packs;
     std::vector<double> start, split, end;
     report::RunSums whole, period;
 };
@@ -61,10 +65,17 @@ WindowRun run_window(const RunReport& r)
     const RunWindow& w = r.window;
     const double* P = r.series->rainfall.data() + w.first();
     const double* E = r.series->pe.data() + w.first();
+    const double* T = model.base ? r.series->temperature.data() + w.first() : nullptr;
+    const std::size_t layers = static_cast<std::size_t>(r.snow.layers());
     WindowRun run;
-    run.start = initial_state(model, r.params, r.fill);
+    run.start = initial_state(model, r.params, r.fill, r.snow.inputs(T), r.step, w.rows(), P);
     std::vector<double> state = run.start;
     run.flow.resize(w.rows());
+    if (model.base) {
+        for (std::vector<double>* v : {&run.liquid, &run.precipitation, &run.mean_pack})
+            v->resize(w.rows());
+        run.packs.resize(w.rows() * layers);
+    }
     StateRunResults block;
     // The exchange a balance sums: the one the model computes (GR4J, GR2M)
     // or the one each step actually made (GR5J, GR6J); GR1A has neither,
@@ -73,7 +84,8 @@ WindowRun run_window(const RunReport& r)
     const auto run_rows = [&](std::size_t from, std::size_t to, report::RunSums* period) {
         for (std::size_t at = from; at < to; at += kBlockRows) {
             const std::size_t m = std::min(kBlockRows, to - at);
-            run_from_state_into(model, m, P + at, E + at, r.step, r.params, state, "--fill", &block);
+            run_from_state_into(model, m, P + at, E + at, r.step, r.params, state, "--fill", &block,
+                                r.snow.inputs(T ? T + at : nullptr, model.base != nullptr));
             const std::vector<double>& flow = block.flow();
             const std::vector<double>* exchange = block.column(model, "exchange");
             if (exchange == nullptr)
@@ -81,6 +93,19 @@ WindowRun run_window(const RunReport& r)
             const double* F = data_of(exchange);
             const double* Pr = data_of(block.column(model, "effective_rainfall"));
             std::copy(flow.begin(), flow.end(), run.flow.begin() + static_cast<std::ptrdiff_t>(at));
+            if (model.base) {
+                const auto keep = [&](const char* name, std::vector<double>& into) {
+                    const std::vector<double>& column = *block.column(model, name);
+                    std::copy(column.begin(), column.end(), into.begin() + static_cast<std::ptrdiff_t>(at));
+                };
+                keep("liquid_water", run.liquid);
+                keep("precipitation", run.precipitation);
+                keep("snowpack", run.mean_pack);
+                for (std::size_t k = 0; k < layers; ++k)
+                    std::copy(block.packs.begin() + static_cast<std::ptrdiff_t>(k * m),
+                              block.packs.begin() + static_cast<std::ptrdiff_t>((k + 1) * m),
+                              run.packs.begin() + static_cast<std::ptrdiff_t>(k * w.rows() + at));
+            }
             run.whole.add(m, flow.data(), F, Pr);
             if (period)
                 period->add(m, flow.data(), F, Pr);
@@ -92,6 +117,17 @@ WindowRun run_window(const RunReport& r)
     run_rows(excluded, w.rows(), &run.period);
     run.end = state;
     return run;
+}
+
+// The layers' mean pack of the snow state that follows the base model's
+// state, summed in layer order as the run's mean pack is.
+double mean_pack(const ModelInfo& model, const std::vector<double>& state, int layers)
+{
+    const double* pack = state.data() + model.base->state_length;
+    double sum = 0.0;
+    for (int k = 0; k < layers; ++k)
+        sum += pack[k];
+    return sum / layers;
 }
 
 report::WaterBalance balance_of(const ModelInfo& model, std::size_t n, const double* P, const double* E,
@@ -146,7 +182,12 @@ std::vector<report::Fact> calibration_facts(const ModelInfo& model, double step,
 
 // The simulated flows of the report and, when the model runs here, the
 // water balances of the whole run and of the evaluation period.
-void simulate_and_balance(const RunReport& r, report::ReportContent& c, std::vector<double>* simulated)
+struct SnowPanel {
+    std::vector<double> mean_pack, packs;
+};
+
+void simulate_and_balance(const RunReport& r, report::ReportContent& c, std::vector<double>* simulated,
+                          SnowPanel* snow)
 {
     const ModelInfo& model = *r.model;
     const RunWindow& w = r.window;
@@ -154,31 +195,60 @@ void simulate_and_balance(const RunReport& r, report::ReportContent& c, std::vec
     if (r.simulated.empty()) {
         WindowRun run = run_window(r);
         const std::size_t e = w.excluded();
-        c.balances.push_back({"whole run", balance_of(model, n, c.rainfall, c.pe, run.start, run.end, run.whole)});
-        if (e > 0)
-            c.balances.push_back({"evaluation period", balance_of(model, n - e, c.rainfall + e, c.pe + e, run.split,
-                                                                  run.end, run.period)});
+        if (model.base) {
+            // The base model's balance on the liquid water it took in, then
+            // the packs: the precipitation in, less what the packs hold.
+            const ModelInfo& base = *model.base;
+            const int layers = r.snow.layers();
+            const std::size_t missing = base.code == ORVALIS_MODEL_GR6J ? 3 : 2;
+            const auto balance = [&](std::size_t from, const std::vector<double>& start, const report::RunSums& sums) {
+                const report::WaterBalance b = balance_of(base, n - from, run.liquid.data() + from, c.pe + from,
+                                                          start, run.end, sums);
+                return report::snow_water_balance(b, n - from, run.liquid.data() + from,
+                                                  run.precipitation.data() + from, start[missing],
+                                                  mean_pack(model, start, layers), mean_pack(model, run.end, layers),
+                                                  c.pe + from);
+            };
+            c.balances.push_back({"whole run", balance(0, run.start, run.whole)});
+            if (e > 0)
+                c.balances.push_back({"evaluation period", balance(e, run.split, run.period)});
+            snow->mean_pack = std::move(run.mean_pack);
+            snow->packs = std::move(run.packs);
+            c.snow_elevations = r.snow.elevations();
+            c.mean_pack = snow->mean_pack.data();
+            c.packs = snow->packs.data();
+        } else {
+            c.balances.push_back({"whole run", balance_of(model, n, c.rainfall, c.pe, run.start, run.end, run.whole)});
+            if (e > 0)
+                c.balances.push_back({"evaluation period", balance_of(model, n - e, c.rainfall + e, c.pe + e,
+                                                                      run.split, run.end, run.period)});
+        }
         *simulated = std::move(run.flow);
         c.simulated = simulated->data();
+        const int shown = model.base ? model.base->code : model.code;
         c.balance_note =
-            model.code == ORVALIS_MODEL_GR4J
+            shown == ORVALIS_MODEL_GR4J
                 ? "Depths summed over the rows. Actual evaporation is what left the production store "
                   "other than as effective rainfall (interception included). The exchange acts on the "
                   "routing store and on the direct flow, so each step counts it twice; where a loss would "
                   "take either below zero the model takes less, and the residual is minus the loss it "
                   "did not take (otherwise rounding). Unit hydrographs: the water still travelling in them, "
                   "end minus start."
-            : model.code == ORVALIS_MODEL_GR2M
+            : shown == ORVALIS_MODEL_GR2M
                 ? "Depths summed over the rows. Actual evaporation is what left the production store "
                   "other than as effective rainfall. The exchange acts on the routing store; the "
                   "residual is rounding."
-            : model.code == ORVALIS_MODEL_GR1A
+            : shown == ORVALIS_MODEL_GR1A
                 ? "Depths summed over the rows. GR1A has no store: what did not flow evaporated."
                 : "Depths summed over the rows. Actual evaporation is what left the production store "
                   "other than as effective rainfall. The exchange is what the steps actually took "
                   "or gave (routing store, direct flow and, for GR6J, the exponential store, whose "
                   "change is counted with the routing store's); the residual is rounding. Unit "
                   "hydrographs: the water still travelling in them, end minus start.";
+        if (model.base)
+            c.balance_note += " Precipitation is the layers' mean, rain and snow, after the elevation gradient; "
+                              "the model's rainfall is the liquid water the snow routine gives, and the snowpack "
+                              "change is the layers' mean pack, end minus start.";
     } else {
         c.simulated = r.simulated.data() + w.first();
         c.balance_note = "The simulated flows were read from a file, not run here: the balance needs the model run "
@@ -205,6 +275,12 @@ void describe_run(const RunReport& r, report::ReportContent& c)
     if (!r.params.empty()) {
         c.run.push_back({"parameters", params_text(model, r.params)});
         c.run.push_back({"start", "fill fractions " + format_number(r.fill[0]) + ", " + format_number(r.fill[1])});
+    }
+    if (r.snow.given()) {
+        std::string layers;
+        for (double z : r.snow.elevations())
+            layers += (layers.empty() ? "" : ", ") + format_number(z);
+        c.run.push_back({"snow layers", layers + " m, reference elevation " + format_number(r.snow.reference()) + " m"});
     }
     c.run.push_back({"rows run", range_text(dates, first, w.period_last)});
     c.run.push_back({"warm-up", w.warmup ? range_text(dates, w.warmup_first, w.warmup_last) : "none"});
@@ -244,7 +320,8 @@ std::string run_report_page(const RunReport& r)
     c.time = [&s, first, epoch](std::size_t i) { return static_cast<double>(s.dates.minutes(first + i) - epoch) * 60.0; };
 
     std::vector<double> simulated;
-    simulate_and_balance(r, c, &simulated);
+    SnowPanel snow;
+    simulate_and_balance(r, c, &simulated, &snow);
     describe_run(r, c);
     return report::report_page(c);
 }

@@ -9,6 +9,7 @@
 #include "io/model_codes.h"
 #include "io/observed_series.h"
 #include "io/run_window.h"
+#include "io/snow_inputs.h"
 #include "report/report_page.h"
 #include "orvalis.h"
 
@@ -24,6 +25,9 @@ struct RunReport {
     double step = 24.0;
     std::vector<double> params; // empty when simulated is given
     std::vector<double> fill;
+    // The layers of a model fed by the snow routine; the series then holds
+    // the temperature of every row.
+    SnowLayout snow;
     // Simulated flow of every row of series, when the run is not made
     // here (no water balance then); empty to run the model.
     std::vector<double> simulated;

@@ -22,6 +22,8 @@ extern const char orvalis_uplot_license[];
 extern const std::size_t orvalis_uplot_license_size;
 extern const char orvalis_report_template[];
 extern const std::size_t orvalis_report_template_size;
+extern const char orvalis_snow_js[];
+extern const std::size_t orvalis_snow_js_size;
 extern const char orvalis_report_js[];
 extern const std::size_t orvalis_report_js_size;
 extern const char orvalis_report_css[];
@@ -141,6 +143,24 @@ std::string page_data(const ReportContent& c, const DisplayRows& shown, const Fl
     j.number(static_cast<double>(shown.bucket));
     j.close('}');
 
+    if (!c.snow_elevations.empty()) {
+        j.key("snow");
+        j.open('{');
+        j.numbers("elevations", c.snow_elevations.size(), [&](std::size_t k) { return c.snow_elevations[k]; });
+        j.numbers("mean", rows.size(), [&](std::size_t i) { return c.mean_pack[rows[i]]; });
+        j.key("layers");
+        j.open('[');
+        for (std::size_t k = 0; k < c.snow_elevations.size(); ++k) {
+            const double* pack = c.packs + k * n;
+            j.open('[');
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                j.number(pack[rows[i]]);
+            j.close(']');
+        }
+        j.close(']');
+        j.close('}');
+    }
+
     const double* sim = c.simulated + first;
     const double* obs = c.observed + first;
     const DurationCurves& fdc = curves.duration;
@@ -172,6 +192,19 @@ std::string page_data(const ReportContent& c, const DisplayRows& shown, const Fl
     j.close('}');
     j.close('}');
     return j.text;
+}
+
+// The snow panel: the layers' mean pack and each layer's over the rows the
+// hydrograph draws.
+std::string snow_section(const ReportContent& c)
+{
+    std::string layers;
+    for (std::size_t k = 0; k < c.snow_elevations.size(); ++k)
+        layers += (k ? ", " : "") + json_number(c.snow_elevations[k]) + " m";
+    return "<section class=\"wide\">\n<h2>Snowpack</h2>\n<div class=\"chart\" id=\"snow\"></div>\n"
+           "<p class=\"help\">The snowpack (" + html_escaped(c.unit) + " water equivalent) at the end of each step: "
+           "the mean over the layers, and the pack of each layer (mean elevations " + html_escaped(layers) + ").</p>\n"
+           "</section>\n";
 }
 
 std::string facts_table(const std::vector<Fact>& facts)
@@ -280,7 +313,7 @@ std::string balance_table(const ReportContent& c)
             int decimals;
         };
         const Row rows[] = {
-            {"rainfall", &WaterBalance::rainfall, 1},
+            {c.snow_elevations.empty() ? "rainfall" : "precipitation", &WaterBalance::rainfall, 1},
             {"PE", &WaterBalance::pe, 1},
             {"actual evaporation", &WaterBalance::evaporation, 1},
             {"groundwater exchange", &WaterBalance::exchange, 1},
@@ -288,9 +321,12 @@ std::string balance_table(const ReportContent& c)
             {"production store change", &WaterBalance::production_change, 1},
             {"routing store change", &WaterBalance::routing_change, 1},
             {"unit hydrographs change", &WaterBalance::unit_hydrographs, 1},
+            {"snowpack change", &WaterBalance::snowpack_change, 1},
             {"residual", &WaterBalance::residual, -1},
         };
         for (const Row& r : rows) {
+            if (r.member == &WaterBalance::snowpack_change && c.snow_elevations.empty())
+                continue;
             html += std::string("<tr><th>") + r.label + "</th>";
             for (const BalanceColumn& b : c.balances)
                 html += "<td>" + (r.decimals < 0 ? general(b.balance.*r.member) : fixed(b.balance.*r.member, r.decimals))
@@ -405,7 +441,10 @@ std::string decimation_note(std::size_t rows, std::size_t drawn, std::size_t buc
 
 std::string report_page(const ReportContent& c)
 {
-    const DisplayRows shown = display_rows(c.rows, {c.rainfall, c.observed, c.simulated});
+    std::vector<const double*> drawn = {c.rainfall, c.observed, c.simulated};
+    if (!c.snow_elevations.empty())
+        drawn.push_back(c.mean_pack);
+    const DisplayRows shown = display_rows(c.rows, drawn);
     std::string notes;
     const std::string decimated = decimation_note(c.rows, shown.rows.size(), shown.bucket);
     if (!decimated.empty())
@@ -434,6 +473,13 @@ std::string report_page(const ReportContent& c)
     values["BALANCE"] = balance_table(c);
     values["RUN"] = facts_table(c.run);
     values["CALIBRATION"] = calibration;
+    values["SNOW"] = c.snow_elevations.empty() ? std::string() : snow_section(c);
+    values["SNOW_JS"] = c.snow_elevations.empty()
+                            ? std::string()
+                            : "<script>\n"
+                                  + inside_element(embedded(orvalis_snow_js, orvalis_snow_js_size), "</script",
+                                                   "<\\/script")
+                                  + "</script>\n";
     values["DATA"] = page_data(c, shown, curves);
     values["UPLOT_CSS"] = inside_element(embedded(orvalis_uplot_css, orvalis_uplot_css_size), "</style", "<\\/style");
     values["PAGE_CSS"] = inside_element(embedded(orvalis_report_css, orvalis_report_css_size), "</style", "<\\/style");

@@ -55,6 +55,13 @@ struct ReportContent {
     int calibrated_transform = -1;
     std::vector<Fact> run;         // model, parameters, periods, input files...
     std::vector<Fact> calibration; // empty when the page is not of a calibration
+    // A model fed by the snow routine: the elevation of each layer, and over
+    // the rows the layers' mean pack and the pack of each layer (layer k's
+    // at k * rows + i), held by the caller; no layers for another model,
+    // whose page has no snow panel.
+    std::vector<double> snow_elevations;
+    const double* mean_pack = nullptr;
+    const double* packs = nullptr;
     std::vector<BalanceColumn> balances;
     std::string balance_note;      // shown when there is no balance, or beside it
 };

@@ -62,7 +62,7 @@ double travelling_gr6j(const double* state)
 void close_balance(WaterBalance& b)
 {
     b.residual = b.rainfall - b.evaporation + b.exchange - b.flow - b.production_change - b.routing_change
-                 - b.unit_hydrographs;
+                 - b.unit_hydrographs - b.snowpack_change;
 }
 
 } // namespace
@@ -146,6 +146,30 @@ WaterBalance gr1a_water_balance(std::size_t n, const double* P, const double* E,
     inputs_taken(n, P, E, start[2], b);
     b.flow = sums.flow;
     b.evaporation = b.rainfall - b.flow;
+    close_balance(b);
+    return b;
+}
+
+WaterBalance snow_water_balance(const WaterBalance& base, std::size_t n, const double* liquid,
+                                const double* precipitation, double missing_count, double pack_start,
+                                double pack_end, const double* E)
+{
+    WaterBalance b = base;
+    int count = static_cast<int>(missing_count);
+    double taken = 0.0;
+    for (std::size_t t = 0; t < n; ++t) {
+        double p = liquid[t], e = E[t];
+        const double given = p;
+        replace_missing(p, e, count);
+        if (!is_depth(given))
+            taken += p;
+        else if (p == given)
+            taken += precipitation[t];
+        else
+            taken += p + (precipitation[t] - given);
+    }
+    b.rainfall = taken;
+    b.snowpack_change = pack_end - pack_start;
     close_balance(b);
     return b;
 }

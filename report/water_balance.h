@@ -17,7 +17,11 @@ struct WaterBalance {
     double production_change; // production store level, end minus start
     double routing_change;    // routing store level, end minus start
     double unit_hydrographs;  // water travelling in the unit hydrographs, end minus start (GR2M: 0)
-    // rainfall - evaporation + exchange - flow - the three changes: 0 up to
+    // A model fed by the snow routine: the layers' mean snowpack, end minus
+    // start (0 for a model without snow), and rainfall is then the layers'
+    // mean precipitation, rain and snow.
+    double snowpack_change;
+    // rainfall - evaporation + exchange - flow - the four changes: 0 up to
     // rounding, except for exchange the model could not take (see below).
     double residual;
 };
@@ -68,6 +72,17 @@ WaterBalance gr6j_water_balance(std::size_t n, const double* P, const double* E,
 // flows: no store, what did not flow evaporated.
 WaterBalance gr1a_water_balance(std::size_t n, const double* P, const double* E, const double* start,
                                 const RunSums& sums);
+
+// The balance of a model fed by the snow routine from its base model's
+// balance on the liquid water it took in (base), over the n steps of the
+// layers' mean liquid water and precipitation (NaN on a missing step), the
+// layers' mean pack at the start and at the end. The precipitation counted
+// is what the routine took in: a missing step keeps its packs and gives the
+// model no water; where the model's missing-value rule set a step's liquid
+// water to 0 the water that reached the packs still counts.
+WaterBalance snow_water_balance(const WaterBalance& base, std::size_t n, const double* liquid,
+                                const double* precipitation, double missing_count, double pack_start,
+                                double pack_end, const double* E);
 
 } // namespace orvalis::report
 

@@ -6,7 +6,8 @@
 #   browser_test.sh ORVALIS_PROGRAM KIND OUT_DIR
 #   KIND: daily (30 years, daily), hourly (2 years, hourly, from a joined
 #   run output), calibration (the daily series calibrated), large (1e6
-#   hourly steps, decimated for display), demo (the demo's page)
+#   hourly steps, decimated for display), demo (the demo's page), snow (a
+#   snow-coupled run of the mountain example, with its snow panel)
 set -euo pipefail
 orvalis=$1
 kind=$2
@@ -50,6 +51,14 @@ case "$kind" in
     node "$here/make_inputs.mjs" observed forcing.csv flow.csv hourly.csv
     "$orvalis" report gr4j --step 1 --params 280,0.0,150,52 -o page.html hourly.csv
     flags=(--balance --decimated) ;;
+  snow)
+    # The mountain example, its observed flows a snow-coupled run of it.
+    layers=(--layers 800,1300,1800,2300,2800 --reference-elevation 1200)
+    mountain="$here/../../examples/mountain-daily.csv"
+    "$orvalis" gr4j+snow --params 350,0,90,1.7,0.4,3.5 "${layers[@]}" "$mountain" | tail -n +2 | cut -d, -f2 > flow.txt
+    paste -d, <(tail -n +2 "$mountain") flow.txt > mountain.csv
+    "$orvalis" report gr4j+snow --params 320,0.2,110,2.0,0.5,3 "${layers[@]}" -o page.html mountain.csv
+    flags=(--balance --snow) ;;
   demo)
     "$orvalis" demo --output demo.csv > summary.txt
     mv demo.html page.html

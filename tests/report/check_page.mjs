@@ -7,7 +7,7 @@
 // screenshot of the whole page.
 //
 //   node check_page.mjs PAGE.html SCREENSHOT.png [--decimated | --not-decimated] [--calibration] [--balance]
-//                       [--screenshot-scale=S]
+//                       [--snow] [--screenshot-scale=S]
 // (--screenshot-scale=0.7 draws the screenshot at 0.7 of its size, as for
 // the picture in the README.)
 // Exit status 0 when every check passes, 1 when one fails, 77 (skipped)
@@ -198,6 +198,33 @@ async function main() {
     await new Promise((ok) => requestAnimationFrame(() => ok()));
     return out;
   })()`);
+  // The snow panel: drawn by its own script, its mean pack in its colour
+  // and a line per layer.
+  if (flags.includes("--snow")) {
+    const snow = await evaluate(`(async () => {
+      const t0 = performance.now();
+      while (document.documentElement.getAttribute("data-snow") !== "drawn" && performance.now() - t0 < 20000)
+        await new Promise((ok) => setTimeout(ok, 50));
+      const u = window.orvalisCharts.snow;
+      if (!u) return null;
+      const data = JSON.parse(document.getElementById("report-data").textContent).snow;
+      for (let i = 1; i < u.series.length; i++) u.setSeries(i, { show: i === 1 });
+      await new Promise((ok) => requestAnimationFrame(() => ok()));
+      const b = u.bbox;
+      const img = u.ctx.getImageData(Math.round(b.left), Math.round(b.top), Math.round(b.width), Math.round(b.height)).data;
+      let n = 0;
+      for (let i = 0; i < img.length; i += 4)
+        if (img[i + 3] > 200 && Math.abs(img[i] - 0x1f) < 40 && Math.abs(img[i + 1] - 0x3a) < 40 && Math.abs(img[i + 2] - 0x93) < 40) n++;
+      for (let i = 1; i < u.series.length; i++) u.setSeries(i, { show: true });
+      return { pixels: n, lines: u.series.length - 2, layers: data.layers.length, peak: Math.max(...data.mean) };
+    })()`);
+    if (!snow) fail("no snow panel");
+    else {
+      if (snow.pixels < 10) fail(`snow panel: the mean pack is not drawn (${snow.pixels} pixels of its colour)`);
+      if (snow.lines !== snow.layers || snow.layers < 1) fail(`snow panel: ${snow.lines} lines for ${snow.layers} layers`);
+      if (!(snow.peak > 0)) fail("snow panel: no snow in the mean pack");
+    }
+  }
   for (const [chart, series] of Object.entries(expected)) {
     if (!counts[chart]) { fail("chart " + chart + " missing"); continue; }
     for (const name of Object.keys(series))

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -253,6 +254,78 @@ TEST_F(ReportTest, HelpTellsTheInputsTheDecimationAndThePage)
         for (const char* word : page.words)
             EXPECT_NE(o.out.find(word), std::string::npos) << page.command[0] << ": " << word;
     }
+}
+
+// The page of a snow-coupled run of the mountain example, its observed
+// flows those of another run: the balance with the packs closes
+// to rounding over the whole run and the period, and the
+// snow panel draws the run's packs, the mean and every layer's.
+TEST_F(ReportTest, SnowCoupledPageClosesTheBalanceWithThePacksAndDrawsThem)
+{
+    const std::vector<std::string> layers = {"--layers", "800,1300,1800", "--reference-elevation", "1200"};
+    const auto with_layers = [&](std::vector<std::string> args) {
+        args.insert(args.begin() + 1, layers.begin(), layers.end());
+        return args;
+    };
+    std::vector<std::string> rows = split(read_file(MOUNTAIN_CSV), '\n');
+    rows.erase(rows.begin());
+    while (!rows.empty() && rows.back().empty())
+        rows.pop_back();
+    std::string forcing;
+    for (const std::string& r : rows)
+        forcing += r + "\n";
+    const Outcome truth = orvalis(with_layers({"gr4j+snow", "--params", "350,0,90,1.7,0.4,3.5"}), forcing);
+    ASSERT_EQ(truth.status, 0) << truth.err;
+    const Outcome run = orvalis(with_layers({"gr4j+snow", "--params", "320,0.2,110,2.0,0.5,3"}), forcing);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> observed = split(truth.out, '\n'), simulated = split(run.out, '\n');
+    std::string csv;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        csv += rows[i] + "," + split(observed[i + 1], ',').at(1) + "\n";
+    write_file(dir / "mountain.csv", csv);
+
+    const Outcome page = orvalis(
+        with_layers({"report", "gr4j+snow", "--params", "320,0.2,110,2.0,0.5,3", "-o", "snow.html", "mountain.csv"}));
+    ASSERT_EQ(page.status, 0) << page.err;
+    const std::string html = read_file(dir / "snow.html");
+
+    // The residual row: rounding beside depths of thousands of mm.
+    const std::size_t residual = html.find("<tr><th>residual</th>");
+    ASSERT_NE(residual, std::string::npos);
+    EXPECT_NE(html.find("<tr><th>snowpack change</th>"), std::string::npos);
+    EXPECT_NE(html.find("<tr><th>precipitation</th>"), std::string::npos);
+    const std::string residual_row = html.substr(residual, html.find("</tr>", residual) - residual);
+    int cells = 0;
+    for (std::size_t at = residual_row.find("<td>"); at != std::string::npos; at = residual_row.find("<td>", at + 1)) {
+        EXPECT_LT(std::fabs(std::stod(residual_row.substr(at + 4))), 1e-9) << residual_row;
+        ++cells;
+    }
+    EXPECT_EQ(cells, 2); // the whole run and the evaluation period
+
+    // The panel's data: every row drawn, the mean pack the run's snowpack
+    // column, and each layer's a pack whose mean is that column.
+    const std::string open = "<script type=\"application/json\" id=\"report-data\">";
+    const std::size_t from = html.find(open) + open.size();
+    const nlohmann::json data = nlohmann::json::parse(html.substr(from, html.find("</script>", from) - from));
+    const nlohmann::json& snow = data.at("snow");
+    ASSERT_EQ(snow.at("elevations"), nlohmann::json::parse("[800,1300,1800]"));
+    ASSERT_EQ(snow.at("mean").size(), rows.size());
+    ASSERT_EQ(snow.at("layers").size(), 3u);
+    const std::vector<std::string> header = split(simulated[0], ',');
+    const std::size_t column = static_cast<std::size_t>(std::find(header.begin(), header.end(), "snowpack") - header.begin());
+    ASSERT_LT(column, header.size());
+    double peak = 0.0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const double mean = std::stod(split(simulated[i + 1], ',').at(column));
+        ASSERT_EQ(snow["mean"][i].get<double>(), mean) << "row " << i;
+        double sum = 0.0;
+        for (int k = 0; k < 3; ++k)
+            sum += snow["layers"][k][i].get<double>();
+        ASSERT_EQ(sum / 3, mean) << "row " << i;
+        peak = std::max(peak, mean);
+    }
+    EXPECT_GT(peak, 10.0);
+    EXPECT_NE(html.find("id=\"snow\""), std::string::npos);
 }
 
 } // namespace
