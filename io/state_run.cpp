@@ -77,12 +77,21 @@ void run_from_state_into(const ModelInfo& model, std::size_t n, const double* P,
     // mm) can take a store or a result out of the finite numbers: neither
     // the results nor the state of such a run could be read back, so the
     // run is refused. A run of no step checks the state it ended in.
+    // The snow routine's precipitation and liquid water are missing (NaN)
+    // on the steps whose precipitation or temperature is: the model runs
+    // such a step as it runs a missing rainfall, and the packs carry on.
     const auto finite = [](const std::vector<double>& v) {
         return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
     };
+    const auto may_be_missing = [&model](std::size_t k) {
+        const std::string name = model.column[k].name;
+        return model.base && (name == "precipitation" || name == "liquid_water");
+    };
+    bool all_finite = true;
+    for (std::size_t k = 0; k < r.columns.size() && all_finite; ++k)
+        all_finite = may_be_missing(k) || finite(r.columns[k]);
     double* none[kMaxColumns] = {};
-    if (!std::all_of(r.columns.begin(), r.columns.end(), finite)
-        || run(0, nullptr, nullptr, none) != ORVALIS_OK)
+    if (!all_finite || run(0, nullptr, nullptr, none) != ORVALIS_OK)
         throw Error(std::string("the run left the numbers ") + model.function
                       + " can hold (a flow or a store level no longer finite): rainfall or PE too large for the model");
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <nlohmann/json.hpp>
@@ -175,6 +177,33 @@ TEST_F(CliTest, SnowModelsAreEvaluatedAndCalibratedAndTakePeFromTheTemperatures)
     const Outcome plain = orvalis({"gr4j", "--params", "350,0,90,1.7", "--pe-oudin", "--lat-deg", "45.5", "no_pe.csv"});
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(orvalis({"gr4j", "--params", "350,0,90,1.7", "--pe-oudin", "no_pe.csv"}).status, 2);
+}
+
+// A missing precipitation (negative) leaves the snow routine's precipitation
+// and liquid water missing on its step, as the routine gives them; the model
+// runs the step as a missing rainfall and the run goes on, its flows and
+// packs numbers.
+TEST_F(CliTest, SnowModelsRunThroughMissingPrecipitation)
+{
+    const Mountain m = mountain();
+    std::string text = "date,rainfall,temperature,pe\n";
+    for (std::size_t i = 0; i < m.lines.size(); ++i)
+        text += m.dates[i] + "," + (i % 7 == 3 ? std::string("-1") : orvalis::io::format_number(m.P[i])) + "," +
+                orvalis::io::format_number(m.T[i]) + "," + orvalis::io::format_number(m.E[i]) + "\n";
+    write_file(dir / "gaps.csv", text);
+    const Outcome run = orvalis(with({"gr4j+snow", "--params", "350,0,90,1.7,0.4,3.5", "gaps.csv"}, kLayers));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Table t = parse_output(run.out);
+    ASSERT_EQ(t.rows.size(), m.lines.size());
+    const auto column = [&t](const char* name) {
+        return static_cast<std::size_t>(std::find(t.header.begin(), t.header.end(), name) - t.header.begin()) - 1;
+    };
+    const std::size_t flow = column("flow"), precipitation = column("precipitation"), pack = column("snowpack");
+    for (std::size_t i = 0; i < t.rows.size(); ++i) {
+        EXPECT_TRUE(std::isfinite(t.rows[i][flow])) << i;
+        EXPECT_TRUE(std::isfinite(t.rows[i][pack])) << i;
+        EXPECT_EQ(std::isnan(t.rows[i][precipitation]), i % 7 == 3) << i;
+    }
 }
 
 } // namespace
