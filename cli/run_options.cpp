@@ -64,6 +64,13 @@ void add_snow_options(CLI::App* sub, SnowOptions& options, bool required)
                     "Z1,...,ZN: mean elevations of the equal-area snow layers, m, -1000 to 9000, at most 100" + which);
     sub->add_option("--reference-elevation", options.reference,
                     "Z: the elevation of the series' precipitation and temperature, m" + which);
+    sub->add_option("--precipitation-gradient", options.gradient,
+                    "BETA: the precipitation gradient, per metre: a layer takes P exp(BETA (Z - Zref)), both "
+                    "elevations capped at 4000 m (default 0.0004); give the same to a run continued from its state" +
+                        which);
+    sub->add_option("--lapse-rate", options.lapse,
+                    "L: the temperature lapse rate, degrees C per metre: a layer takes T + L (Z - Zref) (default "
+                    "-0.0065)" + which);
 }
 
 void add_state_options(CLI::App* sub, StateOptions& options)

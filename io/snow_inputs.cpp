@@ -4,12 +4,23 @@
 #include "io/error.h"
 #include "io/series_io.h"
 
+#include <cmath>
+
 namespace orvalis::io {
 
 SnowLayout::SnowLayout(std::vector<double> elevations, double reference)
     : elevations_(std::make_shared<const std::vector<double>>(std::move(elevations)))
 {
     parameters_ = std::make_shared<const orvalis_snow_parameters>(snow_layers(*elevations_, reference));
+}
+
+SnowLayout::SnowLayout(std::vector<double> elevations, double reference, double gradient, double lapse)
+    : elevations_(std::make_shared<const std::vector<double>>(std::move(elevations)))
+{
+    orvalis_snow_parameters p = snow_layers(*elevations_, reference);
+    p.precipitation_gradient = gradient;
+    p.lapse_rate = lapse;
+    parameters_ = std::make_shared<const orvalis_snow_parameters>(p);
 }
 
 const std::vector<double>& SnowLayout::elevations() const
@@ -31,8 +42,11 @@ void check_elevation(double z, const std::string& option)
 SnowLayout read_snow_layout(const ModelInfo& model, const SnowOptions& options)
 {
     if (!model.base) {
-        if (!options.layers.empty() || !options.reference.empty())
-            throw Error(std::string("--layers and --reference-elevation: ") + model.name
+        const bool layers = !options.layers.empty() || !options.reference.empty();
+        if (layers || !options.gradient.empty() || !options.lapse.empty())
+            throw Error(std::string(layers ? "--layers and --reference-elevation: "
+                                           : "--precipitation-gradient and --lapse-rate: ") +
+                        model.name
                         + " has no snow routine (its snow-coupled form is " + model.name + "+snow)");
         return {};
     }
@@ -51,7 +65,18 @@ SnowLayout read_snow_layout(const ModelInfo& model, const SnowOptions& options)
         check_elevation(v, "--layers");
     const double reference = parse_number_list(options.reference, 1, "--reference-elevation", "an elevation in m")[0];
     check_elevation(reference, "--reference-elevation");
-    return SnowLayout(std::move(z), reference);
+    orvalis_snow_parameters defaults;
+    orvalis_snow_defaults(&defaults);
+    const auto finite_or = [](const std::string& text, double value, const char* option, const char* what) {
+        if (text.empty()) return value;
+        const double v = parse_number_list(text, 1, option, what)[0];
+        if (!std::isfinite(v)) throw Error(std::string(option) + ": a finite number expected, got " + text);
+        return v;
+    };
+    const double gradient = finite_or(options.gradient, defaults.precipitation_gradient, "--precipitation-gradient",
+                                      "a gradient per metre");
+    const double lapse = finite_or(options.lapse, defaults.lapse_rate, "--lapse-rate", "degrees C per metre");
+    return SnowLayout(std::move(z), reference, gradient, lapse);
 }
 
 bool reads_temperature(const ModelInfo& model, bool pe_oudin)

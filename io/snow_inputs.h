@@ -15,10 +15,14 @@
 
 namespace orvalis::io {
 
-// --layers and --reference-elevation as given ("" when not given).
+// --layers, --reference-elevation, --precipitation-gradient and
+// --lapse-rate as given ("" when not given: the routine's defaults for the
+// last two).
 struct SnowOptions {
     std::string layers;
     std::string reference;
+    std::string gradient;
+    std::string lapse;
 };
 
 // The layers read: the snow routine's options (its defaults beside the
@@ -27,6 +31,9 @@ class SnowLayout {
 public:
     SnowLayout() = default;
     SnowLayout(std::vector<double> elevations, double reference);
+    // The layout with the precipitation gradient (m-1) and the lapse rate
+    // (degC m-1) in place of the routine's defaults.
+    SnowLayout(std::vector<double> elevations, double reference, double gradient, double lapse);
     bool given() const { return parameters_ != nullptr; }
     const orvalis_snow_parameters* parameters() const { return parameters_.get(); }
     int layers() const { return parameters_ ? parameters_->layers : 0; }

@@ -206,4 +206,41 @@ TEST_F(CliTest, SnowModelsRunThroughMissingPrecipitation)
     }
 }
 
+// The precipitation gradient and the lapse rate as options: with no
+// gradient every layer takes the station's precipitation, so the
+// catchment's is the series' own; a steeper lapse rate grows the packs;
+// values that are not finite numbers are refused naming the option.
+TEST_F(CliTest, SnowModelsTakeTheGradientAndTheLapseRate)
+{
+    const Mountain m = mountain();
+    const std::vector<std::string> run = {"gr4j+snow", "--params", "350,0,90,1.7,0.4,3.5", MOUNTAIN_CSV};
+    const Outcome flat = orvalis(with(with(run, kLayers), {"--precipitation-gradient", "0"}));
+    const Outcome usual = orvalis(with(run, kLayers));
+    const Outcome colder = orvalis(with(with(run, kLayers), {"--lapse-rate", "-0.01"}));
+    ASSERT_EQ(flat.status, 0) << flat.err;
+    ASSERT_EQ(usual.status, 0) << usual.err;
+    ASSERT_EQ(colder.status, 0) << colder.err;
+    const Table f = parse_output(flat.out), u = parse_output(usual.out), c = parse_output(colder.out);
+    const auto column = [](const Table& t, const char* name) {
+        return static_cast<std::size_t>(std::find(t.header.begin(), t.header.end(), name) - t.header.begin()) - 1;
+    };
+    const std::size_t p = column(f, "precipitation"), pack = column(f, "snowpack");
+    double usual_total = 0.0, peak = 0.0, colder_peak = 0.0;
+    for (std::size_t i = 0; i < f.rows.size(); ++i) {
+        EXPECT_EQ(f.rows[i][p], m.P[i]) << i;
+        usual_total += u.rows[i][p];
+        peak = std::max(peak, u.rows[i][pack]);
+        colder_peak = std::max(colder_peak, c.rows[i][pack]);
+    }
+    double station_total = 0.0;
+    for (double x : m.P) station_total += x;
+    EXPECT_GT(usual_total, station_total); // the layers lie above the station on the whole
+    EXPECT_GT(colder_peak, peak);
+    for (const char* option : {"--precipitation-gradient", "--lapse-rate"}) {
+        const Outcome bad = orvalis(with(with(run, kLayers), {option, "nan"}));
+        EXPECT_EQ(bad.status, 2) << option;
+        EXPECT_NE(bad.err.find(option), std::string::npos) << bad.err;
+    }
+}
+
 } // namespace
