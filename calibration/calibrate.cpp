@@ -204,12 +204,12 @@ int orvalis_default_runs(int model)
     switch (model) {
     case ORVALIS_MODEL_GR4J: return 500;
     case ORVALIS_MODEL_GR2M: return 100;
-    case ORVALIS_MODEL_GR5J: return 1000;
-    case ORVALIS_MODEL_GR6J: return 2000;
+    case ORVALIS_MODEL_GR5J: return 1500;
+    case ORVALIS_MODEL_GR6J: return 2500;
     case ORVALIS_MODEL_GR1A: return 100;
     case ORVALIS_MODEL_GR4J_SNOW: return 1500;
-    case ORVALIS_MODEL_GR5J_SNOW: return 2000;
-    case ORVALIS_MODEL_GR6J_SNOW: return 3000;
+    case ORVALIS_MODEL_GR5J_SNOW: return 3000;
+    case ORVALIS_MODEL_GR6J_SNOW: return 4000;
     }
     return 0;
 }
@@ -313,6 +313,19 @@ int screening_points(int model)
     return model == ORVALIS_MODEL_GR4J ? 60 : 16;
 }
 
+// Whether the model's search goes on past the first restart that gains
+// nothing: GR5J, GR6J and these two fed by the snow routine, whose cost
+// holds several optima close in value (GR6J's KGE on the shared catchment:
+// 0.88524, 0.88718 and 0.88729), restart from up to eight screening points
+// until three in a row gain nothing, then hop from the best point until
+// four hops in a row gain nothing. GR4J, GR2M and GR1A stop at the first.
+bool broad_search(int model)
+{
+    const int base = orvalis_snow_model_base(model);
+    const int m = base >= 0 ? base : model;
+    return m == ORVALIS_MODEL_GR5J || m == ORVALIS_MODEL_GR6J;
+}
+
 // The search's allowance and screening for the model, over the free
 // parameters.
 template <typename Options> Options search_options(const orvalis_calibration& pb, int free_count)
@@ -338,7 +351,13 @@ orvalis::calibration::SearchResult run_search(const orvalis_calibration& pb, Obj
         options.explore_runs = gr4j ? 60 : 15;
         return screening_and_simplex(cost, &o, options);
     }
-    return search(cost, &o, search_options<SearchOptions>(pb, o.free_count));
+    SearchOptions options = search_options<SearchOptions>(pb, o.free_count);
+    if (broad_search(pb.model)) {
+        options.starts = 8;
+        options.patience = 3;
+        options.hops = 4;
+    }
+    return search(cost, &o, options);
 }
 
 } // namespace

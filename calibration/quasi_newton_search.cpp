@@ -312,6 +312,34 @@ void converge(Evaluations& e, const SearchOptions& o, Descent& descent)
     }
 }
 
+// Whether the best cost fell from before to after by more than the
+// tolerance.
+bool gained(const SearchOptions& o, double before, double after)
+{
+    return before - after > o.cost_tolerance * (1.0 + std::fabs(after));
+}
+
+// What the loose descent of a restart found.
+enum class Exploration { promising, known_basin, no_better };
+
+// Descends loosely from the descent's point: a descent that comes near the
+// best point without bettering it has found its basin again; one whose
+// curvature expects no better than the best point is not worth converging.
+Exploration explore(Evaluations& e, const SearchOptions& o, Descent& descent)
+{
+    const int d = e.dimensions();
+    const SearchResult best = e.result();
+    while (!descent.over) {
+        const double gain = descent.step(e, o);
+        if (descent.f >= best.cost && !apart(descent.x, &best.u, 1, d, o.basin_radius)) return Exploration::known_basin;
+        if (!(gain > o.explore_tolerance * (1.0 + std::fabs(descent.f)))) break;
+    }
+    return descent.expected_least(d) < e.result().cost ? Exploration::promising : Exploration::no_better;
+}
+
+// Shifts the hops' quasi-random points away from the screening's.
+constexpr std::uint64_t kHopSalt = 0x9e3779b97f4a7c15u;
+
 } // namespace
 
 SearchResult search(CostFunction cost, void* context, const SearchOptions& options)
@@ -331,6 +359,7 @@ SearchResult search(CostFunction cost, void* context, const SearchOptions& optio
     // The search ends after the first restart that gains nothing.
     double starts[kMaxScreening][kMaxDimensions];
     int start_count = 0;
+    int idle = 0;
     Descent descent;
     for (int k = 0; k < screening.count && start_count < options.starts && !e.exhausted(); ++k) {
         const double* u = screening.points[screening.order[k]];
@@ -340,21 +369,34 @@ SearchResult search(CostFunction cost, void* context, const SearchOptions& optio
         const double before = e.result().cost;
         descent.start(e, u, screening.costs[screening.order[k]], options);
         if (start_count > 1) {
-            // Explore loosely; a descent that comes near the best point
-            // has found its basin again.
-            const SearchResult best = e.result();
-            bool again = false;
-            while (!descent.over && !again) {
-                const double gain = descent.step(e, options);
-                again = descent.f >= best.cost && !apart(descent.x, &best.u, 1, d, options.basin_radius);
-                if (!(gain > options.explore_tolerance * (1.0 + std::fabs(descent.f)))) break;
+            const Exploration found = explore(e, options, descent);
+            if (found == Exploration::known_basin) continue;
+            if (found == Exploration::no_better) {
+                if (++idle >= options.patience) break;
+                continue;
             }
-            if (again) continue;
-            if (!(descent.expected_least(d) < e.result().cost)) break;
         }
         converge(e, options, descent);
-        if (start_count > 1 && !(before - e.result().cost > options.cost_tolerance * (1.0 + std::fabs(e.result().cost))))
-            break;
+        if (start_count > 1 && !gained(options, before, e.result().cost)) {
+            if (++idle >= options.patience) break;
+        } else idle = 0;
+    }
+
+    // Hops from the best point: a point drawn within hop_radius of it on
+    // each axis, explored and converged as a restart, until hops in a row
+    // gain nothing.
+    int idle_hops = 0;
+    for (int h = 0; idle_hops < options.hops && !e.exhausted(); ++h) {
+        const SearchResult best = e.result();
+        double u[kMaxDimensions];
+        screening_point(h, d, options.seed ^ kHopSalt, u);
+        for (int i = 0; i < d; ++i) u[i] = clamp01(best.u[i] + options.hop_radius * (2.0 * u[i] - 1.0));
+        const double fu = e.evaluate(u);
+        descent.start(e, u, fu, options);
+        const Exploration found = explore(e, options, descent);
+        if (found == Exploration::promising) converge(e, options, descent);
+        if (gained(options, best.cost, e.result().cost)) idle_hops = 0;
+        else ++idle_hops;
     }
     return e.result();
 }

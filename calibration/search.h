@@ -1,8 +1,10 @@
 // Global searches over the unit cube for the minimum of a cost, at most
 // kMaxDimensions dimensions, without allocation. Both screen quasi-random
 // points first. search() then polishes the best of them with a bounded
-// quasi-Newton descent on finite-difference gradients, and restarts from the
-// next best that lie apart until a restart gains nothing. screening_and_simplex(), the
+// quasi-Newton descent on finite-difference gradients, restarts from the
+// next best that lie apart until a restart gains nothing (or several in a
+// row), and may then hop from the best point to points near it.
+// screening_and_simplex(), the
 // earlier search kept for comparison, explores from several screening
 // points with short Nelder-Mead descents and then descends from the best
 // point reached, restarting the simplex until a restart gains nothing.
@@ -40,10 +42,15 @@ struct SearchOptions {
     double start_separation = 0.2;   // least distance (largest coordinate gap) between starts
     double poll_step = 0.002;        // step of the poll around a converged point (unit cube)
     double basin_radius = 0.02;      // distance from the best point at which a restart has found its basin
+    int patience = 1;                // restarts in a row that gain nothing before the restarts end
+    int hops = 0;                    // hops in a row that gain nothing before the search ends (0: no hop)
+    double hop_radius = 0.1;         // largest move of a hop from the best point, on each axis (unit cube)
 };
 
 // Screening, then bounded quasi-Newton descents from the best screening
-// points until a restart gains nothing. The evaluations made are those of a
+// points until patience restarts in a row gain nothing, then hops: descents
+// from quasi-random points near the best point until hops in a row gain
+// nothing. The evaluations made are those of a
 // search with a larger allowance, cut at max_evaluations.
 SearchResult search(CostFunction cost, void* context, const SearchOptions& options);
 

@@ -1009,8 +1009,8 @@ ORVALIS_API int orvalis_model_parameters(int model);
 ORVALIS_API int orvalis_model_accepts_step(int model, double step);
 
 /* Model runs a calibration makes when its max_runs is 0: 500 for GR4J,
- * 100 for GR2M, 1000 for GR5J, 2000 for GR6J, 100 for GR1A, 1500 for
- * GR4J+snow, 2000 for GR5J+snow, 3000 for GR6J+snow; 0 for an unknown
+ * 100 for GR2M, 1500 for GR5J, 2500 for GR6J, 100 for GR1A, 1500 for
+ * GR4J+snow, 3000 for GR5J+snow, 4000 for GR6J+snow; 0 for an unknown
  * model. */
 ORVALIS_API int orvalis_default_runs(int model);
 
@@ -1020,7 +1020,12 @@ ORVALIS_API int orvalis_default_runs(int model);
  * quasi-Newton descent (BFGS on finite-difference gradients, bounds held as
  * in L-BFGS-B) from the best of them with a poll across the folds of the
  * criterion, then restarts from the next best points that lie apart (three
- * starts at most) until a restart gains nothing. Deterministic for a given
+ * starts at most) until a restart gains nothing. GR5J, GR6J and these two
+ * fed by the snow routine, whose criteria hold several optima close in
+ * value, restart from up to eight points until three restarts in a row
+ * gain nothing, then hop: descend from quasi-random points within 0.1 of
+ * the best point (search coordinates) until four hops in a row gain
+ * nothing. Deterministic for a given
  * seed; a search cut by max_runs made the same runs as a longer one. On log flows KGE and
  * KGE2 have local optima along X4: seeds may end a little apart. work holds n
  * doubles of scratch space (simulated flows). An undefined criterion

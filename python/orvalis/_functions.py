@@ -233,7 +233,8 @@ def CALIBRATE(model, step, P, E, Qobs, warmup=None, criterion=None, transform=No
     fill: initial fill fractions (default 0.6, 0.7).
     seed: seed of the screening points (whole number, default 0).
     max_runs: model runs allowed (default 0: 500 for GR4J, 100 for GR2M,
-        1000 for GR5J, 2000 for GR6J, 100 for GR1A).
+        1500 for GR5J, 2500 for GR6J, 100 for GR1A, 1500, 3000 and 4000
+        for GR4J+SNOW, GR5J+SNOW and GR6J+SNOW).
     lower, upper: search bounds, one per parameter in model order (default
         GR4J X1 10..5000 mm, X2 -20..20 mm per step, X3 1..2000 mm, X4 0.5 to
         20 days in steps (at most 495); GR5J those and X5 0..1; GR6J those

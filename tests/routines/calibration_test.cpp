@@ -182,14 +182,13 @@ Catchment nineties()
 // The best values of a thorough search of each problem: the best of twelve
 // seeds of the quasi-Newton search and four of the screening and simplex
 // search, each given 20000 runs (GR5J) or 30000 (GR6J), more than either
-// needs to stop by itself. The calibration is to come within 1e-4 of them,
-// or within the shortfall a case allows: GR6J's KGE holds three optima
-// (0.88524, 0.88718 and 0.88729), and the search from the default seed
-// stops in the lowest, whatever its screening.
+// needs to stop by itself. The calibration from the default seed is to come
+// within 1e-4 of them. GR6J's KGE holds three optima (0.88524, 0.88718 and
+// 0.88729): a search that ended after its first restart gaining nothing
+// stopped in the lowest.
 struct Best {
     int criterion, transform;
     double value;
-    double shortfall = 1e-4;
 };
 
 void reaches_the_best(int model, const Best (&best)[5])
@@ -201,7 +200,7 @@ void reaches_the_best(int model, const Best (&best)[5])
         EXPECT_LE(r.runs, orvalis_default_runs(model));
         // RMSE is minimised: its best is the least.
         const double gap = b.criterion == ORVALIS_RMSE ? b.value - r.score.value : r.score.value - b.value;
-        EXPECT_GE(gap, -b.shortfall) << orvalis_criterion_name(b.criterion) << " transform " << b.transform << ": "
+        EXPECT_GE(gap, -1e-4) << orvalis_criterion_name(b.criterion) << " transform " << b.transform << ": "
                                      << r.score.value;
         EXPECT_LE(gap, 1e-4) << orvalis_criterion_name(b.criterion) << " transform " << b.transform;
     }
@@ -219,7 +218,7 @@ TEST(Calibration, GR5JReachesTheBestOfAThoroughSearchOnObservedFlows)
 TEST(Calibration, GR6JReachesTheBestOfAThoroughSearchOnObservedFlows)
 {
     reaches_the_best(ORVALIS_MODEL_GR6J, {{ORVALIS_NSE, ORVALIS_TRANSFORM_NONE, 0.7989039659},
-                                          {ORVALIS_KGE, ORVALIS_TRANSFORM_NONE, 0.8872928828, 2.5e-3},
+                                          {ORVALIS_KGE, ORVALIS_TRANSFORM_NONE, 0.8872928828},
                                           {ORVALIS_KGE2, ORVALIS_TRANSFORM_NONE, 0.8873247469},
                                           {ORVALIS_RMSE, ORVALIS_TRANSFORM_NONE, 0.7862645578},
                                           {ORVALIS_NSE, ORVALIS_TRANSFORM_LOG, 0.8847169047}});

@@ -1,5 +1,6 @@
 // The calibration searches on costs of known minimum: a smooth valley in 2
-// to 6 dimensions with its least inside the cube or on a face, the run
+// to 6 dimensions with its least inside the cube or on a face, a narrow
+// basin beside a wide one that more restarts and hops find, the run
 // allowance cutting a search without changing its runs, and a cost that is
 // nowhere defined.
 #include "calibration/search.h"
@@ -83,15 +84,65 @@ TEST(Search, ReachesTheLeastOfASmoothValleyInsideTheCubeAndOnAFace)
     }
 }
 
+// Two basins side by side: a wide one of least 0.1 at centre and a narrow
+// one of least 0 at centre + offset, too small for the screening to land in.
+struct TwoBasins {
+    int d;
+    double centre[kMaxDimensions];
+    double offset[kMaxDimensions];
+
+    static double cost(const double* u, void* context)
+    {
+        const TwoBasins& b = *static_cast<const TwoBasins*>(context);
+        double wide = 0.0, narrow = 0.0;
+        for (int i = 0; i < b.d; ++i) {
+            const double a = u[i] - b.centre[i], n = u[i] - b.centre[i] - b.offset[i];
+            wide += a * a;
+            narrow += 25.0 * n * n;
+        }
+        return std::fmin(0.1 + wide, narrow);
+    }
+};
+
+TEST(Search, MoreRestartsAndHopsFindANarrowBasinBesideTheBestPoint)
+{
+    TwoBasins b{2, {0.4, 0.55}, {0.07, -0.06}};
+    SearchOptions o;
+    o.dimensions = 2;
+    o.max_evaluations = 5000;
+    o.screening_points = 10;
+    // Seed 3's screening misses the narrow basin: a search that ends at its
+    // first restart gaining nothing stays in the wide one.
+    o.seed = 3;
+    EXPECT_NEAR(search(TwoBasins::cost, &b, o).cost, 0.1, 1e-9);
+    o.starts = 8;
+    o.patience = 3;
+    o.hops = 4;
+    for (std::uint64_t seed = 0; seed < 30; ++seed) {
+        o.seed = seed;
+        const SearchResult r = search(TwoBasins::cost, &b, o);
+        EXPECT_LT(r.cost, 1e-9) << "seed " << seed;
+        EXPECT_LT(r.evaluations, 250) << "seed " << seed;
+    }
+}
+
 TEST(Search, AnAllowanceCutsTheSearchWithoutChangingItsRuns)
 {
-    for (bool simplex : {false, true}) {
+    // The quasi-Newton search as it stops at its first restart gaining
+    // nothing, and with patience and hops; the simplex search.
+    for (int variant : {0, 1, 2}) {
+        const bool simplex = variant == 2;
         Valley whole{4, {0.62, 0.41, 0.55, 0.2}, {}};
         SearchOptions o;
         o.dimensions = 4;
         o.max_evaluations = 5000;
         o.screening_points = 60;
         o.seed = 99;
+        if (variant == 1) {
+            o.starts = 8;
+            o.patience = 3;
+            o.hops = 4;
+        }
         SimplexSearchOptions so;
         so.dimensions = 4;
         so.max_evaluations = 5000;
@@ -105,7 +156,7 @@ TEST(Search, AnAllowanceCutsTheSearchWithoutChangingItsRuns)
             o.max_evaluations = so.max_evaluations = cut;
             const SearchResult r =
                 simplex ? screening_and_simplex(Valley::cost, &part, so) : search(Valley::cost, &part, o);
-            EXPECT_EQ(r.evaluations, cut) << (simplex ? "simplex " : "quasi-Newton ") << cut;
+            EXPECT_EQ(r.evaluations, cut) << "variant " << variant << ", " << cut;
             ASSERT_EQ(part.points.size(), static_cast<std::size_t>(cut));
             for (int k = 0; k < cut; ++k) EXPECT_EQ(part.points[k], whole.points[k]) << cut << ", run " << k;
         }
