@@ -33,7 +33,8 @@ const OptionName kOptionNames[] = {
     {"MODEL", "model"},   {"FILE", "path"},         {"--criterion", "criterion"}, {"--transform", "transform"},
     {"--warmup", "warmup"}, {"--period", "period"}, {"--fill", "fill"},           {"--bounds", "bounds"},
     {"--step", "step"},   {"--max-runs", "max_runs"}, {"--layers", "layers"},
-    {"--reference-elevation", "reference_elevation"},
+    {"--reference-elevation", "reference_elevation"}, {"--precipitation-gradient", "precipitation_gradient"},
+    {"--lapse-rate", "lapse_rate"},
 };
 
 // A refusal of an option ("--fill: ...", "--step 5: ...") naming the
