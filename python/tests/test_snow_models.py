@@ -228,6 +228,10 @@ def test_a_gradient_or_lapse_rate_that_is_not_finite_is_refused(mountain, tmp_pa
         orvalis.calibrate_file(observed, model="gr4j+snow", layers=LAYERS, reference_elevation=ZREF,
                                precipitation_gradient=float("nan"))
     assert str(caught.value).startswith("precipitation_gradient: ")
+    # For a model without the snow routine both are named as arguments.
+    with pytest.raises(ValueError) as caught:
+        orvalis.calibrate_file(observed, model="gr4j", lapse_rate=-0.006)
+    assert str(caught.value).startswith("precipitation_gradient and lapse_rate: gr4j has no snow routine")
     with pytest.raises(ValueError) as caught:
         batch.check_options(batch.calibration_options(model="gr4j+snow", layers="800,1800",
                                                       reference_elevation="1200", lapse_rate="inf"))
