@@ -19,7 +19,7 @@
 namespace orvalis {
 
 // The most inputs or results a description may have on the surfaces.
-constexpr int kMaxCallArguments = 16;
+constexpr int kMaxCallArguments = 18;
 
 struct Refusal {
     enum Kind {

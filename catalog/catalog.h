@@ -113,8 +113,10 @@ struct VectorRule {
 // left out); a seed; a number of model runs. The forcing routines' inputs
 // (PE from daily temperatures, snow): a latitude in radians; a start date
 // code (0, 1 January 1900, when left out); a share from 0 to 1; a finite
-// number not below 0; an elevation, or layer elevations, in metres; a time
-// step of hours dividing the day below 24. The forecasts' counts: ensemble
+// number not below 0; an elevation, or layer elevations, in metres; the
+// snow routine's precipitation gradient (per metre) and temperature lapse
+// rate (degrees C per metre), finite numbers, the routine's defaults when
+// left out; a time step of hours dividing the day below 24. The forecasts' counts: ensemble
 // members (1 to 100000), lead days (1 to 3660), days between issue dates
 // (1 at least), each its default when left out.
 struct ValueRule {
@@ -136,6 +138,8 @@ struct ValueRule {
         non_negative,
         elevation,
         elevations,
+        precipitation_gradient,
+        lapse_rate,
         day_step,
         members,
         leads,

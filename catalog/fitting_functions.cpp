@@ -52,6 +52,8 @@ const InputDescription kCalibrateInputs[] = {
     fitting_input("reference elevation of the precipitation and temperature, m", V::scalar)
         .valued(W::elevation)
         .left_out_allowed(),
+    precipitation_gradient_input(),
+    lapse_rate_input(),
 };
 constexpr int kToolboxCalibrateInputs = 9;
 
@@ -140,7 +142,8 @@ constexpr FunctionDescription state_run_description(const char* name, const Stat
 }
 
 // A model fed by the snow routine: its parameters then C1 and C2, the
-// layers, the series (the temperature last) and the state.
+// layers, the series (the temperature last), the state, the precipitation
+// gradient and the lapse rate.
 template <int model>
 struct SnowStateRun {
     static constexpr InputDescription inputs[] = {
@@ -153,6 +156,8 @@ struct SnowStateRun {
         fitting_input("temperature series, degrees C", V::count_of, 4),
         fitting_input("state the run starts from: 2 fill fractions or a whole state", V::snow_model_state_of, model)
             .left_out_allowed(),
+        precipitation_gradient_input(),
+        lapse_rate_input(),
     };
 };
 
@@ -201,7 +206,7 @@ const FunctionDescription CRITERIA_function = describe(0, "CRITERIA", "orvalis_c
                                                   .with_results(kCriteriaResults, kInOrder3)
                                                   .with_main_series(0);
 const FunctionDescription CALIBRATE_function = calibrate_description(kToolboxCalibrateInputs);
-const FunctionDescription CALIBRATE_search_function = calibrate_description(16);
+const FunctionDescription CALIBRATE_search_function = calibrate_description(18);
 const FunctionDescription REPORT_function = describe(0, "REPORT", "orvalis_report")
                                                 .with_inputs(kReportInputs)
                                                 .with_results(kReportResults, kInOrder1)

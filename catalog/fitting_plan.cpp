@@ -64,8 +64,9 @@ bool sized_by_named_model(const InputDescription& d)
     return d.vector.kind == VectorRule::parameters_of && d.vector.value < 0;
 }
 
-// The input of the snow routine's layer elevations (ValueRule::elevations)
-// or reference elevation (ValueRule::elevation).
+// The input of the snow routine's layer elevations (ValueRule::elevations),
+// reference elevation (ValueRule::elevation), precipitation gradient or
+// lapse rate.
 int snow_input(const FunctionDescription& f, ValueRule::Kind kind)
 {
     return input_where(f, [kind](const InputDescription& d) { return d.value.kind == kind; });
@@ -330,6 +331,16 @@ Refusal check_value(const FunctionDescription& f, int k, const FittingInput* in,
         for (std::size_t i = 0; i < x.count; ++i)
             if (!elevation_ok(x.values[i])) return wrong_value(f, k, kElevationsExpected);
         break;
+    case ValueRule::precipitation_gradient:
+        if (!given) break;
+        if (!std::isfinite(x.values[0]))
+            return wrong_value(f, k, "A finite precipitation gradient expected (per metre).");
+        break;
+    case ValueRule::lapse_rate:
+        if (!given) break;
+        if (!std::isfinite(x.values[0]))
+            return wrong_value(f, k, "A finite lapse rate expected (degrees C per metre).");
+        break;
     case ValueRule::members:
         if (given) return whole_count(f, k, x, 1, 100000, &call->members);
         break;
@@ -368,18 +379,19 @@ int state_input(const FunctionDescription& f)
 }
 
 // A calibration of a model fed by the snow routine takes the temperature
-// series, the layers and the reference elevation; another model none of
-// them.
+// series, the layers and the reference elevation, and may take the
+// precipitation gradient and the lapse rate; another model none of them.
 Refusal check_snow_inputs(const FunctionDescription& f, const FittingInput* in, const Model& model)
 {
-    const int inputs[3] = {temperature_input(f), snow_input(f, ValueRule::elevations),
-                           snow_input(f, ValueRule::elevation)};
+    const int inputs[5] = {temperature_input(f), snow_input(f, ValueRule::elevations),
+                           snow_input(f, ValueRule::elevation), snow_input(f, ValueRule::precipitation_gradient),
+                           snow_input(f, ValueRule::lapse_rate)};
     const char* what[3] = {"A temperature series at the reference elevation expected",
                            "The mean elevations of the layers expected", "The reference elevation expected"};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         const int k = inputs[i];
         if (k < 0 || k >= f.n_inputs) continue;
-        if (model.base && !in[k].given)
+        if (model.base && i < 3 && !in[k].given)
             return wrong_value(f, k, std::string(what[i]) + ": " + model.function + " runs the snow routine.");
         if (!model.base && in[k].given)
             return wrong_value(f, k, std::string("None expected: ") + model.function + " has no snow routine (" +
@@ -427,7 +439,16 @@ orvalis_snow_parameters snow_layers_of(const FunctionDescription& f, const Fitti
     p.layers = static_cast<int>(in[z].count);
     p.elevations = in[z].values;
     p.reference_elevation = in[zref].values[0];
+    take_gradient_and_lapse_rate(f, in, &p);
     return p;
+}
+
+void take_gradient_and_lapse_rate(const FunctionDescription& f, const FittingInput* in, orvalis_snow_parameters* p)
+{
+    const int gradient = snow_input(f, ValueRule::precipitation_gradient);
+    const int lapse = snow_input(f, ValueRule::lapse_rate);
+    if (gradient >= 0 && in[gradient].given) p->precipitation_gradient = in[gradient].values[0];
+    if (lapse >= 0 && in[lapse].given) p->lapse_rate = in[lapse].values[0];
 }
 
 Refusal snow_model_refusal(const FunctionDescription& f, const Model& model, int status)

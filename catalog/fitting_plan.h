@@ -31,8 +31,8 @@ extern const FunctionDescription CALIBRATE_function;
 // CALIBRATE with the search's own inputs after the fill: the seed, the
 // allowance of model runs, the lower and the upper bounds, then those of a
 // model fed by the snow routine: the temperature series, the layers' mean
-// elevations and the reference elevation (Python, and the options of the
-// Scilab CALIBRATE).
+// elevations, the reference elevation, the precipitation gradient and the
+// lapse rate (Python, and the options of the Scilab CALIBRATE).
 extern const FunctionDescription CALIBRATE_search_function;
 // page = REPORT(page, model, step, X, P, E, Qobs, dates): the report page
 // of a run, written by the surface through the io layer.
@@ -50,12 +50,14 @@ extern const FunctionDescription GR1A_function;
 
 // The models fed by the snow routine as state functions:
 // [Q, S, R, F, Pr, Psnow, liquid, snowpack, packs, state] =
-//     GR4JSNOW(step, X, Z, Zref, P, E, T, start),
+//     GR4JSNOW(step, X, Z, Zref, P, E, T, start, gradient, lapse),
 // and GR5JSNOW, GR6JSNOW (GR6J's six columns first): the model's columns,
 // the snow routine's three (the model table's), the pack of each layer at
 // the end of each step (n-by-N) and the state the run ends in. start: the
 // two fill fractions (the melt thresholds then come from this run's P and
-// T, as on the command line) or a whole state.
+// T, as on the command line) or a whole state; the precipitation gradient
+// and the lapse rate of the layers (the routine's defaults when left out;
+// options of the Scilab functions).
 extern const FunctionDescription GR4JSNOW_function;
 extern const FunctionDescription GR5JSNOW_function;
 extern const FunctionDescription GR6JSNOW_function;
@@ -69,8 +71,8 @@ const FunctionDescription* state_function_named(const std::string& name);
 
 // The forcing routines, described and checked like the fitting functions:
 // [pe] = PEOUDIN(lat, T, start): PE of Oudin et al. from daily temperatures;
-// [liquid, packs, state] = SNOW(C1, C2, Z, Zref, P, T, step, state): the
-// degree-day snow routine on elevation layers.
+// [liquid, packs, state] = SNOW(C1, C2, Z, Zref, P, T, step, state,
+// gradient, lapse): the degree-day snow routine on elevation layers.
 extern const FunctionDescription PEOUDIN_function;
 extern const FunctionDescription SNOW_function;
 
@@ -149,15 +151,38 @@ Refusal state_run_refusal(const FunctionDescription& f, const Model& model, int 
 Refusal pe_oudin_refusal(const FunctionDescription& f, int status);
 Refusal snow_refusal(const FunctionDescription& f, int status, bool thresholds);
 
+// The snow routine's precipitation gradient and temperature lapse rate,
+// the last two inputs of the functions that take the layers (SNOW, the
+// snow-coupled runs, CALIBRATE's search): optional, the routine's defaults
+// when left out (orvalis_snow_defaults).
+constexpr InputDescription precipitation_gradient_input()
+{
+    return fitting_input("precipitation gradient, per metre", VectorRule::scalar)
+        .valued(ValueRule::precipitation_gradient)
+        .left_out_allowed();
+}
+constexpr InputDescription lapse_rate_input()
+{
+    return fitting_input("temperature lapse rate, degrees C per metre", VectorRule::scalar)
+        .valued(ValueRule::lapse_rate)
+        .left_out_allowed();
+}
+
 // The snow routine's parameters for the inputs in[] of a SNOW call: C1,
-// C2, the layers and the reference elevation given, the others at their
-// defaults; the elevations point into the inputs.
+// C2, the layers, the reference elevation, the precipitation gradient and
+// the lapse rate given, the others at their defaults; the elevations point
+// into the inputs.
 orvalis_snow_parameters snow_parameters(const FittingInput* in);
 
 // The snow routine's options of a snow-coupled run or calibration: its
-// defaults, with the layers and the reference elevation of the inputs in[]
-// (the elevations point into them); no layer when they are not given.
+// defaults, with the layers, the reference elevation, the precipitation
+// gradient and the lapse rate of the inputs in[] (the elevations point into
+// them); no layer when the layers are not given.
 orvalis_snow_parameters snow_layers_of(const FunctionDescription& f, const FittingInput* in);
+
+// The precipitation gradient and the lapse rate of the inputs in[] of f
+// into p, where given; p keeps its own where they are left out.
+void take_gradient_and_lapse_rate(const FunctionDescription& f, const FittingInput* in, orvalis_snow_parameters* p);
 
 // The status of a snow-coupled model's initial state or run.
 Refusal snow_model_refusal(const FunctionDescription& f, const Model& model, int status);

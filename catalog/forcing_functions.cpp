@@ -24,7 +24,7 @@ const ResultDescription kPeResults[] = {
 };
 const int kInOrder1[] = {0};
 
-// [liquid, packs, state] = SNOW(C1, C2, Z, Zref, P, T, step, state)
+// [liquid, packs, state] = SNOW(C1, C2, Z, Zref, P, T, step, state, gradient, lapse)
 const InputDescription kSnowInputs[] = {
     fitting_input("weight C1 of the snowpack's thermal state", V::scalar).valued(W::share),
     fitting_input("degree-day melt factor C2, mm per degree C per day", V::scalar).valued(W::non_negative),
@@ -35,6 +35,8 @@ const InputDescription kSnowInputs[] = {
     fitting_input("time step in hours", V::scalar).valued(W::day_step),
     fitting_input("state the run starts from: one threshold per layer or a whole state", V::layer_state_of, 2)
         .left_out_allowed(),
+    precipitation_gradient_input(),
+    lapse_rate_input(),
 };
 
 const ResultDescription kSnowResults[] = {
@@ -68,6 +70,7 @@ orvalis_snow_parameters snow_parameters(const FittingInput* in)
     p.layers = static_cast<int>(in[2].count);
     p.elevations = in[2].values;
     p.reference_elevation = in[3].values[0];
+    take_gradient_and_lapse_rate(SNOW_function, in, &p);
     return p;
 }
 

@@ -280,7 +280,10 @@ void describe_run(const RunReport& r, report::ReportContent& c)
         std::string layers;
         for (double z : r.snow.elevations())
             layers += (layers.empty() ? "" : ", ") + format_number(z);
-        c.run.push_back({"snow layers", layers + " m, reference elevation " + format_number(r.snow.reference()) + " m"});
+        const orvalis_snow_parameters& p = *r.snow.parameters();
+        c.run.push_back({"snow layers", layers + " m, reference elevation " + format_number(r.snow.reference())
+                                            + " m, precipitation gradient " + format_number(p.precipitation_gradient)
+                                            + " per m, lapse rate " + format_number(p.lapse_rate) + " degC per m"});
     }
     c.run.push_back({"rows run", range_text(dates, first, w.period_last)});
     c.run.push_back({"warm-up", w.warmup ? range_text(dates, w.warmup_first, w.warmup_last) : "none"});

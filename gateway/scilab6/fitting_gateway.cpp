@@ -8,9 +8,10 @@
 //   [Q, S, R, Exp, F, Pr, state] = GR6J(step, X, P, E, start)
 //   [Q, state] = GR1A(step, X, P, E, start)
 //   [Q, S, R, F, Pr, Psnow, liquid, snowpack, packs, state] =
-//       GR4JSNOW(step, X, Z, Zref, P, E, T, start), GR5JSNOW, GR6JSNOW
+//       GR4JSNOW(step, X, Z, Zref, P, E, T, start, options), GR5JSNOW, GR6JSNOW
 //   pe = PEOUDIN(lat, T, start)
-//   [liquid, packs, state] = SNOW(C1, C2, Z, Zref, P, T, step, state)
+//   [liquid, packs, state] = SNOW(C1, C2, Z, Zref, P, T, step, state, options)
+//   (options: "precipitation_gradient", "lapse_rate")
 //   [quantiles, climatology, persistence, members, raw] = FORECAST(model, X, dates, P, E, Qobs, issue, ...)
 //   [scores, rows, summary] = HINDCAST(model, X, dates, P, E, Qobs, period, every, ...)
 //
@@ -45,6 +46,7 @@
 #include "io/forecast_run.h"
 #include "io/json_values.h"
 #include "io/series_io.h"
+#include "io/snow_inputs.h"
 #include "io/run_window.h"
 #include "io/text_io.h"
 
@@ -120,7 +122,7 @@ public:
         if (nout == 0) nout = 1;
         check(check_counts(f_, nin_, nout));
         for (int k = 0; k < f_.n_inputs && k < nin_; ++k)
-            if (in_[k] != nullptr && !type_ok(k)) check(wrong_type(f_, k));
+            if (in_[k] != nullptr && !type_ok(k)) check_named(wrong_type(f_, k));
         for (int k = 0; k < f_.n_inputs; ++k) fetch_input(k);
         return nout;
     }
@@ -293,8 +295,10 @@ const CalibrateOption kCalibrateOptions[] = {
     {"warmup", 5}, {"criterion", 6}, {"transform", 7}, {"fill", 8},  {"seed", 9},
     {"max_runs", 10}, {"bounds", -1}, {"period", -1},  {"dates", -1}, {"report", -1}, {"source", -1},
     // The models fed by the snow routine: the temperature series, the
-    // layers' mean elevations and the reference elevation.
-    {"temperature", 13}, {"layers", 14}, {"reference_elevation", 15},
+    // layers' mean elevations, the reference elevation, the precipitation
+    // gradient and the lapse rate.
+    {"temperature", 13}, {"layers", 14}, {"reference_elevation", 15}, {"precipitation_gradient", 16},
+    {"lapse_rate", 17},
 };
 
 // The names of the options a function takes after its positional
@@ -589,7 +593,7 @@ int calibrate(scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabV
         call.name_option(12, "bounds");
     }
     // The snow inputs are options only: their refusals name them so.
-    for (const char* name : {"temperature", "layers", "reference_elevation"})
+    for (const char* name : {"temperature", "layers", "reference_elevation", "precipitation_gradient", "lapse_rate"})
         call.name_option(option_named(name)->slot, name);
     // The report page of the calibration, and the name its series goes by.
     std::string page, source = "Scilab";
@@ -659,8 +663,6 @@ int calibrate(scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabV
         refuse(CALIBRATE_function, "Wrong value for option \"warmup\": A count of steps, \"none\", \"FIRST:LAST\" or two date codes expected.");
 
     // The rows run: first .. first + n - 1, the criterion from warm-up on.
-    if (!page.empty() && plan.model->base)
-        refuse(CALIBRATE_function, "Wrong value for option \"report\": no report page is written for a model fed by the snow routine yet.");
     if (!page.empty() && !dates)
         refuse(CALIBRATE_function, "Wrong value for option \"report\": the page's charts are dated: give the option \"dates\".");
     int first = 0, n = n_all, warmup = no_warmup ? 0 : plan.warmup;
@@ -709,9 +711,16 @@ int calibrate(scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabV
     if (!page.empty()) {
         // The page 'orvalis calibrate --report' writes: the parameters found,
         // run over the warm-up and period.
-        const io::ObservedSeries series = page_series(source, std::move(*dates), static_cast<std::size_t>(n_all),
-                                                      call.values(2), call.values(3), call.values(4));
+        io::ObservedSeries series = page_series(source, std::move(*dates), static_cast<std::size_t>(n_all),
+                                                call.values(2), call.values(3), call.values(4));
         io::RunReport r;
+        if (model.base) {
+            // The temperature of every step and the layers, as the command
+            // line reads them from the file and its options.
+            series.temperature.assign(call.values(13), call.values(13) + n_all);
+            r.snow = io::SnowLayout(std::vector<double>(snow.elevations, snow.elevations + snow.layers),
+                                    snow.reference_elevation, snow.precipitation_gradient, snow.lapse_rate);
+        }
         r.model = &model;
         r.series = &series;
         r.window = w;
@@ -1312,6 +1321,45 @@ int guarded(const FunctionDescription& f, int (*body)(Call&, int, int, scilabVar
     }
 }
 
+// GR4JSNOW, GR5JSNOW, GR6JSNOW and SNOW: the precipitation gradient and
+// the lapse rate, the last two inputs of their descriptions, are options
+// after the positional arguments, as name, value pairs or the fields of a
+// struct (as CALIBRATE takes its own); their refusals name the option.
+const OptionNames kSnowOptions = {"precipitation_gradient", "lapse_rate"};
+
+int guarded_with_snow_options(const FunctionDescription& f, int (*body)(Call&, int, int, scilabVar*), scilabEnv env,
+                              int nin, scilabVar* in, int nopt, int nout, scilabVar* out)
+{
+    try {
+        const int slots = f.n_inputs - static_cast<int>(kSnowOptions.size());
+        int positional = nin;
+        for (int k = fewest_inputs(f); k < nin; ++k)
+            if (starts_options(kSnowOptions, env, in[k])) {
+                positional = k;
+                break;
+            }
+        // The counts of the positional arguments alone.
+        FunctionDescription counted = f;
+        counted.n_inputs = counted.max_inputs = slots;
+        check(check_counts(counted, positional, nout == 0 ? 1 : nout));
+        const GivenOptions options = read_options(f, kSnowOptions, env, positional, nin, in);
+        std::vector<scilabVar> args(static_cast<std::size_t>(f.n_inputs), nullptr);
+        for (int k = 0; k < positional; ++k) args[static_cast<std::size_t>(k)] = in[k];
+        Call call(f, env, f.n_inputs, args.data());
+        for (std::size_t i = 0; i < kSnowOptions.size(); ++i) {
+            const int slot = slots + static_cast<int>(i);
+            args[static_cast<std::size_t>(slot)] = options.find(kSnowOptions[i].c_str());
+            call.name_option(slot, kSnowOptions[i]);
+        }
+        return body(call, nopt, nout, out);
+    } catch (const Refused& r) {
+        Scierror(999, "%s", r.message.c_str());
+        return STATUS_ERROR;
+    } catch (...) {
+        return report_exception(f.name);
+    }
+}
+
 } // namespace
 
 int gateway_CRITERIA(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
@@ -1387,17 +1435,17 @@ int gateway_GR1A(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int
 
 int gateway_GR4JSNOW(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
 {
-    return guarded(GR4JSNOW_function, snow_state_run, env, nin, in, nopt, nout, out);
+    return guarded_with_snow_options(GR4JSNOW_function, snow_state_run, env, nin, in, nopt, nout, out);
 }
 
 int gateway_GR5JSNOW(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
 {
-    return guarded(GR5JSNOW_function, snow_state_run, env, nin, in, nopt, nout, out);
+    return guarded_with_snow_options(GR5JSNOW_function, snow_state_run, env, nin, in, nopt, nout, out);
 }
 
 int gateway_GR6JSNOW(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
 {
-    return guarded(GR6JSNOW_function, snow_state_run, env, nin, in, nopt, nout, out);
+    return guarded_with_snow_options(GR6JSNOW_function, snow_state_run, env, nin, in, nopt, nout, out);
 }
 
 int gateway_PEOUDIN(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
@@ -1407,7 +1455,7 @@ int gateway_PEOUDIN(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, 
 
 int gateway_SNOW(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
 {
-    return guarded(SNOW_function, snow, env, nin, in, nopt, nout, out);
+    return guarded_with_snow_options(SNOW_function, snow, env, nin, in, nopt, nout, out);
 }
 
 } // namespace orvalis::scilab6

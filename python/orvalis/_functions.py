@@ -216,7 +216,8 @@ def CRITERIA(Qsim, Qobs, names=None, transform=None, warmup=None):
 
 
 def CALIBRATE(model, step, P, E, Qobs, warmup=None, criterion=None, transform=None, fill=None,
-              seed=None, max_runs=None, lower=None, upper=None, T=None, layers=None, reference_elevation=None):
+              seed=None, max_runs=None, lower=None, upper=None, T=None, layers=None, reference_elevation=None,
+              precipitation_gradient=None, lapse_rate=None):
     """Calibration of a model (GR4J, GR5J, GR6J, GR2M, GR1A, or GR4J, GR5J
     and GR6J fed by the snow routine) on one series.
 
@@ -255,8 +256,9 @@ def CALIBRATE(model, step, P, E, Qobs, warmup=None, criterion=None, transform=No
     model's parameters then C1 (0..1) and C2 (0..10 mm per degree C per
     day), calibrated together, and need T (the temperature at the
     reference elevation, one value per step), layers (the mean elevations
-    of the equal-area layers, m) and reference_elevation (m); the other
-    models refuse them. The runs start from the fill fractions with the
+    of the equal-area layers, m) and reference_elevation (m), and take
+    precipitation_gradient and lapse_rate (see GR4JSNOW); the other
+    models refuse them all. The runs start from the fill fractions with the
     melt thresholds of the whole series (its steps run), as 'orvalis
     calibrate gr4j+snow' starts them.
 
@@ -266,7 +268,7 @@ def CALIBRATE(model, step, P, E, Qobs, warmup=None, criterion=None, transform=No
     calibrate' and the Scilab CALIBRATE for the same series and options.
     """
     return _orvalis.calibrate(model, step, P, E, Qobs, warmup, criterion, transform, fill, seed, max_runs,
-                              lower, upper, T, layers, reference_elevation)
+                              lower, upper, T, layers, reference_elevation, precipitation_gradient, lapse_rate)
 
 
 _STATE_RESULTS = """
@@ -371,6 +373,12 @@ _SNOW_MODEL_TEXT = """
         precipitation of each layer) or a whole state: the model's state,
         then the packs, thermal states and thresholds of the layers (the
         state a run returns; not written).
+    precipitation_gradient: BETA, per metre: a layer takes P exp(BETA
+        (min(Z, 4000) - min(Zref, 4000))) (None: the routine's 0.0004).
+    lapse_rate: L, degrees C per metre: a layer takes T + L (Z - Zref)
+        (None: the routine's -0.0065).
+    Both are finite numbers (NaN or an infinity raises ValueError); a run
+    continued from a state takes the same as the run that gave it.
 
     Each step the snow routine (see SNOW) runs on the layers and the
     layers' mean liquid water (rain and melt) is the model's rainfall.
@@ -380,33 +388,37 @@ _SNOW_MODEL_TEXT = """
     rainfall) and snowpack (the layers' mean pack at the end of each
     step), the n-by-N packs of the layers and the state at the end. A run
     continued from that state equals the unsplit run to the bit; every
-    value equals 'orvalis %s --layers Z1,...,ZN --reference-elevation Zref'.
+    value equals 'orvalis %s --layers Z1,...,ZN --reference-elevation Zref'
+    (with --precipitation-gradient and --lapse-rate when given).
 """
 
 
-def GR4JSNOW(step, X, Z, Zref, P, E, T, start=None):
+def GR4JSNOW(step, X, Z, Zref, P, E, T, start=None, precipitation_gradient=None, lapse_rate=None):
     """GR4J fed by the snow routine on elevation layers, daily or sub-daily.
 
     Returns (Q, S, R, F, Pr, Psnow, liquid, snowpack, packs, state).
     """
-    return _orvalis.snow_state_run("GR4JSNOW", step, X, Z, Zref, P, E, T, start)
+    return _orvalis.snow_state_run("GR4JSNOW", step, X, Z, Zref, P, E, T, start, precipitation_gradient,
+                                   lapse_rate)
 
 
-def GR5JSNOW(step, X, Z, Zref, P, E, T, start=None):
+def GR5JSNOW(step, X, Z, Zref, P, E, T, start=None, precipitation_gradient=None, lapse_rate=None):
     """GR5J fed by the snow routine on elevation layers, daily or sub-daily.
 
     Returns (Q, S, R, F, Pr, Psnow, liquid, snowpack, packs, state), F the
     exchange actually made (see GR5J).
     """
-    return _orvalis.snow_state_run("GR5JSNOW", step, X, Z, Zref, P, E, T, start)
+    return _orvalis.snow_state_run("GR5JSNOW", step, X, Z, Zref, P, E, T, start, precipitation_gradient,
+                                   lapse_rate)
 
 
-def GR6JSNOW(step, X, Z, Zref, P, E, T, start=None):
+def GR6JSNOW(step, X, Z, Zref, P, E, T, start=None, precipitation_gradient=None, lapse_rate=None):
     """GR6J fed by the snow routine on elevation layers, daily or sub-daily.
 
     Returns (Q, S, R, Exp, F, Pr, Psnow, liquid, snowpack, packs, state).
     """
-    return _orvalis.snow_state_run("GR6JSNOW", step, X, Z, Zref, P, E, T, start)
+    return _orvalis.snow_state_run("GR6JSNOW", step, X, Z, Zref, P, E, T, start, precipitation_gradient,
+                                   lapse_rate)
 
 
 for _function, _name in ((GR4JSNOW, "gr4j+snow"), (GR5JSNOW, "gr5j+snow"), (GR6JSNOW, "gr6j+snow")):
@@ -432,7 +444,7 @@ def PEOUDIN(lat, T, start=None):
     return _orvalis.pe_oudin(lat, T, start)
 
 
-def SNOW(C1, C2, Z, Zref, P, T, step, start=None):
+def SNOW(C1, C2, Z, Zref, P, T, step, start=None, precipitation_gradient=None, lapse_rate=None):
     """Degree-day snow routine on equal-area elevation layers.
 
     C1: weight of the snowpack's thermal state, 0..1 (per day).
@@ -450,9 +462,12 @@ def SNOW(C1, C2, Z, Zref, P, T, step, start=None):
         mean annual solid precipitation of each layer), N thresholds
         (empty packs) or a whole state of 3 N values: packs (mm), thermal
         states (degrees C, <= 0), thresholds (mm); not written.
+    precipitation_gradient: BETA, per metre (None: 0.0004); lapse_rate: L,
+        degrees C per metre (None: -0.0065); finite numbers (NaN or an
+        infinity raises ValueError).
 
-    In each layer: precipitation P exp(0.0004 (min(Z, 4000) - min(Zref,
-    4000))), temperature T - 0.0065 (Z - Zref), a solid share of 1 at or
+    In each layer: precipitation P exp(BETA (min(Z, 4000) - min(Zref,
+    4000))), temperature T + L (Z - Zref), a solid share of 1 at or
     below -1 degree C, 0 at or above 3, linear between; melt once the
     thermal state reaches 0 and T_layer > 0, min(pack, C2 T_layer) scaled
     by 0.9 min(pack / threshold, 1) + 0.1.
@@ -462,7 +477,7 @@ def SNOW(C1, C2, Z, Zref, P, T, step, start=None):
     packs at the end of each step, the state at the end. A run continued
     from that state equals the unsplit run to the bit.
     """
-    return _orvalis.snow(C1, C2, Z, Zref, P, T, step, start)
+    return _orvalis.snow(C1, C2, Z, Zref, P, T, step, start, precipitation_gradient, lapse_rate)
 
 
 # The models (per model: "name", "function", "parameters" as (name, unit,
@@ -550,7 +565,7 @@ def _bounds_option(bounds, model, step):
 
 def calibrate_file(path, model="gr4j", criterion="nse", transform="none", warmup="", period="",
                    fill=DEFAULT_FILL, step=None, seed=0, max_runs=0, bounds=None, name=None, fill_gaps=False,
-                   layers=None, reference_elevation=None):
+                   layers=None, reference_elevation=None, precipitation_gradient=None, lapse_rate=None):
     """'orvalis calibrate MODEL FILE' for one file: its JSON line.
 
     path: CSV 'date,rainfall,PE,observed' (see 'orvalis calibrate --help').
@@ -584,6 +599,9 @@ def calibrate_file(path, model="gr4j", criterion="nse", transform="none", warmup
     elevations of the layers (a sequence of metres, or the text
     'Z1,...,ZN') and the elevation of the file's precipitation and
     temperature (m), as --layers and --reference-elevation.
+    precipitation_gradient (per metre, None: 0.0004) and lapse_rate
+    (degrees C per metre, None: -0.0065): the snow routine's, as
+    --precipitation-gradient and --lapse-rate (a number or its text).
 
     Returns the line, ending in a newline; raises ValueError with the
     message the command line prints for a file it refuses, and for an
@@ -597,7 +615,9 @@ def calibrate_file(path, model="gr4j", criterion="nse", transform="none", warmup
     return _orvalis.calibrate_file(os.fspath(path), name, model, criterion, transform, warmup, period,
                                    _fill_option(fill), _bounds_option(bounds, model, step), step, int(seed),
                                    int(max_runs), bool(fill_gaps), layers=_numbers_option(layers),
-                                   reference_elevation=_numbers_option(reference_elevation), python_names=True)
+                                   reference_elevation=_numbers_option(reference_elevation),
+                                   precipitation_gradient=_numbers_option(precipitation_gradient),
+                                   lapse_rate=_numbers_option(lapse_rate), python_names=True)
 
 
 def _date_text(value, what):

@@ -72,7 +72,7 @@ def per_model(key, text=str):
 
 
 OPTION_NAMES = ("model", "criterion", "transform", "warmup", "period", "fill", "bounds", "step", "seed", "max_runs",
-                "fill_gaps", "layers", "reference_elevation")
+                "fill_gaps", "layers", "reference_elevation", "precipitation_gradient", "lapse_rate")
 HINDCAST_OPTION_NAMES = ("model", "params", "fill", "period", "every", "members", "leads", "seed", "correct",
                          "fill_gaps")
 TASKS = ("calibrate", "hindcast")
@@ -95,7 +95,9 @@ def calibrate_task(path, name, options):
                                        options["warmup"], options["period"], options["fill"], options["bounds"],
                                        options["step"], options["seed"], options["max_runs"],
                                        fill_gaps=options.get("fill_gaps", False), layers=options.get("layers", ""),
-                                       reference_elevation=options.get("reference_elevation", ""))
+                                       reference_elevation=options.get("reference_elevation", ""),
+                                       precipitation_gradient=options.get("precipitation_gradient", ""),
+                                       lapse_rate=options.get("lapse_rate", ""))
         failed = False
     except ValueError as e:
         line = error_line(name, str(e))
@@ -143,7 +145,9 @@ def check_options(options):
                                 options["warmup"], options["period"], options["fill"], options["bounds"],
                                 options["step"], options["seed"], options["max_runs"],
                                 fill_gaps=options.get("fill_gaps", False), layers=options.get("layers", ""),
-                                reference_elevation=options.get("reference_elevation", ""))
+                                reference_elevation=options.get("reference_elevation", ""),
+                                precipitation_gradient=options.get("precipitation_gradient", ""),
+                                lapse_rate=options.get("lapse_rate", ""))
     except ValueError as e:
         if not str(e).startswith("FILE: "):
             raise
@@ -521,15 +525,18 @@ def run_batch(client, files, out, options, in_flight=None, log=None):
 
 def calibration_options(model="gr4j", criterion="nse", transform="none", warmup="", period="", fill=DEFAULT_FILL,
                         bounds="", step=None, seed=0, max_runs=0, fill_gaps=False, layers="",
-                        reference_elevation=""):
+                        reference_elevation="", precipitation_gradient="", lapse_rate=""):
     """The options of a batch, as 'orvalis calibrate' takes them (see
     orvalis.calibrate_file; fill_gaps is --fill-gaps; layers and
     reference_elevation are --layers and --reference-elevation, the text
     'Z1,...,ZN' and 'Z' in metres, for the models fed by the snow
-    routine)."""
+    routine, and precipitation_gradient and lapse_rate the texts of
+    --precipitation-gradient (per metre) and --lapse-rate (degrees C per
+    metre), '' for the routine's defaults)."""
     return {"model": model, "criterion": criterion, "transform": transform, "warmup": warmup, "period": period,
             "fill": fill, "bounds": bounds, "step": step, "seed": seed, "max_runs": max_runs,
-            "fill_gaps": bool(fill_gaps), "layers": layers or "", "reference_elevation": reference_elevation or ""}
+            "fill_gaps": bool(fill_gaps), "layers": layers or "", "reference_elevation": reference_elevation or "",
+            "precipitation_gradient": precipitation_gradient or "", "lapse_rate": lapse_rate or ""}
 
 
 def hindcast_options(model="gr4j", params=None, period="", every=1, members=_orvalis.FORECAST_MEMBERS,
@@ -589,6 +596,11 @@ def parser():
                         "routine, whose files hold a temperature column: 'date,rainfall,temperature,PE,observed')")
     p.add_argument("--reference-elevation", default="", metavar="Z", dest="reference_elevation",
                    help="elevation of the files' precipitation and temperature, m (with --layers)")
+    p.add_argument("--precipitation-gradient", default="", metavar="BETA", dest="precipitation_gradient",
+                   help="precipitation gradient of the snow layers, per metre (with --layers; default 0.0004)")
+    p.add_argument("--lapse-rate", default="", metavar="L", dest="lapse_rate",
+                   help="temperature lapse rate of the snow layers, degrees C per metre (with --layers; default "
+                        "-0.0065)")
     p.add_argument("--seed", type=int, default=0, help="seed of the screening points (default 0)")
     p.add_argument("--max-runs", type=int, default=0, dest="max_runs",
                    help="model runs allowed per file (default %s)" % per_model("default_runs"))

@@ -33,20 +33,37 @@ const OptionName kOptionNames[] = {
     {"MODEL", "model"},   {"FILE", "path"},         {"--criterion", "criterion"}, {"--transform", "transform"},
     {"--warmup", "warmup"}, {"--period", "period"}, {"--fill", "fill"},           {"--bounds", "bounds"},
     {"--step", "step"},   {"--max-runs", "max_runs"}, {"--layers", "layers"},
-    {"--reference-elevation", "reference_elevation"},
+    {"--reference-elevation", "reference_elevation"}, {"--precipitation-gradient", "precipitation_gradient"},
+    {"--lapse-rate", "lapse_rate"},
 };
 
-// A refusal of an option ("--fill: ...", "--step 5: ...") naming the
-// argument instead ("fill: ...", "step 5: ...").
+// A refusal of an option ("--fill: ...", "--step 5: ...", "--layers and
+// --reference-elevation: ...") naming the arguments instead ("fill: ...",
+// "step 5: ...", "layers and reference_elevation: ...").
 std::string argument_named(const std::string& message)
 {
-    for (const OptionName& n : kOptionNames) {
-        const std::string option = n.option;
-        if (message.compare(0, option.size(), option) == 0 && message.size() > option.size()
-            && (message[option.size()] == ':' || message[option.size()] == ' '))
-            return n.argument + message.substr(option.size());
-    }
-    return message;
+    const auto option_at = [&message](std::size_t at) -> const OptionName* {
+        for (const OptionName& n : kOptionNames) {
+            const std::string option = n.option;
+            const std::size_t end = at + option.size();
+            if (message.compare(at, option.size(), option) == 0 && end < message.size()
+                && (message[end] == ':' || message[end] == ' '))
+                return &n;
+        }
+        return nullptr;
+    };
+    const OptionName* first = option_at(0);
+    if (first == nullptr) return message;
+    std::string named = first->argument;
+    std::size_t at = std::string(first->option).size();
+    // A second option the refusal names with the first.
+    static const std::string kAnd = " and ";
+    if (message.compare(at, kAnd.size(), kAnd) == 0)
+        if (const OptionName* second = option_at(at + kAnd.size())) {
+            named += kAnd + second->argument;
+            at += kAnd.size() + std::string(second->option).size();
+        }
+    return named + message.substr(at);
 }
 
 io::CalibrationSettings read_settings(const std::string& path, const FileCalibration& o)

@@ -133,12 +133,13 @@ py::tuple calibrate(py::handle model_value, py::handle step_value, py::handle P_
                     py::handle Qobs_value, py::handle warmup_value, py::handle criterion_value,
                     py::handle transform_value, py::handle fill_value, py::handle seed_value,
                     py::handle max_runs_value, py::handle lower_value, py::handle upper_value,
-                    py::handle T_value, py::handle Z_value, py::handle Zref_value)
+                    py::handle T_value, py::handle Z_value, py::handle Zref_value, py::handle gradient_value,
+                    py::handle lapse_value)
 {
     const Call call(CALIBRATE_search_function,
                     {model_value, step_value, P_value, E_value, Qobs_value, warmup_value, criterion_value,
                      transform_value, fill_value, seed_value, max_runs_value, lower_value, upper_value, T_value,
-                     Z_value, Zref_value});
+                     Z_value, Zref_value, gradient_value, lapse_value});
     const FittingCall plan = call.plan();
     const Model& model = *plan.model;
     const int n = plan.steps;
@@ -221,12 +222,13 @@ py::tuple state_run(const char* function, py::handle step_value, py::handle X_va
 
 py::tuple snow_state_run(const char* function, py::handle step_value, py::handle X_value, py::handle Z_value,
                          py::handle Zref_value, py::handle P_value, py::handle E_value, py::handle T_value,
-                         py::handle start_value)
+                         py::handle start_value, py::handle gradient_value, py::handle lapse_value)
 {
     const FunctionDescription* named = snow_state_function_named(function);
     if (named == nullptr) throw std::invalid_argument(std::string("no state function ") + function);
     const FunctionDescription& f = *named;
-    const Call call(f, {step_value, X_value, Z_value, Zref_value, P_value, E_value, T_value, start_value});
+    const Call call(f, {step_value, X_value, Z_value, Zref_value, P_value, E_value, T_value, start_value,
+                        gradient_value, lapse_value});
     const FittingCall plan = call.plan();
     const Model& model = *plan.model;
     const double* X = call.values(1);
@@ -297,10 +299,11 @@ py::array pe_oudin(py::handle lat_value, py::handle T_value, py::handle start_va
 }
 
 py::tuple snow(py::handle C1_value, py::handle C2_value, py::handle Z_value, py::handle Zref_value, py::handle P_value,
-               py::handle T_value, py::handle step_value, py::handle start_value)
+               py::handle T_value, py::handle step_value, py::handle start_value, py::handle gradient_value,
+               py::handle lapse_value)
 {
-    const Call call(SNOW_function,
-                    {C1_value, C2_value, Z_value, Zref_value, P_value, T_value, step_value, start_value});
+    const Call call(SNOW_function, {C1_value, C2_value, Z_value, Zref_value, P_value, T_value, step_value,
+                                    start_value, gradient_value, lapse_value});
     const FittingCall plan = call.plan();
     const FunctionDescription& f = call.description();
     const orvalis_snow_parameters p = snow_parameters(&call.input(0));

@@ -24,7 +24,7 @@ py::tuple criteria(py::handle sim, py::handle obs, py::handle names, py::handle 
 py::tuple calibrate(py::handle model, py::handle step, py::handle P, py::handle E, py::handle Qobs,
                     py::handle warmup, py::handle criterion, py::handle transform, py::handle fill,
                     py::handle seed, py::handle max_runs, py::handle lower, py::handle upper, py::handle T,
-                    py::handle Z, py::handle Zref);
+                    py::handle Z, py::handle Zref, py::handle gradient, py::handle lapse);
 
 // (Q, S, R, F, Pr, state): a run of "GR4JSTATE" or "GR2MSTATE" from fill
 // fractions or a state, and the state at its end.
@@ -33,9 +33,11 @@ py::tuple state_run(const char* function, py::handle step, py::handle X, py::han
 
 // (Q, S, R, F, Pr, Psnow, liquid, snowpack, packs, state): a run of a
 // model fed by the snow routine ("GR4JSNOW", "GR5JSNOW", "GR6JSNOW") from
-// fill fractions or a state, the packs of its layers an n-by-N array.
+// fill fractions or a state, the packs of its layers an n-by-N array;
+// gradient and lapse None for the snow routine's defaults.
 py::tuple snow_state_run(const char* function, py::handle step, py::handle X, py::handle Z, py::handle Zref,
-                         py::handle P, py::handle E, py::handle T, py::handle start);
+                         py::handle P, py::handle E, py::handle T, py::handle start, py::handle gradient,
+                         py::handle lapse);
 
 // PE of Oudin et al. from daily temperatures (PEOUDIN), shaped like T.
 py::array pe_oudin(py::handle lat, py::handle T, py::handle start);
@@ -43,7 +45,7 @@ py::array pe_oudin(py::handle lat, py::handle T, py::handle start);
 // (liquid, packs, state): the snow routine (SNOW) from thresholds or a
 // state (None: the thresholds of the series), the packs an n-by-N array.
 py::tuple snow(py::handle C1, py::handle C2, py::handle Z, py::handle Zref, py::handle P, py::handle T, py::handle step,
-               py::handle start);
+               py::handle start, py::handle gradient, py::handle lapse);
 
 } // namespace orvalis::python
 

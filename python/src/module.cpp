@@ -44,7 +44,8 @@ std::string calibrate_file(const std::string& path, const std::string& name, con
                            const std::string& criterion, const std::string& transform, const std::string& warmup,
                            const std::string& period, const std::string& fill, const std::string& bounds,
                            py::object step, unsigned long long seed, int max_runs, bool fill_gaps,
-                           const std::string& layers, const std::string& reference_elevation, bool python_names)
+                           const std::string& layers, const std::string& reference_elevation,
+                           const std::string& precipitation_gradient, const std::string& lapse_rate, bool python_names)
 {
     orvalis::python::FileCalibration o;
     o.model = model;
@@ -61,6 +62,8 @@ std::string calibrate_file(const std::string& path, const std::string& name, con
     o.fill_gaps = fill_gaps;
     o.snow.layers = layers;
     o.snow.reference = reference_elevation;
+    o.snow.gradient = precipitation_gradient;
+    o.snow.lapse = lapse_rate;
     py::gil_scoped_release release;
     return orvalis::python::calibrate_file(path, name, o,
                                            python_names ? orvalis::python::OptionNames::python
@@ -182,7 +185,8 @@ PYBIND11_MODULE(_orvalis, m)
     m.def("snow", &orvalis::python::snow);
     m.def("calibrate_file", &calibrate_file, "path"_a, "name"_a, "model"_a, "criterion"_a, "transform"_a,
           "warmup"_a, "period"_a, "fill"_a, "bounds"_a, "step"_a, "seed"_a, "max_runs"_a,
-          "fill_gaps"_a = false, "layers"_a = "", "reference_elevation"_a = "", "python_names"_a = false);
+          "fill_gaps"_a = false, "layers"_a = "", "reference_elevation"_a = "", "precipitation_gradient"_a = "",
+          "lapse_rate"_a = "", "python_names"_a = false);
     m.def(
         "forecast",
         [](py::handle dates, py::handle P, py::handle E, py::handle Q, const std::string& model,

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,8 @@ Inputs criteria_call()
     i.vector(0, {1.0, 2.0, 3.0}).vector(1, {1.0, 2.0, 2.5});
     return i;
 }
+
+const std::size_t kSearchInputs = static_cast<std::size_t>(orvalis::CALIBRATE_search_function.n_inputs);
 
 Inputs calibrate_call(std::size_t n_inputs, int steps = 400)
 {
@@ -239,7 +242,7 @@ TEST(FittingPlan, CalibrateRefusals)
         {"a fill fraction that is not a number", [nan](Inputs& i) { i.vector(8, {0.5, nan}); }, 9,
          "CALIBRATE: Wrong value for input argument #9: Fill fractions that are numbers expected."},
     });
-    const auto search = [] { return calibrate_call(16); };
+    const auto search = [] { return calibrate_call(kSearchInputs); };
     expect_refusals(
         orvalis::CALIBRATE_search_function, search,
         {
@@ -263,6 +266,22 @@ TEST(FittingPlan, CalibrateRefusals)
              "\"GR6J\", \"GR1A\", \"GR4J+SNOW\", \"GR5J+SNOW\", \"GR6J+SNOW\"}."},
             {"a bad step and bad bounds", [](Inputs& i) { i.scalar(1, -1.0).vector(11, {1.0}); }, 12,
              "CALIBRATE: Wrong size for input argument #12: A vector of 4 elements expected."},
+            // The snow routine's gradient and lapse rate: finite numbers, for
+            // the models it feeds alone.
+            {"a gradient that is not finite",
+             [](Inputs& i) {
+                 i.text(0, "gr4j+snow").vector(13, series(400, 1.0)).vector(14, {800.0, 1800.0}).scalar(15, 1200.0);
+                 i.scalar(16, std::numeric_limits<double>::infinity());
+             },
+             17, "CALIBRATE: Wrong value for input argument #17: A finite precipitation gradient expected (per metre)."},
+            {"a lapse rate that is NaN",
+             [nan](Inputs& i) {
+                 i.text(0, "gr4j+snow").vector(13, series(400, 1.0)).vector(14, {800.0, 1800.0}).scalar(15, 1200.0);
+                 i.scalar(17, nan);
+             },
+             18, "CALIBRATE: Wrong value for input argument #18: A finite lapse rate expected (degrees C per metre)."},
+            {"a lapse rate for GR4J", [](Inputs& i) { i.scalar(17, -0.008); }, 18,
+             "CALIBRATE: Wrong value for input argument #18: None expected: GR4J has no snow routine (GR4J+SNOW has)."},
         });
 }
 
@@ -296,7 +315,7 @@ TEST(FittingPlan, StateRunRefusals)
 TEST(FittingPlan, LeftOutInputsTakeTheirDefaults)
 {
     FittingCall call;
-    ASSERT_EQ(planned(orvalis::CALIBRATE_search_function, calibrate_call(16), &call), "");
+    ASSERT_EQ(planned(orvalis::CALIBRATE_search_function, calibrate_call(kSearchInputs), &call), "");
     EXPECT_EQ(call.model, &orvalis::kGR4J);
     EXPECT_EQ(call.step, 24.0);
     EXPECT_EQ(call.steps, 400);
@@ -309,7 +328,7 @@ TEST(FittingPlan, LeftOutInputsTakeTheirDefaults)
     EXPECT_EQ(call.max_runs, 0);
 
     // Names in any case; every value given is read.
-    Inputs given = calibrate_call(16);
+    Inputs given = calibrate_call(kSearchInputs);
     given.scalar(5, 10.0).text(6, "kge").text(7, "SQRT").vector(8, {0.2, 0.3}).scalar(9, 7.0).scalar(10, 50.0);
     FittingCall read;
     ASSERT_EQ(planned(orvalis::CALIBRATE_search_function, given, &read), "");

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,7 @@ struct Inputs {
 
 Inputs snow_call(std::vector<double> start = {})
 {
-    Inputs i(8);
+    Inputs i(static_cast<std::size_t>(orvalis::SNOW_function.n_inputs));
     i.vector(0, {0.25}).vector(1, {3.5}).vector(2, {800, 1800, 2800}).vector(3, {1200});
     i.vector(4, {5, 0, 12, 3}).vector(5, {-6, -2, 1, 4}).vector(6, {24});
     if (!start.empty()) i.vector(7, start);
@@ -102,6 +104,44 @@ TEST(ForcingPlan, TheStateASnowCallStartsFrom)
             EXPECT_EQ(std::vector<double>(state.begin() + 6, state.end()), start);
         }
     }
+}
+
+// The precipitation gradient and the lapse rate: the routine's defaults
+// when left out, the values given otherwise (SNOW and a snow-coupled run
+// alike), refused when not finite.
+TEST(ForcingPlan, TheGradientAndTheLapseRateOfTheLayers)
+{
+    orvalis_snow_parameters defaults;
+    orvalis_snow_defaults(&defaults);
+    const orvalis_snow_parameters left_out = orvalis::snow_parameters(snow_call().in.data());
+    EXPECT_EQ(left_out.precipitation_gradient, defaults.precipitation_gradient);
+    EXPECT_EQ(left_out.lapse_rate, defaults.lapse_rate);
+
+    Inputs snow = snow_call();
+    snow.vector(8, {0.0}).vector(9, {-0.01});
+    FittingCall call;
+    ASSERT_EQ(planned(orvalis::SNOW_function, snow, &call), "");
+    const orvalis_snow_parameters p = orvalis::snow_parameters(snow.in.data());
+    EXPECT_EQ(p.precipitation_gradient, 0.0);
+    EXPECT_EQ(p.lapse_rate, -0.01);
+
+    const orvalis::FunctionDescription& f = orvalis::GR4JSNOW_function;
+    Inputs run(static_cast<std::size_t>(f.n_inputs));
+    run.vector(0, {24}).vector(1, {350, 0, 90, 1.7, 0.4, 3.5}).vector(2, {800, 1800}).vector(3, {1200});
+    run.vector(4, {5, 0}).vector(5, {1, 1}).vector(6, {-3, 2}).vector(9, {-0.008});
+    ASSERT_EQ(planned(f, run, &call), "");
+    const orvalis_snow_parameters q = orvalis::snow_layers_of(f, run.in.data());
+    EXPECT_EQ(q.layers, 2);
+    EXPECT_EQ(q.precipitation_gradient, defaults.precipitation_gradient);
+    EXPECT_EQ(q.lapse_rate, -0.008);
+
+    const double nan = std::nan("");
+    snow.vector(8, {nan});
+    EXPECT_EQ(planned(orvalis::SNOW_function, snow, &call),
+              "SNOW: Wrong value for input argument #9: A finite precipitation gradient expected (per metre).");
+    run.vector(9, {-std::numeric_limits<double>::infinity()});
+    EXPECT_EQ(planned(f, run, &call),
+              "GR4JSNOW: Wrong value for input argument #10: A finite lapse rate expected (degrees C per metre).");
 }
 
 TEST(ForcingPlan, RoutineStatusesNameTheInputThatExplainsThem)

@@ -195,7 +195,7 @@ options = [
     "CALIBRATE(""GR4J"", 24, P, E, Qobs, ""dates"", 20010230)",      "CALIBRATE: option ""dates"": element 1, 20010230, is not a date code YYYYMMDDhhmm."
     "CALIBRATE(""GR4J"", 24, P, E, Qobs, ""period"", 36)",            opt_msg + """period"": An integer from 1 to 35 expected (the steps after the warm-up)."
     "CALIBRATE(""GR4J"", 24, P, E, Qobs, 100, ""warmup"", 3)",       "CALIBRATE: Wrong value for input argument #6: given again as option ""warmup""."
-    "CALIBRATE(""GR4J"", 24, P, E, Qobs, ""seed"", 1, ""seeds"", 2)", "CALIBRATE: Wrong value for input argument #8: An option name expected: warmup, criterion, transform, fill, seed, max_runs, bounds, period, dates, report, source, temperature, layers, reference_elevation."
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs, ""seed"", 1, ""seeds"", 2)", "CALIBRATE: Wrong value for input argument #8: An option name expected: warmup, criterion, transform, fill, seed, max_runs, bounds, period, dates, report, source, temperature, layers, reference_elevation, precipitation_gradient, lapse_rate."
     "CALIBRATE(""GR4J"", 24, P, E, Qobs, ""seed"", 1, ""seed"", 2)",  "CALIBRATE: Wrong value for input argument #8: option ""seed"" given twice."
     "CALIBRATE(""GR4J"", 24, P, E, Qobs, ""seed"")",                 "CALIBRATE: Wrong number of input arguments: option ""seed"" without its value."
     "CALIBRATE(""GR4J"", 24, P, E, Qobs, ""seed"", 1, 2)",           "CALIBRATE: Wrong type for input argument #8: An option name or a struct of options expected."

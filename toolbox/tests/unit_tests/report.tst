@@ -4,7 +4,13 @@
 // (ORVALIS_REFERENCE_DIR/cli_report.html) and 'orvalis calibrate gr4j
 // --criterion kge --transform sqrt --seed 3 --max-runs 300 --warmup
 // 2001-01-01:2001-06-30 --report' (cli_calibrate_report.html), both run on
-// cli_series.csv, whose dates start on 2001-01-01.
+// cli_series.csv, whose dates start on 2001-01-01; and for GR4J fed by
+// the snow routine 'orvalis calibrate gr4j+snow --layers
+// 800,1300,1800,2300,2800 --reference-elevation 1200
+// --precipitation-gradient 0.00065 --lapse-rate -0.0049 --max-runs 150
+// --report' (cli_snow_calibrate_report.html, its line
+// cli_snow_calibrate_report.jsonl) on mountain_observed.csv, the mountain
+// catchment with observed flows, whose dates start on 2001-10-01.
 // <-- CLI SHELL MODE -->
 root = get_absolute_file_path("report.tst") + "../../";
 exec(root + "loader.sce", -1);
@@ -50,6 +56,23 @@ page = work + filesep() + "calibration.html";
 [Xc, value] = CALIBRATE("GR4J", 24, P, E, Qobs, "criterion", "KGE", "transform", "sqrt", "seed", 3, ..
     "max_runs", 300, "dates", dates, "warmup", "2001-01-01:2001-06-30", "report", page, "source", "cli_series.csv");
 assert_checkequal(orvalis_file_text(page), expected);
+
+// A calibration of GR4J fed by the snow routine: the page with the packs in
+// the water balance and the snow panel, the command line's byte for byte,
+// its parameters those of the command line's line.
+mountain = csvRead(orvalis_reference_path("mountain_observed.csv"), ",", ".", "double", [], [], [], 1);
+[Pm, Tm, Em, Qm] = (mountain(:, 2), mountain(:, 3), mountain(:, 4), mountain(:, 5));
+expected = orvalis_file_text(orvalis_reference_path("cli_snow_calibrate_report.html"));
+page = work + filesep() + "snow_calibration.html";
+Xs = CALIBRATE("GR4J+SNOW", 24, Pm, Em, Qm, "temperature", Tm, "layers", [800 1300 1800 2300 2800], ..
+    "reference_elevation", 1200, "precipitation_gradient", 0.00065, "lapse_rate", -0.0049, "max_runs", 150, ..
+    "dates", ISO2CODE("2001-10-01"), "report", page, "source", "mountain_observed.csv");
+text = orvalis_file_text(page);
+assert_checkequal(text, expected);
+assert_checktrue(strindex(text, "precipitation gradient 0.00065 per m, lapse rate -0.0049 degC per m") <> []);
+line = mgetl(orvalis_reference_path("cli_snow_calibrate_report.jsonl"));
+[s, e, m, token] = regexp(line, "/""params"": *\[([^\]]*)\]/");
+assert_checkequal(Xs, strtod(strsplit(token, ",")));
 
 // A period by count: the steps after the warm-up; the title as given.
 page = work + filesep() + "period.html";

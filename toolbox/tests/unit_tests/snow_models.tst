@@ -5,6 +5,9 @@
 // split and continued from their state equal the whole run; CALIBRATE takes
 // the snow models with the options temperature, layers and
 // reference_elevation, and its flows are those of a run of its parameters.
+// The options precipitation_gradient and lapse_rate of GR4JSNOW and SNOW
+// give the command line's run with --precipitation-gradient 0.00065
+// --lapse-rate -0.0049 (cli_snow_run_gradient.csv) to the bit.
 // <-- CLI SHELL MODE -->
 root = get_absolute_file_path("snow_models.tst") + "../../";
 exec(root + "loader.sce", -1);
@@ -63,6 +66,26 @@ assert_checkequal(Qc, GR4JSNOW(24, Xc, Z, 1200, P, E, T));
 o = struct("temperature", T, "layers", Z, "reference_elevation", 1200, "max_runs", 80);
 assert_checkequal(CALIBRATE("GR4J+SNOW", 24, P, E, Qobs, o), Xc);
 
+// Another precipitation gradient and lapse rate, as options: the command
+// line's run with them, by pairs or a struct, the start given or not.
+cli = csvRead(orvalis_reference_path("cli_snow_run_gradient.csv"), ",", ".", "double", [], [], [], 1);
+[Qg, Sg, Rg, Fg, Prg, Psg, liquid_g, snowpack_g, packs_g] = GR4JSNOW(24, X, Z, 1200, P, E, T, ..
+    "precipitation_gradient", 0.00065, "lapse_rate", -0.0049);
+assert_checkequal([Qg, Sg, Rg, Fg, Prg, Psg, liquid_g, snowpack_g], cli(:, 2:9));
+assert_checktrue(sum(Psg) > sum(Psnow));
+o = struct("lapse_rate", -0.0049, "precipitation_gradient", 0.00065);
+assert_checkequal(GR4JSNOW(24, X, Z, 1200, P, E, T, [], o), Qg);
+assert_checkequal(GR4JSNOW(24, X, Z, 1200, P, E, T, [0.6 0.7], o), Qg);
+// SNOW with C1 and C2 of that run: its liquid water and packs.
+[liquid_s, packs_s] = SNOW(0.4, 3.5, Z, 1200, P, T, 24, "precipitation_gradient", 0.00065, "lapse_rate", -0.0049);
+assert_checkequal(liquid_s, liquid_g);
+assert_checkequal(packs_s, packs_g);
+// One option alone leaves the other at the routine's default.
+assert_checkequal(GR5JSNOW(24, [350 -0.5 90 1.7 0.3 0.4 3.5], Z, 1200, P, E, T, "lapse_rate", -0.0065), ..
+                  GR5JSNOW(24, [350 -0.5 90 1.7 0.3 0.4 3.5], Z, 1200, P, E, T));
+
+// Refusals; the gradient and the lapse rate are finite numbers, given by
+// name, for the models fed by the snow routine alone.
 value_msg = "CALIBRATE: Wrong value for ";
 orvalis_check_messages([
     "CALIBRATE(""GR4J+SNOW"", 24, P, E, Qobs, ""layers"", Z, ""reference_elevation"", 1200)", ..
@@ -75,4 +98,22 @@ orvalis_check_messages([
         "GR4JSNOW: Wrong size for input argument #8: A vector of 2 or 1503 elements expected."
     "GR4JSNOW(24, [350 -0.5 90 1.7 1.5 3.5], Z, 1200, P, E, T)", ..
         "GR4JSNOW: Wrong value for input argument #2: Finite values expected, C1 from 0 to 1 and C2 of at least 0 (the last two)."
+    "GR4JSNOW(24, X, Z, 1200, P, E, T, ""precipitation_gradient"", %nan)", ..
+        "GR4JSNOW: Wrong value for option ""precipitation_gradient"": A finite precipitation gradient expected (per metre)."
+    "GR6JSNOW(24, [350 0.5 90 1.7 0.3 10 0.4 3.5], Z, 1200, P, E, T, struct(""lapse_rate"", -%inf))", ..
+        "GR6JSNOW: Wrong value for option ""lapse_rate"": A finite lapse rate expected (degrees C per metre)."
+    "SNOW(0.4, 3.5, Z, 1200, P, T, 24, ""lapse_rate"", %inf)", ..
+        "SNOW: Wrong value for option ""lapse_rate"": A finite lapse rate expected (degrees C per metre)."
+    "SNOW(0.4, 3.5, Z, 1200, P, T, 24, ""lapse_rate"", [-0.006 -0.007])", ..
+        "SNOW: Wrong size for option ""lapse_rate"": A 1-by-1 matrix expected."
+    "GR4JSNOW(24, X, Z, 1200, P, E, T, ""lapse_rate"", ""steep"")", ..
+        "GR4JSNOW: Wrong type for option ""lapse_rate"": A real matrix expected."
+    "GR4JSNOW(24, X, Z, 1200, P, E, T, [], ""precipitation_gradient"", 0.0005, ""gradient"", 0)", ..
+        "GR4JSNOW: Wrong value for input argument #11: An option name expected: precipitation_gradient, lapse_rate."
+    "GR4JSNOW(24, X, Z, 1200, P, E, T, [], 0.0005)", ..
+        "GR4JSNOW: Wrong number of input arguments: 7 to 8 expected."
+    "CALIBRATE(""GR4J+SNOW"", 24, P, E, Qobs, ""temperature"", T, ""layers"", Z, ""reference_elevation"", 1200, ""precipitation_gradient"", %inf)", ..
+        value_msg + "option ""precipitation_gradient"": A finite precipitation gradient expected (per metre)."
+    "CALIBRATE(""GR4J"", 24, P, E, Qobs, ""lapse_rate"", -0.006)", ..
+        value_msg + "option ""lapse_rate"": None expected: GR4J has no snow routine (GR4J+SNOW has)."
 ]);
