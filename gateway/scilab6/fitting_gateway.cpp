@@ -1306,19 +1306,27 @@ int hindcast(Call& call, int nopt, int nout, scilabVar* out)
     return STATUS_OK;
 }
 
-// The boundary: every refusal and every C++ exception becomes a Scilab error.
-int guarded(const FunctionDescription& f, int (*body)(Call&, int, int, scilabVar*), scilabEnv env, int nin,
-            scilabVar* in, int nopt, int nout, scilabVar* out)
+// The boundary: every refusal and every C++ exception of run() becomes a
+// Scilab error.
+template <typename Run> int at_the_boundary(const FunctionDescription& f, Run run)
 {
     try {
-        Call call(f, env, nin, in);
-        return body(call, nopt, nout, out);
+        return run();
     } catch (const Refused& r) {
         Scierror(999, "%s", r.message.c_str());
         return STATUS_ERROR;
     } catch (...) {
         return report_exception(f.name);
     }
+}
+
+int guarded(const FunctionDescription& f, int (*body)(Call&, int, int, scilabVar*), scilabEnv env, int nin,
+            scilabVar* in, int nopt, int nout, scilabVar* out)
+{
+    return at_the_boundary(f, [&] {
+        Call call(f, env, nin, in);
+        return body(call, nopt, nout, out);
+    });
 }
 
 // GR4JSNOW, GR5JSNOW, GR6JSNOW and SNOW: the precipitation gradient and
@@ -1330,7 +1338,7 @@ const OptionNames kSnowOptions = {"precipitation_gradient", "lapse_rate"};
 int guarded_with_snow_options(const FunctionDescription& f, int (*body)(Call&, int, int, scilabVar*), scilabEnv env,
                               int nin, scilabVar* in, int nopt, int nout, scilabVar* out)
 {
-    try {
+    return at_the_boundary(f, [&] {
         const int slots = f.n_inputs - static_cast<int>(kSnowOptions.size());
         int positional = nin;
         for (int k = fewest_inputs(f); k < nin; ++k)
@@ -1352,50 +1360,24 @@ int guarded_with_snow_options(const FunctionDescription& f, int (*body)(Call&, i
             call.name_option(slot, kSnowOptions[i]);
         }
         return body(call, nopt, nout, out);
-    } catch (const Refused& r) {
-        Scierror(999, "%s", r.message.c_str());
-        return STATUS_ERROR;
-    } catch (...) {
-        return report_exception(f.name);
-    }
+    });
 }
 
 } // namespace
 
 int gateway_CRITERIA(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
 {
-    try {
-        return criteria(env, nin, in, nopt, nout, out);
-    } catch (const Refused& r) {
-        Scierror(999, "%s", r.message.c_str());
-        return STATUS_ERROR;
-    } catch (...) {
-        return report_exception(CRITERIA_function.name);
-    }
+    return at_the_boundary(CRITERIA_function, [&] { return criteria(env, nin, in, nopt, nout, out); });
 }
 
 int gateway_CALIBRATE(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
 {
-    try {
-        return calibrate(env, nin, in, nopt, nout, out);
-    } catch (const Refused& r) {
-        Scierror(999, "%s", r.message.c_str());
-        return STATUS_ERROR;
-    } catch (...) {
-        return report_exception(CALIBRATE_function.name);
-    }
+    return at_the_boundary(CALIBRATE_function, [&] { return calibrate(env, nin, in, nopt, nout, out); });
 }
 
 int gateway_REPORT(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
 {
-    try {
-        return report(env, nin, in, nopt, nout, out);
-    } catch (const Refused& r) {
-        Scierror(999, "%s", r.message.c_str());
-        return STATUS_ERROR;
-    } catch (...) {
-        return report_exception(REPORT_function.name);
-    }
+    return at_the_boundary(REPORT_function, [&] { return report(env, nin, in, nopt, nout, out); });
 }
 
 int gateway_FORECAST(scilabEnv env, int nin, scilabVar* in, int nopt, scilabOpt, int nout, scilabVar* out)
