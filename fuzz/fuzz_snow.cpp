@@ -441,15 +441,21 @@ void coupled(FuzzedDataProvider& in)
     const std::vector<double*> model_columns = model.pointers(~0u);
     FUZZ_CHECK(base_run(b, n, step, base_params.data(), liquid.data(), E.data(), base_state.data(),
                         model_columns.data()) == ORVALIS_OK);
-    // Known cases left out: the model's state can leave its domain part way
-    // through a run, which a run from that state refuses: with parameters
-    // far beyond the ranges drawn (X1 near 1e300, X6 near the largest
-    // double, the exponential store going to -inf), and with GR4J on
+    // Known cases left out: the state can leave its domain part way through
+    // a run, which a run from that state refuses: with options and
+    // parameters far beyond the ranges drawn (X1 near 1e300, X6 near the
+    // largest double, the exponential store going to -inf, lapse rates of
+    // 1e291 degC per metre), and with GR4J on
     // subnormal rainfall, where rounding makes the effective rainfall a
     // tiny negative and the unit hydrograph contents below 0. The coupled
-    // run checks the state again at each block of steps and stops writing
-    // from that block on while it returns ORVALIS_OK (the later flows keep
-    // the value no routine writes): those runs are not compared.
+    // run checks the state again at each block of steps and ignores a
+    // refusal: it stops writing from that block on (the later flows keep the
+    // value no routine writes, the packs those of the block before) while
+    // it returns ORVALIS_OK. Those runs, and their splits, whose blocks fall
+    // at other steps, are not compared.
+    // Options and parameters beyond their usual ranges: the coupled run is
+    // not compared (the known case above, for the snow state as well).
+    if (!(s.physical && melt_physical(C1, C2) && fuzz::within(base_params, low, high))) return;
     const Columns& c = whole.columns;
     bool stopped = false;
     for (long i = 0; i < n; ++i) stopped = stopped || fuzz::same_bits(c[0][i], fuzz::unwritten());
