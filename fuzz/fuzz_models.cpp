@@ -10,6 +10,7 @@
 //   unsplit run; a state is accepted exactly when it lies in its domain,
 //   and a refused call writes nothing.
 #include "fuzz/fuzz_support.h"
+#include "fuzz/model_checks.h"
 #include "models/sweep.h"
 #include "orvalis.h"
 
@@ -59,40 +60,16 @@ Forcing forcing(FuzzedDataProvider& in, double rain, double pe)
     return f;
 }
 
-// The domain of a GR4J state for clamped X1 and X3. Levels within 1e-12 of
-// the capacity are accepted; the boundary itself is left to the routine.
-enum class Domain { inside, outside, boundary };
-
-Domain level_domain(double level, double capacity)
-{
-    if (!std::isfinite(level) || level < 0.0) return Domain::outside;
-    if (level <= capacity * (1.0 + 0.5e-12)) return Domain::inside;
-    if (level > capacity * (1.0 + 2e-12)) return Domain::outside;
-    return Domain::boundary;
-}
-
-Domain combine(Domain a, Domain b)
-{
-    if (a == Domain::outside || b == Domain::outside) return Domain::outside;
-    if (a == Domain::boundary || b == Domain::boundary) return Domain::boundary;
-    return Domain::inside;
-}
-
-Domain count_domain(double c)
-{
-    return c >= 0.0 && c <= 5.0 && c == std::floor(c) ? Domain::inside : Domain::outside;
-}
+using fuzz::combine;
+using fuzz::count_domain;
+using fuzz::Domain;
+using fuzz::level_domain;
 
 // Changes one entry of a state now and then, to reach the refusals;
 // whether the bits changed.
 bool perhaps_damage(FuzzedDataProvider& in, Guarded& state, long length)
 {
-    if (in.ConsumeIntegralInRange<int>(0, 7) != 0) return false;
-    const long at = in.ConsumeBool() ? in.ConsumeIntegralInRange<long>(0, 2)
-                                     : in.ConsumeIntegralInRange<long>(0, length - 1);
-    const double old = state[at];
-    state[at] = in.ConsumeBool() ? fuzz::special(in) : fuzz::number(in, -10.0, 6000.0);
-    return !fuzz::same_bits(old, state[at]);
+    return fuzz::perhaps_damage(in, state, length, {0, 1, 2});
 }
 
 // A piece of a split run: results asked for hold the unsplit run's values
@@ -187,19 +164,8 @@ std::vector<double> gr4j_params(FuzzedDataProvider& in)
             fuzz::number(in, 0.0, 600.0)};
 }
 
-bool finite_all(const std::vector<double>& v)
-{
-    for (double x : v)
-        if (!std::isfinite(x)) return false;
-    return true;
-}
-
-bool any_nan(const std::vector<double>& v)
-{
-    for (double x : v)
-        if (std::isnan(x)) return true;
-    return false;
-}
+using fuzz::any_nan;
+using fuzz::finite_all;
 
 // A run of no step (n <= 0) writes no result, in its buffers or outside
 // them; the fill fractions are clamped in place only when every parameter

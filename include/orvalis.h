@@ -449,7 +449,7 @@ ORVALIS_API int orvalis_gr5j_initial_state(const double* params, const double* f
  *           (mm/step), X3 routing store reference capacity (mm), X4 time
  *           base of the unit hydrograph (2 X4 steps), X5 exchange threshold
  *           (-, a fraction of X3); clamped copies are used: X1 >= 1,
- *           -50 <= X2 <= 50, X3 >= 1, 0.5 <= X4 <= 495, X5 as given;
+ *           -50 <= X2 <= 50, X3 >= 1, 0.5 <= X4 <= 495, -1e6 <= X5 <= 1e6;
  *   P, E    rainfall and PE per step (negative, not a number or infinite:
  *           missing, GR4J's rule).
  * The exchange of a step is F = X2 (R / X3 - X5), R the routing store
@@ -713,9 +713,11 @@ typedef struct orvalis_snow_parameters {
     double reference_elevation;    /* Zref, m, -1000 .. 9000: the elevation of P and T */
     double C1;                     /* weight of the thermal state, 0 .. 1 (per day) */
     double C2;                     /* degree-day melt factor, mm degC-1 day-1, >= 0 */
-    double precipitation_gradient; /* beta, m-1, finite (default 0.0004) */
+    double precipitation_gradient; /* beta, m-1, finite (default 0.0004), the factor of every
+                                      layer finite too */
     double gradient_ceiling;       /* Zcap, m, not NaN (default 4000; +inf: no ceiling) */
-    double lapse_rate;             /* degC m-1, finite (default -0.0065) */
+    double lapse_rate;             /* degC m-1, finite (default -0.0065), the offset of every
+                                      layer finite too */
     double snow_below;             /* degC: all solid at or below (default -1) */
     double rain_above;             /* degC: all liquid at or above (default 3), > snow_below */
     double melt_temperature;       /* Tmelt, degC, finite (default 0) */

@@ -93,7 +93,7 @@ int orvalis_gr5j_run(int n, double step, const double* params, const double* P, 
     double uh[kUh + 1];
     for (int i = 0; i < kUh; ++i) uh[i] = state[3 + i];
     uh[kUh] = 0.0;
-    gr5j_steps(setup, params[4], state, uh, n, P, E, Q, S, R, F, Pr);
+    gr5j_steps(setup, orvalis::models::exchange_threshold(params[4]), state, uh, n, P, E, Q, S, R, F, Pr);
     for (int i = 0; i < kUh; ++i) state[3 + i] = uh[i];
     return ORVALIS_OK;
 }

@@ -129,7 +129,7 @@ int orvalis_gr6j_run(int n, double step, const double* params, const double* P, 
     c.uh1[kUh1] = 0.0;
     for (int i = 0; i < kUh2; ++i) c.uh2[i] = state[4 + kUh1 + i];
     c.uh2[kUh2] = 0.0;
-    gr6j_steps(setup, params[4], exponential_scale(params[5]), state, c, n, P, E, Q, S, R, Exp, F, Pr);
+    gr6j_steps(setup, orvalis::models::exchange_threshold(params[4]), exponential_scale(params[5]), state, c, n, P, E, Q, S, R, Exp, F, Pr);
     for (int i = 0; i < kUh1; ++i) state[4 + i] = c.uh1[i];
     for (int i = 0; i < kUh2; ++i) state[4 + kUh1 + i] = c.uh2[i];
     return ORVALIS_OK;

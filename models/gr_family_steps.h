@@ -8,6 +8,15 @@
 
 namespace orvalis::models {
 
+// The exchange threshold X5 as the models take it, a fraction of X3 held
+// within -1e6 .. 1e6: the level ratio R / X3 lies in [0, 1), so a threshold
+// beyond only scales the exchange, and the largest thresholds would make
+// X2 (R / X3 - X5) infinite.
+inline double exchange_threshold(double x5)
+{
+    return x5 < -1e6 ? -1e6 : (x5 > 1e6 ? 1e6 : x5);
+}
+
 // One step of the production store of capacity X1 at level S, with net
 // rainfall or net evaporation from p and e (missing values already
 // replaced): S is left at its level after percolation, and the effective

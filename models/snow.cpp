@@ -43,6 +43,12 @@ int parameters_refusal(const orvalis_snow_parameters* p)
     if (!std::isfinite(p->snow_below) || !std::isfinite(p->rain_above) || !(p->snow_below < p->rain_above))
         return ORVALIS_E_PARAMS;
     if (!(p->threshold_share >= 0.0) || !std::isfinite(p->threshold_share)) return ORVALIS_E_PARAMS;
+    // Gradients so steep that a layer's precipitation factor or temperature
+    // offset overflows leave the layer no number to run on.
+    SnowLayers l;
+    snow_layer_terms(*p, &l);
+    for (int k = 0; k < p->layers; ++k)
+        if (!std::isfinite(l.factor[k]) || !std::isfinite(l.offset[k])) return ORVALIS_E_PARAMS;
     return ORVALIS_OK;
 }
 

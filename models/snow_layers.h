@@ -22,7 +22,10 @@ inline void snow_layer_terms(const orvalis_snow_parameters& p, SnowLayers* l)
     for (int k = 0; k < p.layers; ++k) {
         const double z = p.elevations[k];
         const double z_capped = z < cap ? z : cap;
-        l->factor[k] = orvalis::math::exp(p.precipitation_gradient * (z_capped - zref_capped));
+        // A layer capped at the reference's height rises by 0, a ceiling
+        // of minus infinity included (where the difference would be NaN).
+        const double rise = z_capped == zref_capped ? 0.0 : z_capped - zref_capped;
+        l->factor[k] = orvalis::math::exp(p.precipitation_gradient * rise);
         l->offset[k] = p.lapse_rate * (z - zref);
     }
 }

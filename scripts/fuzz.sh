@@ -24,7 +24,7 @@ cmake --build "$build" -j "$(nproc)" --target orvalis_fuzz_harnesses
 
 work=$(mktemp -d)
 status=0
-for harness in routines models fitting gateway csv state_file calibration_line; do
+for harness in routines models gr_family snow fitting gateway csv state_file calibration_line; do
   mkdir -p "$work/$harness/corpus"
   cp "$here/fuzz/corpus/$harness/"* "$work/$harness/corpus/"
   echo "fuzz_$harness: ${seconds}s"

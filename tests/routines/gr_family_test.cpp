@@ -306,6 +306,44 @@ TEST(GrFamily, ExponentialStoreStaysFiniteFarFromZero)
     }
 }
 
+// An exchange threshold far outside the store's range is held at 1e6 (as
+// X2 is held at 50): the largest finite X5 would make the exchange infinite
+// and every level NaN. The run equals the run at the bound, its results are
+// finite and its state is accepted by a continued run.
+TEST(GrFamily, ExchangeThresholdHeldWithinItsBound)
+{
+    const std::vector<double> P = {12.0, 0.0, 30.0, 4.0, 0.0, 0.0, 8.0, 1.0};
+    const std::vector<double> E = {1.0, 2.0, 0.5, 3.0, 4.0, 2.0, 1.0, 0.0};
+    const double huge = std::numeric_limits<double>::max();
+    const struct {
+        Model model;
+        double X2, X5, bound;
+    } cases[] = {
+        {Model::gr5j, -5.0, huge, 1e6},  {Model::gr5j, 5.0, -huge, -1e6},
+        {Model::gr6j, -5.0, huge, 1e6},  {Model::gr6j, 5.0, -huge, -1e6},
+        {Model::gr6j, 5.0, huge, 1e6},
+    };
+    const int n = static_cast<int>(P.size());
+    for (const auto& c : cases) {
+        std::vector<double> X = {300.0, c.X2, 80.0, 1.8, c.X5}, at_bound = {300.0, c.X2, 80.0, 1.8, c.bound};
+        if (c.model == Model::gr6j) {
+            X.push_back(10.0);
+            at_bound.push_back(10.0);
+        }
+        std::vector<double> state, bound_state;
+        ASSERT_EQ(initial_state(c.model, X, state), ORVALIS_OK);
+        ASSERT_EQ(initial_state(c.model, at_bound, bound_state), ORVALIS_OK);
+        Results r(n), expected(n);
+        ASSERT_EQ(run(c.model, 24.0, X, P, E, 0, n, state, r), ORVALIS_OK);
+        ASSERT_EQ(run(c.model, 24.0, at_bound, P, E, 0, n, bound_state, expected), ORVALIS_OK);
+        EXPECT_TRUE(same_run(r, expected)) << name_of(c.model) << " X5 " << c.X5;
+        EXPECT_TRUE(same_bits(state, bound_state)) << name_of(c.model) << " X5 " << c.X5;
+        for (int t = 0; t < n; ++t) EXPECT_TRUE(std::isfinite(r.Q[t]) && std::isfinite(r.F[t])) << t;
+        Results more(n);
+        EXPECT_EQ(run(c.model, 24.0, X, P, E, 0, n, state, more), ORVALIS_OK) << name_of(c.model);
+    }
+}
+
 TEST(GrFamily, RefusedArgumentsAndStatesWriteNothing)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -330,6 +331,33 @@ TEST(Snow, SplitRunsEqualTheWholeRun)
     }
 }
 
+// A gradient ceiling at or below every elevation caps the layers and the
+// reference alike, so that no layer gets more precipitation than the series:
+// a ceiling of minus infinity gives, to the bit, the run without a gradient,
+// as a finite ceiling below the lowest elevation does.
+TEST(Snow, CeilingBelowEveryElevationTakesTheGradientAway)
+{
+    const int n = 500;
+    std::vector<double> P = rainfall(n, 5), T(n);
+    for (int i = 0; i < n; ++i) T[i] = 2.0 - 9.0 * std::cos(2.0 * 3.141592653589793 * i / 365.25);
+    orvalis_snow_parameters flat = snow(5, kMountain, 1200, 0.4, 3.0);
+    flat.precipitation_gradient = 0.0;
+    std::vector<double> flat_start(15);
+    ASSERT_EQ(orvalis_snow_initial_state(&flat, 24.0, n, P.data(), T.data(), nullptr, flat_start.data()), ORVALIS_OK);
+    const SnowRun without = run(flat, 24.0, P, T, flat_start);
+    for (double ceiling : {-std::numeric_limits<double>::infinity(), -1000.0, 500.0}) {
+        orvalis_snow_parameters p = snow(5, kMountain, 1200, 0.4, 3.0);
+        p.gradient_ceiling = ceiling;
+        std::vector<double> start(15);
+        ASSERT_EQ(orvalis_snow_initial_state(&p, 24.0, n, P.data(), T.data(), nullptr, start.data()), ORVALIS_OK);
+        EXPECT_EQ(start, flat_start) << ceiling;
+        const SnowRun r = run(p, 24.0, P, T, start);
+        EXPECT_EQ(r.liquid, without.liquid) << ceiling;
+        EXPECT_EQ(r.packs, without.packs) << ceiling;
+        EXPECT_EQ(r.state, without.state) << ceiling;
+    }
+}
+
 TEST(Snow, RefusalsWriteNothing)
 {
     const double z[2] = {1000, 2000};
@@ -353,6 +381,9 @@ TEST(Snow, RefusalsWriteNothing)
         {with([&](Params& p) { p.elevations = high; }), 24, {0, 0, 0, 0, 1, 1}, ORVALIS_E_PARAMS},
         {with([](Params& p) { p.rain_above = -1; }), 24, {0, 0, 0, 0, 1, 1}, ORVALIS_E_PARAMS},
         {with([](Params& p) { p.lapse_rate = INFINITY; }), 24, {0, 0, 0, 0, 1, 1}, ORVALIS_E_PARAMS},
+        // Finite gradients whose layer terms overflow.
+        {with([](Params& p) { p.precipitation_gradient = 1e300; }), 24, {0, 0, 0, 0, 1, 1}, ORVALIS_E_PARAMS},
+        {with([](Params& p) { p.lapse_rate = -1e306; }), 24, {0, 0, 0, 0, 1, 1}, ORVALIS_E_PARAMS},
         {with([](Params&) {}), 5, {0, 0, 0, 0, 1, 1}, ORVALIS_E_STEP},
         {with([](Params&) {}), NAN, {0, 0, 0, 0, 1, 1}, ORVALIS_E_STEP},
         {with([](Params&) {}), 0, {0, 0, 0, 0, 1, 1}, ORVALIS_E_STEP},
