@@ -428,7 +428,26 @@ void coupled(FuzzedDataProvider& in)
         FUZZ_CHECK(!physical);
         return fuzz::refused(run, forcing, n, widths, start, ORVALIS_E_STATE);
     }
-    const fuzz::WholeRun whole = fuzz::whole_run(run, forcing, n, widths, start);
+    fuzz::WholeRun whole{fuzz::Columns(n, widths), fuzz::Guarded(start)};
+    const int status = fuzz::run_slice(run, forcing, 0, n, whole.state, whole.columns, ~0u);
+    if (status == ORVALIS_E_STATE) {
+        // The state left its domain part way (forcing or parameters beyond
+        // what the arithmetic holds): every column is missing from the
+        // first step of a block of 64 to the end.
+        const fuzz::Columns& c = whole.columns;
+        const auto missing_at = [&](long i) {
+            for (size_t k = 0; k < c.count(); ++k)
+                if (!std::isnan(c[k][i])) return false;
+            return true;
+        };
+        long from = n;
+        while (from > 0 && missing_at(from - 1)) --from;
+        // The missing tail holds the first step of a block (it may start
+        // earlier, at steps missing by their forcing).
+        FUZZ_CHECK((from + 63) / 64 * 64 < n);
+        return;
+    }
+    FUZZ_CHECK(status == ORVALIS_OK);
     if (n == 0) FUZZ_CHECK(fuzz::same_bits(whole.state.data(), start.data(), full));
 
     // The snow routine first, then the model on its liquid water.
@@ -441,25 +460,11 @@ void coupled(FuzzedDataProvider& in)
     const std::vector<double*> model_columns = model.pointers(~0u);
     FUZZ_CHECK(base_run(b, n, step, base_params.data(), liquid.data(), E.data(), base_state.data(),
                         model_columns.data()) == ORVALIS_OK);
-    // Known cases left out: the state can leave its domain part way through
-    // a run, which a run from that state refuses: with options and
-    // parameters far beyond the ranges drawn (X1 near 1e300, X6 near the
-    // largest double, the exponential store going to -inf, lapse rates of
-    // 1e291 degC per metre), and with GR4J on
-    // subnormal rainfall, where rounding makes the effective rainfall a
-    // tiny negative and the unit hydrograph contents below 0. The coupled
-    // run checks the state again at each block of steps and ignores a
-    // refusal: it stops writing from that block on (the later flows keep the
-    // value no routine writes, the packs those of the block before) while
-    // it returns ORVALIS_OK. Those runs, and their splits, whose blocks fall
-    // at other steps, are not compared.
     // Options and parameters beyond their usual ranges: the coupled run is
-    // not compared (the known case above, for the snow state as well).
+    // not compared with the routines one after the other, nor split (its
+    // blocks of 64 steps check the state where a split run does not).
     if (!(s.physical && melt_physical(C1, C2) && fuzz::within(base_params, low, high))) return;
     const Columns& c = whole.columns;
-    bool stopped = false;
-    for (long i = 0; i < n; ++i) stopped = stopped || fuzz::same_bits(c[0][i], fuzz::unwritten());
-    if (stopped) return;
     for (int k = 0; k < b.columns; ++k) FUZZ_CHECK(fuzz::same_bits(c[k].data(), model[k].data(), n));
     FUZZ_CHECK(fuzz::same_bits(c[b.columns + 1].data(), liquid.data(), n));
     FUZZ_CHECK(fuzz::same_bits(c[b.columns + 3].data(), packs.data(), static_cast<long>(n) * N));

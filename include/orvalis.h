@@ -815,7 +815,12 @@ ORVALIS_API int orvalis_snow_model_initial_state(int model, const double* params
  * in series[k] (any may be NULL), packs, when not NULL, the pack of each layer
  * at the end of each step (packs[k * n + i], an n x N column-major matrix).
  * Returns ORVALIS_E_ARGUMENT, ORVALIS_E_STEP, ORVALIS_E_PARAMS or
- * ORVALIS_E_STATE (either part of the state) without writing anything. */
+ * ORVALIS_E_STATE (either part of the state) without writing anything.
+ * A run whose state leaves its domain part way (forcing or parameters
+ * beyond what the arithmetic holds take a store or a pack out of the finite
+ * numbers) writes NaN in every column and pack from the block of 64 steps
+ * where it did so to the end, leaves the state out of its domain and
+ * returns ORVALIS_E_STATE. */
 ORVALIS_API int orvalis_snow_model_run(int model, int n, double step, const double* params,
                                        const orvalis_snow_parameters* snow, const double* P, const double* E,
                                        const double* T, double* state, double* const* series, double* packs);

@@ -67,11 +67,17 @@ void run_from_state_into(const ModelInfo& model, std::size_t n, const double* P,
                                       steps > 0 ? snow.T : nullptr, state.data(), s,
                                       snow.packs && steps > 0 ? r.packs.data() : nullptr);
     };
-    const int status = run(static_cast<int>(n), P, E, series);
-    if (status == ORVALIS_E_STATE)
-        throw Error(state_source + ": the state does not suit these parameters (" + orvalis_status_message(status)
+    // The state first, by a run of no step; a refused state part way
+    // through the run is then a run gone out of the numbers (below).
+    double* none[kMaxColumns] = {};
+    const int checked = run(0, nullptr, nullptr, none);
+    if (checked == ORVALIS_E_STATE)
+        throw Error(state_source + ": the state does not suit these parameters (" + orvalis_status_message(checked)
                       + ": levels must lie within the store capacities, contents be numbers >= 0)");
-    if (status != ORVALIS_OK)
+    if (checked != ORVALIS_OK)
+        throw Error(std::string(model.name) + ": " + orvalis_status_message(checked));
+    const int status = run(static_cast<int>(n), P, E, series);
+    if (status != ORVALIS_OK && status != ORVALIS_E_STATE)
         throw Error(std::string(model.name) + ": " + orvalis_status_message(status));
     // Rainfall or PE beyond what the model's arithmetic holds (such as 1e300
     // mm) can take a store or a result out of the finite numbers: neither
@@ -87,10 +93,9 @@ void run_from_state_into(const ModelInfo& model, std::size_t n, const double* P,
         const std::string name = model.column[k].name;
         return model.base && (name == "precipitation" || name == "liquid_water");
     };
-    bool all_finite = true;
+    bool all_finite = status == ORVALIS_OK;
     for (std::size_t k = 0; k < r.columns.size() && all_finite; ++k)
         all_finite = may_be_missing(k) || finite(r.columns[k]);
-    double* none[kMaxColumns] = {};
     if (!all_finite || run(0, nullptr, nullptr, none) != ORVALIS_OK)
         throw Error(std::string("the run left the numbers ") + model.function
                       + " can hold (a flow or a store level no longer finite): rainfall or PE too large for the model");

@@ -62,6 +62,18 @@ orvalis_snow_parameters with_melt_parameters(const orvalis_snow_parameters& snow
     return p;
 }
 
+// Writes NaN in every column asked for, and in every layer's pack, from
+// step first to the end of the run's n steps.
+void missing_from(int first, int n, int columns, double* const* out, int layers, double* packs)
+{
+    for (int c = 0; c < columns; ++c)
+        if (out[c])
+            for (int i = first; i < n; ++i) out[c][i] = NAN;
+    if (packs)
+        for (int k = 0; k < layers; ++k)
+            for (int i = first; i < n; ++i) packs[static_cast<long long>(k) * n + i] = NAN;
+}
+
 // Checks the step, the parameters and both parts of the state by runs of
 // no step, which write nothing.
 int probe(const Base& b, double step, const double* params, const orvalis_snow_parameters& p, double* state)
@@ -135,10 +147,16 @@ int orvalis_snow_model_run(int model, int n, double step, const double* params, 
     double block_packs[kBlock * ORVALIS_SNOW_MAX_LAYERS];
     for (int first = 0; first < n; first += kBlock) {
         const int m = n - first < kBlock ? n - first : kBlock;
-        orvalis_snow_run(m, step, &p, P + first, T + first, snow_state, liquid, block_packs);
         double* s[6] = {};
         for (int c = 0; c < b.columns; ++c) s[c] = out[c] ? out[c] + first : nullptr;
-        base_run(b, m, step, params, liquid, E + first, state, s);
+        // Each block starts from the state the block before left; one that
+        // left the state's domain (a store or a pack no longer a number)
+        // makes its successors refuse: the rest of the run is then missing.
+        if (orvalis_snow_run(m, step, &p, P + first, T + first, snow_state, liquid, block_packs) != ORVALIS_OK ||
+            base_run(b, m, step, params, liquid, E + first, state, s) != ORVALIS_OK) {
+            missing_from(first, n, b.columns + ORVALIS_SNOW_MODEL_EXTRA_COLUMNS, out, N, packs);
+            return ORVALIS_E_STATE;
+        }
         for (int i = 0; i < m; ++i) {
             const double Pi = P[first + i];
             const bool missing = std::isnan(liquid[i]);

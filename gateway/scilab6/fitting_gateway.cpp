@@ -1066,9 +1066,11 @@ int snow_state_run(Call& call, int nopt, int nout, scilabVar* out)
         check(result_within_cap(f, columns, n, snow.layers));
         packs = call.create_real(n, snow.layers, &out[columns]);
     }
-    check(snow_model_refusal(f, model,
-                             orvalis_snow_model_run(model.code, n, plan.step, X, &snow, P, call.values(5), T,
-                                                    state.data(), series, packs)));
+    // The state was checked above: a state refused now left its domain part
+    // way, and the results are missing from there on.
+    status = orvalis_snow_model_run(model.code, n, plan.step, X, &snow, P, call.values(5), T, state.data(),
+                                    series, packs);
+    if (status != ORVALIS_E_STATE) check(snow_model_refusal(f, model, status));
     if (nout > columns + 1) {
         double* end_state = call.create_real(static_cast<int>(length), 1, &out[columns + 1]);
         for (std::size_t i = 0; i < length; ++i) end_state[i] = state[i];

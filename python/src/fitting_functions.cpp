@@ -274,7 +274,9 @@ py::tuple snow_state_run(const char* function, py::handle step_value, py::handle
         status = orvalis_snow_model_run(model.code, plan.steps, plan.step, X, &snow, P, E, T, state.data(), series,
                                         packs);
     }
-    check(snow_model_refusal(f, model, status));
+    // The state was checked above: a state refused now left its domain part
+    // way, and the results are missing from there on.
+    if (status != ORVALIS_E_STATE) check(snow_model_refusal(f, model, status));
     out[columns] = packs_array;
     double* end_state = nullptr;
     out[columns + 1] = new_array({length}, &end_state);

@@ -285,6 +285,37 @@ TEST(SnowCoupled, RefusalsWriteNothing)
     EXPECT_EQ(orvalis_snow_model_state_length(ORVALIS_MODEL_GR2M, 5), 0);
 }
 
+// A run whose state leaves its domain part way says so: GR6J's exponential
+// store with X6 near the largest double runs out of the finite numbers, a
+// later block of steps refuses the state it was left, and the run returns
+// ORVALIS_E_STATE with every column and pack missing from that block on,
+// never the values of an earlier call.
+TEST(SnowCoupled, ARunLeavingTheNumbersPartWayIsRefusedAndMissingFromThere)
+{
+    Coupled c = kCoupled[2];
+    c.params[5] = 1.7e308;
+    const orvalis_snow_parameters snow = layers(5, kMountain, 1200);
+    const int n = 300;
+    const Series s = forcing(n, 5.0);
+    std::vector<double> state = start(c, snow, 24.0, s);
+    std::vector<std::vector<double>> columns(c.columns + 3, std::vector<double>(n, -1.0));
+    std::vector<double> packs(static_cast<std::size_t>(n) * 5, -1.0);
+    double* series[9] = {};
+    for (int k = 0; k < c.columns + 3; ++k) series[k] = columns[k].data();
+    ASSERT_EQ(orvalis_snow_model_run(c.model, n, 24.0, c.params.data(), &snow, s.P.data(), s.E.data(), s.T.data(),
+                                     state.data(), series, packs.data()),
+              ORVALIS_E_STATE);
+    int from = n;
+    while (from > 0 && std::isnan(columns[0][from - 1])) --from;
+    EXPECT_GT(from, 0) << "the first block runs";
+    EXPECT_LT(from, n);
+    EXPECT_EQ(from % 64, 0);
+    for (const std::vector<double>& column : columns)
+        for (int i = from; i < n; ++i) ASSERT_TRUE(std::isnan(column[i])) << i;
+    for (int k = 0; k < 5; ++k)
+        for (int i = from; i < n; ++i) ASSERT_TRUE(std::isnan(packs[k * n + i])) << i;
+}
+
 // Flows of GR4J+snow on the mountain catchment made by known parameters:
 // the calibration, with C1 and C2 searched beside X1 to X4 in the default
 // bounds, reaches them within its default allowance (NSE within 1e-4 of 1,
