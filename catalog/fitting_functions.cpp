@@ -75,7 +75,8 @@ constexpr FunctionDescription calibrate_description(int inputs)
 }
 
 // The report page of a run: the page's file, then the run's inputs and
-// the dates of its steps.
+// the dates of its steps; then those of a model fed by the snow routine, as
+// CALIBRATE's search takes them.
 const InputDescription kReportInputs[] = {
     name_input("report page file"),
     name_input("model").valued(W::model),
@@ -85,12 +86,28 @@ const InputDescription kReportInputs[] = {
     fitting_input("PE series", V::count_of, 4),
     fitting_input("observed flows", V::count_of, 4),
     fitting_input("date codes of the steps", V::vector),
+    fitting_input("temperature series, degrees C", V::count_of, 4).left_out_allowed(),
+    fitting_input("mean elevations of the equal-area layers, m", V::non_empty).valued(W::elevations).left_out_allowed(),
+    fitting_input("reference elevation of the precipitation and temperature, m", V::scalar)
+        .valued(W::elevation)
+        .left_out_allowed(),
+    precipitation_gradient_input(),
+    lapse_rate_input(),
 };
+constexpr int kToolboxReportInputs = 8;
 
 const ResultDescription kReportResults[] = {
     result("page", "the report page's file", exactly(1), exactly(1)),
 };
 const int kInOrder1[] = {0};
+
+constexpr FunctionDescription report_description(int inputs)
+{
+    return describe(0, "REPORT", "orvalis_report")
+        .with_leading_inputs(kReportInputs, inputs)
+        .with_results(kReportResults, kInOrder1)
+        .with_main_series(4);
+}
 
 template <int model>
 struct StateRun {
@@ -207,10 +224,8 @@ const FunctionDescription CRITERIA_function = describe(0, "CRITERIA", "orvalis_c
                                                   .with_main_series(0);
 const FunctionDescription CALIBRATE_function = calibrate_description(kToolboxCalibrateInputs);
 const FunctionDescription CALIBRATE_search_function = calibrate_description(18);
-const FunctionDescription REPORT_function = describe(0, "REPORT", "orvalis_report")
-                                                .with_inputs(kReportInputs)
-                                                .with_results(kReportResults, kInOrder1)
-                                                .with_main_series(4);
+const FunctionDescription REPORT_function = report_description(kToolboxReportInputs);
+const FunctionDescription REPORT_snow_function = report_description(13);
 const FunctionDescription GR4JSTATE_function = state_run_description<ORVALIS_MODEL_GR4J>("GR4JSTATE", kGr4jResults);
 const FunctionDescription GR2MSTATE_function = state_run_description<ORVALIS_MODEL_GR2M>("GR2MSTATE", kGr4jResults);
 const FunctionDescription GR5J_function = state_run_description<ORVALIS_MODEL_GR5J>("GR5J", kGr5jResults);

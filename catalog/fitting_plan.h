@@ -37,6 +37,11 @@ extern const FunctionDescription CALIBRATE_search_function;
 // page = REPORT(page, model, step, X, P, E, Qobs, dates): the report page
 // of a run, written by the surface through the io layer.
 extern const FunctionDescription REPORT_function;
+// REPORT with the inputs of a model fed by the snow routine after the
+// dates: the temperature series, the layers' mean elevations, the reference
+// elevation, the precipitation gradient and the lapse rate (the options of
+// the Scilab REPORT, as CALIBRATE's).
+extern const FunctionDescription REPORT_snow_function;
 // [Q, S, R, F, Pr, state] = GR4JSTATE(step, X, P, E, start), and GR2MSTATE.
 extern const FunctionDescription GR4JSTATE_function;
 extern const FunctionDescription GR2MSTATE_function;

@@ -294,16 +294,21 @@ struct CalibrateOption {
 const CalibrateOption kCalibrateOptions[] = {
     {"warmup", 5}, {"criterion", 6}, {"transform", 7}, {"fill", 8},  {"seed", 9},
     {"max_runs", 10}, {"bounds", -1}, {"period", -1},  {"dates", -1}, {"report", -1}, {"source", -1},
-    // The models fed by the snow routine: the temperature series, the
-    // layers' mean elevations, the reference elevation, the precipitation
-    // gradient and the lapse rate.
-    {"temperature", 13}, {"layers", 14}, {"reference_elevation", 15}, {"precipitation_gradient", 16},
-    {"lapse_rate", 17},
+    // The models fed by the snow routine (take_snow_model_options).
+    {"temperature", -1}, {"layers", -1}, {"reference_elevation", -1}, {"precipitation_gradient", -1},
+    {"lapse_rate", -1},
 };
 
 // The names of the options a function takes after its positional
 // arguments.
 using OptionNames = std::vector<std::string>;
+
+// The options of the models fed by the snow routine, CALIBRATE's and
+// REPORT's: the temperature series, the layers' mean elevations, the
+// reference elevation, the precipitation gradient and the lapse rate, the
+// last inputs of the function's description in this order.
+const OptionNames kSnowModelOptions = {"temperature", "layers", "reference_elevation", "precipitation_gradient",
+                                       "lapse_rate"};
 
 const OptionNames& calibrate_option_names()
 {
@@ -315,8 +320,17 @@ const OptionNames& calibrate_option_names()
     return names;
 }
 
-// REPORT's options: the window, the start, the page's title and source.
-const OptionNames kReportOptions = {"warmup", "period", "fill", "title", "source"};
+// REPORT's options: the window, the start, the page's title and source,
+// then those of the models fed by the snow routine.
+const OptionNames& report_option_names()
+{
+    static const OptionNames names = [] {
+        OptionNames n = {"warmup", "period", "fill", "title", "source"};
+        n.insert(n.end(), kSnowModelOptions.begin(), kSnowModelOptions.end());
+        return n;
+    }();
+    return names;
+}
 // CRITERIA's options: the window by counts or dates.
 const OptionNames kCriteriaOptions = {"warmup", "period", "dates", "step"};
 
@@ -548,6 +562,32 @@ void write_page(const FunctionDescription& f, const io::RunReport& r, const std:
     }
 }
 
+// The options of a model fed by the snow routine that were given, into
+// the last inputs of the call's description (args, the call's inputs);
+// each input's refusals name its option, given or not (a temperature
+// series missing too).
+void take_snow_model_options(Call& call, const GivenOptions& options, std::vector<scilabVar>* args)
+{
+    const int first = call.description().n_inputs - static_cast<int>(kSnowModelOptions.size());
+    for (std::size_t i = 0; i < kSnowModelOptions.size(); ++i) {
+        const int slot = first + static_cast<int>(i);
+        (*args)[static_cast<std::size_t>(slot)] = options.find(kSnowModelOptions[i].c_str());
+        call.name_option(slot, kSnowModelOptions[i]);
+    }
+}
+
+// The page of a model fed by the snow routine: the temperature T of every
+// step and the layers, as the command line reads them from the file and
+// its options; nothing for another model.
+void take_snow_page_inputs(const Model& model, const orvalis_snow_parameters& snow, const double* T, std::size_t n,
+                           io::ObservedSeries* series, io::RunReport* r)
+{
+    if (!model.base) return;
+    series->temperature.assign(T, T + n);
+    r->snow = io::SnowLayout(std::vector<double>(snow.elevations, snow.elevations + snow.layers),
+                             snow.reference_elevation, snow.precipitation_gradient, snow.lapse_rate);
+}
+
 int calibrate(scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabVar* out)
 {
     const FunctionDescription& f = CALIBRATE_search_function;
@@ -593,8 +633,7 @@ int calibrate(scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabV
         call.name_option(12, "bounds");
     }
     // The snow inputs are options only: their refusals name them so.
-    for (const char* name : {"temperature", "layers", "reference_elevation", "precipitation_gradient", "lapse_rate"})
-        call.name_option(option_named(name)->slot, name);
+    take_snow_model_options(call, options, &args);
     // The report page of the calibration, and the name its series goes by.
     std::string page, source = "Scilab";
     if (scilabVar v = options.find("report"))
@@ -714,13 +753,7 @@ int calibrate(scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabV
         io::ObservedSeries series = page_series(source, std::move(*dates), static_cast<std::size_t>(n_all),
                                                 call.values(2), call.values(3), call.values(4));
         io::RunReport r;
-        if (model.base) {
-            // The temperature of every step and the layers, as the command
-            // line reads them from the file and its options.
-            series.temperature.assign(call.values(13), call.values(13) + n_all);
-            r.snow = io::SnowLayout(std::vector<double>(snow.elevations, snow.elevations + snow.layers),
-                                    snow.reference_elevation, snow.precipitation_gradient, snow.lapse_rate);
-        }
+        take_snow_page_inputs(model, snow, call.values(13), static_cast<std::size_t>(n_all), &series, &r);
         r.model = &model;
         r.series = &series;
         r.window = w;
@@ -812,16 +845,21 @@ io::RunWindow dated_window(const FunctionDescription& f, scilabEnv env, const Gi
 
 int report(scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabVar* out)
 {
+    // The positional arguments are REPORT_function's; the snow options
+    // fill the inputs REPORT_snow_function has after them.
     const FunctionDescription& f = REPORT_function;
     int positional = nin;
     for (int k = f.n_inputs; k < nin; ++k)
-        if (starts_options(kReportOptions, env, in[k])) {
+        if (starts_options(report_option_names(), env, in[k])) {
             positional = k;
             break;
         }
     check(check_counts(f, positional, nout == 0 ? 1 : nout));
-    const GivenOptions options = read_options(f, kReportOptions, env, positional, nin, in);
-    Call call(f, env, positional, in);
+    const GivenOptions options = read_options(f, report_option_names(), env, positional, nin, in);
+    std::vector<scilabVar> args(static_cast<std::size_t>(REPORT_snow_function.n_inputs), nullptr);
+    for (int k = 0; k < positional; ++k) args[static_cast<std::size_t>(k)] = in[k];
+    Call call(REPORT_snow_function, env, REPORT_snow_function.n_inputs, args.data());
+    take_snow_model_options(call, options, &args);
     call.fetch(nopt, nout);
     const FittingCall plan = call.plan();
     const Model& model = *plan.model;
@@ -856,8 +894,10 @@ int report(scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabVar*
                                     : std::string(model.function) + " run on " + source;
     r.inputs = {source};
     r.output = page;
-    const io::ObservedSeries series =
+    io::ObservedSeries series =
         page_series(source, std::move(*dates), n, call.values(4), call.values(5), call.values(6));
+    take_snow_page_inputs(model, snow_layers_of(REPORT_snow_function, &call.input(0)), call.values(8), n, &series,
+                          &r);
     r.series = &series;
     write_page(f, r, source);
     call.create_texts({page}, false, &out[0]);

@@ -285,6 +285,40 @@ TEST(FittingPlan, CalibrateRefusals)
         });
 }
 
+// REPORT's run of a model fed by the snow routine: the temperature, the
+// layers and the reference elevation after the dates, needed by that model
+// alone, its parameters with C1 and C2.
+TEST(FittingPlan, ReportOfASnowModel)
+{
+    const auto snow = [] {
+        Inputs i(static_cast<std::size_t>(orvalis::REPORT_snow_function.n_inputs));
+        i.text(0, "page.html").text(1, "gr4j+snow").scalar(2, 24.0).vector(3, {350.0, -0.5, 90.0, 1.7, 0.4, 3.5});
+        i.vector(4, series(400, 1.0)).vector(5, series(400, 2.0)).vector(6, series(400, 0.5)).scalar(7, 200101010000.0);
+        i.vector(8, series(400, -2.0)).vector(9, {800.0, 1800.0}).scalar(10, 1200.0);
+        return i;
+    };
+    FittingCall call;
+    ASSERT_EQ(planned(orvalis::REPORT_snow_function, snow(), &call), "");
+    EXPECT_EQ(call.model->code, ORVALIS_MODEL_GR4J_SNOW);
+    expect_refusals(
+        orvalis::REPORT_snow_function, snow,
+        {
+            {"GR4J's parameters", [](Inputs& i) { i.vector(3, {350.0, -0.5, 90.0, 1.7}); }, 4,
+             "REPORT: Wrong size for input argument #4: A vector of 6 elements expected."},
+            {"no temperature", [](Inputs& i) { i.left_out(8); }, 9,
+             "REPORT: Wrong value for input argument #9: A temperature series at the reference elevation expected: "
+             "GR4J+SNOW runs the snow routine."},
+            {"a temperature of another length", [](Inputs& i) { i.vector(8, series(399, 1.0)); }, 9,
+             "REPORT: Wrong size for input argument #9: A vector of 400 elements expected, as long as input argument "
+             "#5; it has 399."},
+            {"no reference elevation", [](Inputs& i) { i.left_out(10); }, 11,
+             "REPORT: Wrong value for input argument #11: The reference elevation expected: GR4J+SNOW runs the snow "
+             "routine."},
+            {"the layers for GR4J", [](Inputs& i) { i.text(1, "GR4J").vector(3, {350.0, -0.5, 90.0, 1.7}).left_out(8); },
+             10, "REPORT: Wrong value for input argument #10: None expected: GR4J has no snow routine (GR4J+SNOW has)."},
+        });
+}
+
 TEST(FittingPlan, StateRunRefusals)
 {
     const auto gr4j = [] { return state_call(4); };

@@ -10,7 +10,13 @@
 // --precipitation-gradient 0.00065 --lapse-rate -0.0049 --max-runs 150
 // --report' (cli_snow_calibrate_report.html, its line
 // cli_snow_calibrate_report.jsonl) on mountain_observed.csv, the mountain
-// catchment with observed flows, whose dates start on 2001-10-01.
+// catchment with observed flows, whose dates start on 2001-10-01; on that
+// file too, 'orvalis report gr4j+snow --params 350,-0.5,90,1.7,0.4,3.5
+// --layers 800,1300,1800,2300,2800 --reference-elevation 1200
+// --precipitation-gradient 0.00065 --lapse-rate -0.0049 --warmup
+// 2001-10-01:2002-03-31' (cli_snow_report.html) and 'orvalis report
+// gr6j+snow --params 300,-0.3,70,2.1,0.1,8,0.3,4 --layers 900,1700,2500
+// --reference-elevation 1500 --fill 0.4,0.6' (cli_gr6j_snow_report.html).
 // <-- CLI SHELL MODE -->
 root = get_absolute_file_path("report.tst") + "../../";
 exec(root + "loader.sce", -1);
@@ -73,6 +79,52 @@ assert_checktrue(strindex(text, "precipitation gradient 0.00065 per m, lapse rat
 line = mgetl(orvalis_reference_path("cli_snow_calibrate_report.jsonl"));
 [s, e, m, token] = regexp(line, "/""params"": *\[([^\]]*)\]/");
 assert_checkequal(Xs, strtod(strsplit(token, ",")));
+
+// A run of a model fed by the snow routine: the page with the packs in the
+// water balance and the snow panel, the command line's byte for byte; for
+// GR4J+SNOW with another precipitation gradient and lapse rate, the snow
+// options in a struct, and for GR6J+SNOW with the routine's own, by name.
+Z = [800 1300 1800 2300 2800];
+start = ISO2CODE("2001-10-01");
+snow = struct("temperature", Tm, "layers", Z, "reference_elevation", 1200, "precipitation_gradient", 0.00065, ..
+    "lapse_rate", -0.0049);
+page = work + filesep() + "snow_run.html";
+written = REPORT(page, "GR4J+SNOW", 24, [350 -0.5 90 1.7 0.4 3.5], Pm, Em, Qm, start, snow, ..
+    "warmup", "2001-10-01:2002-03-31", "source", "mountain_observed.csv");
+assert_checkequal(written, page);
+text = orvalis_file_text(page);
+assert_checkequal(text, orvalis_file_text(orvalis_reference_path("cli_snow_report.html")));
+assert_checktrue(strindex(text, "precipitation gradient 0.00065 per m, lapse rate -0.0049 degC per m") <> []);
+page = work + filesep() + "gr6j_snow_run.html";
+REPORT(page, "gr6j+snow", 24, [300 -0.3 70 2.1 0.1 8 0.3 4], Pm, Em, Qm, start, "layers", [900 1700 2500], ..
+    "reference_elevation", 1500, "temperature", Tm, "fill", [0.4 0.6], "source", "mountain_observed.csv");
+assert_checkequal(orvalis_file_text(page), orvalis_file_text(orvalis_reference_path("cli_gr6j_snow_report.html")));
+
+// Refusals of the snow options, as CALIBRATE's: the temperature and the
+// layers of a model fed by the snow routine, none of them for another.
+Xs = [350 -0.5 90 1.7 0.4 3.5];
+Xm = "Pm, Em, Qm, start";
+value_msg = "REPORT: Wrong value for option ";
+orvalis_check_messages([
+    "REPORT(page, ""GR4J+SNOW"", 24, Xs, " + Xm + ", ""layers"", Z, ""reference_elevation"", 1200)", ..
+        value_msg + """temperature"": A temperature series at the reference elevation expected: GR4J+SNOW runs the snow routine."
+    "REPORT(page, ""GR5J+SNOW"", 24, [Xs(1:4) 0.3 Xs(5:6)], " + Xm + ", ""temperature"", Tm, ""reference_elevation"", 1200)", ..
+        value_msg + """layers"": The mean elevations of the layers expected: GR5J+SNOW runs the snow routine."
+    "REPORT(page, ""GR4J+SNOW"", 24, Xs, " + Xm + ", snow, ""layers"", [800 12000])", ..
+        "REPORT: Wrong value for input argument #10: option ""layers"" given twice."
+    "REPORT(page, ""GR4J+SNOW"", 24, Xs, " + Xm + ", ""temperature"", Tm(1:10), ""layers"", Z, ""reference_elevation"", 1200)", ..
+        "REPORT: Wrong size for option ""temperature"": A vector of " + string(size(Pm, "*")) + " elements expected, as long as input argument #5; it has 10."
+    "REPORT(page, ""GR4J+SNOW"", 24, Xs, " + Xm + ", ""temperature"", Tm, ""layers"", Z, ""reference_elevation"", 1200, ""lapse_rate"", %nan)", ..
+        value_msg + """lapse_rate"": A finite lapse rate expected (degrees C per metre)."
+    "REPORT(page, ""GR4J"", 24, X, " + Xm + ", ""temperature"", Tm)", ..
+        value_msg + """temperature"": None expected: GR4J has no snow routine (GR4J+SNOW has)."
+    "REPORT(page, ""GR4J"", 24, X, " + Xm + ", ""layers"", Z, ""reference_elevation"", 1200)", ..
+        value_msg + """layers"": None expected: GR4J has no snow routine (GR4J+SNOW has)."
+    "REPORT(page, ""GR4J"", 24, X, " + Xm + ", ""precipitation_gradient"", 0.00065)", ..
+        value_msg + """precipitation_gradient"": None expected: GR4J has no snow routine (GR4J+SNOW has)."
+    "REPORT(page, ""GR7J"", 24, X, " + Xm + ")", ..
+        "REPORT: Wrong value for input argument #2: Must be in the set {""GR4J"", ""GR2M"", ""GR5J"", ""GR6J"", ""GR1A"", ""GR4J+SNOW"", ""GR5J+SNOW"", ""GR6J+SNOW""}."
+]);
 
 // A period by count: the steps after the warm-up; the title as given.
 page = work + filesep() + "period.html";
