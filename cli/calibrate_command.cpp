@@ -1,4 +1,4 @@
-// orvalis calibrate: the model (GR4J, GR5J, GR6J, GR2M, GR1A) parameters that fit the observed flows
+// orvalis calibrate: the model parameters that fit the observed flows
 // of each file best, by an efficiency criterion over an evaluation period
 // after a warm-up; the files are calibrated on several threads at once.
 #include "cli/commands.h"
@@ -146,7 +146,7 @@ void add_calibrate_command(CLI::App& app)
 {
     auto options = std::make_shared<CalibrateOptions>();
     CLI::App* sub = app.add_subcommand(
-        "calibrate", "the parameters of a model (GR4J, GR5J, GR6J, GR2M, GR1A) that fit observed flows best, one or many catchments on all cores");
+        "calibrate", "the parameters of a model (GR4J, GR5J, GR6J, GR2M, GR1A; GR4J, GR5J, GR6J fed by the snow routine) that fit observed flows best, one or many catchments on all cores");
     sub->add_option("MODEL", options->calibration.model, model_names_text())
         ->required()
         ->check(CLI::IsMember(model_names()));

@@ -1,4 +1,4 @@
-// orvalis evaluate: every efficiency criterion of a model (GR4J, GR5J, GR6J, GR2M, GR1A) run against
+// orvalis evaluate: every efficiency criterion of a model run against
 // observed flows, over an evaluation period after a warm-up.
 #include "cli/commands.h"
 #include "cli/failure.h"
@@ -111,7 +111,7 @@ void add_evaluate_command(CLI::App& app)
 {
     auto options = std::make_shared<EvaluateOptions>();
     CLI::App* sub = app.add_subcommand(
-        "evaluate", "efficiency criteria (NSE, KGE, KGE2, RMSE, BIAS) of a model run (GR4J, GR5J, GR6J, GR2M, GR1A) against observed flows");
+        "evaluate", "efficiency criteria (NSE, KGE, KGE2, RMSE, BIAS) of a model run (GR4J, GR5J, GR6J, GR2M, GR1A; GR4J, GR5J, GR6J fed by the snow routine) against observed flows");
     sub->add_option("MODEL", options->model, model_names_text())->required()->check(CLI::IsMember(model_names()));
     add_input_file(sub, "FILE", options->input, "input CSV; '-' or absent reads standard input");
     sub->add_option("--params", options->params, "the model's parameters, X1,X2,X3,X4 (gr4j) or X1,X2 (gr2m)")

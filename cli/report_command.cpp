@@ -1,4 +1,4 @@
-// orvalis report: the report page of a model (GR4J, GR5J, GR6J, GR2M, GR1A) run against observed
+// orvalis report: the report page of a model run against observed
 // flows, one HTML file that works offline.
 #include "cli/commands.h"
 #include "cli/failure.h"
@@ -322,7 +322,7 @@ void add_report_command(CLI::App& app)
 {
     auto options = std::make_shared<ReportOptions>();
     CLI::App* sub = app.add_subcommand(
-        "report", "a report page of a model run or calibration (GR4J, GR5J, GR6J, GR2M, GR1A): one HTML file with charts and criteria");
+        "report", "a report page of a model run or calibration (GR4J, GR5J, GR6J, GR2M, GR1A; GR4J, GR5J, GR6J fed by the snow routine): one HTML file with charts and criteria");
     sub->add_option("MODEL", options->model, model_names_text())->required()->check(CLI::IsMember(model_names()));
     add_input_file(sub, "FILE", options->input, "input CSV; '-' or absent reads standard input");
     add_output_file(sub, "--output,-o", options->output, "the HTML file to write; '-' writes standard output")->required();
