@@ -494,7 +494,7 @@ void coupled(FuzzedDataProvider& in)
     }
     const long snow_at = b.state_length;
     std::vector<long> hot = {0, 1, 2, snow_at, snow_at + N, snow_at + 2 * N};
-    fuzz::split_runs(in, run, forcing, n, widths, start, whole, 0u, domain_of, hot, physical);
+    fuzz::split_runs(in, run, forcing, n, widths, start, whole, 0u, domain_of, hot, physical, true);
 }
 
 } // namespace

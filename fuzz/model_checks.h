@@ -193,10 +193,12 @@ inline WholeRun whole_run(const ModelRun& run, const std::vector<std::vector<dou
 // otherwise is the rest of the whole run and ends in its state. A state
 // left by a run in which sound holds (the forcing and parameters in the
 // ranges where the model's arithmetic is exact enough) is never refused.
+// refuses_part_way: the run checks its state again as it goes, and may
+// refuse part way a damaged state that lies in the domain.
 inline void split_runs(FuzzedDataProvider& in, const ModelRun& run, const std::vector<std::vector<double>>& forcing,
                        long n, const std::vector<long>& widths, const std::vector<double>& initial,
                        const WholeRun& whole, unsigned required, const DomainOf& domain_of,
-                       const std::vector<long>& hot, bool sound)
+                       const std::vector<long>& hot, bool sound, bool refuses_part_way = false)
 {
     const long length = static_cast<long>(initial.size());
     const long k = in.ConsumeIntegralInRange<long>(0, n);
@@ -212,6 +214,13 @@ inline void split_runs(FuzzedDataProvider& in, const ModelRun& run, const std::v
     const std::vector<double> before = state.values();
     const Domain domain = domain_of(before);
     const int st = run_slice(run, forcing, k, n - k, state, second, asked2);
+    if (domain == Domain::inside && st == ORVALIS_E_STATE && refuses_part_way) {
+        // A run that checks its state again as it goes (the snow-coupled
+        // runs, at each block of steps) refuses part way a state that a
+        // damage put at the edge of the domain, whose run then leaves it.
+        FUZZ_CHECK(damaged);
+        return;
+    }
     if (domain == Domain::inside) FUZZ_CHECK(st == ORVALIS_OK);
     if (domain == Domain::outside) FUZZ_CHECK(st == ORVALIS_E_STATE);
     if (st != ORVALIS_OK) {

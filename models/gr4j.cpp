@@ -212,6 +212,10 @@ void gr4j_steps(const Gr4jSetup& setup, UnitHydrographSweep sweep, Gr4jStores& s
             // fS^2 as a product: what an optimising build makes of the
             // square, so that every build gives the same bits.
             Ps = X1 * (1.0 - fS * fS) * T / (1.0 + fS * T);
+            // At most Pn, as tanh W <= W makes it; rounding of a net
+            // rainfall near the bottom of the doubles can put it above,
+            // which would leave a negative effective rainfall.
+            if (Ps > Pn) Ps = Pn;
             Es = 0.0;
             net_left = Pn - Ps;
         } else {

@@ -34,6 +34,9 @@ inline double production_step(double& S, double p, double e, double X1, double i
         if (W >= 13.0) W = 13.0;
         const double T = orvalis::math::tanh(W);
         Ps = X1 * (1.0 - fS * fS) * T / (1.0 + fS * T);
+        // At most Pn, as tanh W <= W makes it (rounding near the bottom of
+        // the doubles can go above and leave a negative effective rainfall).
+        if (Ps > Pn) Ps = Pn;
         net_left = Pn - Ps;
     } else {
         const double En = e - p;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -226,3 +227,53 @@ TEST(ShapeInversion, NegativeZeroAndTheLiteralResultNearTheEnds)
 }
 
 } // namespace
+
+// Rainfall near the bottom of the doubles on a nearly empty production
+// store: the store's take, X1 (1 - fS^2) tanh(Pn / X1) / (1 + fS tanh), is
+// at most the net rainfall Pn, but rounding in the subnormal range put it
+// above, which left a negative effective rainfall and unit-hydrograph
+// contents below 0: a state a continued run refuses. GR4J, GR5J and GR6J
+// each take the step with an effective rainfall >= 0 and continue from the
+// state they end in.
+TEST(TinyRainfall, EffectiveRainfallStaysAtLeastZeroAndTheStateContinues)
+{
+    struct Case {
+        double X1, S, P;
+    } cases[] = {
+        {329.65669286903869, 2.2387609188621201e-22, 2.4464572374416311e-297},
+        {16.409009432926602, 6.1722695621046985e-54, 3.8072698668526459e-320},
+        {3542.0227629062178, 4.5408829132134747e-21, 1.7228887007424614e-307},
+    };
+    const double E = 0.0, fill[2] = {0.5, 0.5};
+    for (const Case& k : cases) {
+        for (int model : {ORVALIS_MODEL_GR4J, ORVALIS_MODEL_GR5J, ORVALIS_MODEL_GR6J}) {
+            const double X[6] = {k.X1, 0.0, 90.0, 1.7, 0.4, 10.0};
+            std::vector<double> state(ORVALIS_GR6J_STATE_LENGTH);
+            double Q, Pr;
+            int status, again;
+            if (model == ORVALIS_MODEL_GR4J) {
+                ASSERT_EQ(orvalis_gr4j_initial_state(X, fill, state.data()), ORVALIS_OK);
+                state[0] = k.S;
+                status = orvalis_gr4j_run(1, 24.0, X, &k.P, &E, state.data(), &Q, nullptr, nullptr, nullptr, &Pr);
+                again = orvalis_gr4j_run(0, 24.0, X, nullptr, nullptr, state.data(), nullptr, nullptr, nullptr,
+                                         nullptr, nullptr);
+            } else if (model == ORVALIS_MODEL_GR5J) {
+                ASSERT_EQ(orvalis_gr5j_initial_state(X, fill, state.data()), ORVALIS_OK);
+                state[0] = k.S;
+                status = orvalis_gr5j_run(1, 24.0, X, &k.P, &E, state.data(), &Q, nullptr, nullptr, nullptr, &Pr);
+                again = orvalis_gr5j_run(0, 24.0, X, nullptr, nullptr, state.data(), nullptr, nullptr, nullptr,
+                                         nullptr, nullptr);
+            } else {
+                ASSERT_EQ(orvalis_gr6j_initial_state(X, fill, state.data()), ORVALIS_OK);
+                state[0] = k.S;
+                status = orvalis_gr6j_run(1, 24.0, X, &k.P, &E, state.data(), &Q, nullptr, nullptr, nullptr,
+                                          nullptr, &Pr);
+                again = orvalis_gr6j_run(0, 24.0, X, nullptr, nullptr, state.data(), nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr);
+            }
+            ASSERT_EQ(status, ORVALIS_OK) << "model " << model << " X1 " << k.X1;
+            EXPECT_GE(Pr, 0.0) << "model " << model << " X1 " << k.X1;
+            EXPECT_EQ(again, ORVALIS_OK) << "model " << model << " X1 " << k.X1;
+        }
+    }
+}
