@@ -316,6 +316,39 @@ def test_a_worker_that_cannot_import_the_package_is_named_with_its_python(tmp_pa
         assert {json.loads(line)["file"] for line in done} <= set(paths)
 
 
+# The batch as the command runs it, with a client that leaves what Dask's
+# client can leave when its event loop stops in the instant its send timer
+# fires (a loaded machine): the timer's future, holding a TimeoutError that
+# nothing awaits, which asyncio logs when the future is collected.
+LEAVES_A_SEND_TIMER = """
+import asyncio, sys
+import distributed
+from orvalis import batch
+start = distributed.Client.__init__
+def leaving_a_send_timer(self, *args, **kwargs):
+    start(self, *args, **kwargs)
+    timer = asyncio.Future(loop=self.loop.asyncio_loop)
+    timer.set_exception(TimeoutError("Timeout"))
+    self.send_timer = timer
+distributed.Client.__init__ = leaving_a_send_timer
+sys.exit(batch.main(sys.argv[1:]))
+"""
+
+
+@pytest.mark.parametrize("workers, status, calibrated", [(1, 0, CATCHMENTS), (0, 3, 0)])
+def test_what_a_closed_client_leaves_never_follows_the_summary(tmp_path, catchments, workers, status, calibrated):
+    paths, expected = catchments
+    out = tmp_path / "results.jsonl"
+    with dask_cluster(tmp_path, workers=workers) as (address, _, _):
+        run = subprocess.run([sys.executable, "-c", LEAVES_A_SEND_TIMER, *OPTIONS, "--scheduler", address,
+                              "--timeout", "2" if status else "60", "--out", str(out), *paths],
+                             capture_output=True, text=True, timeout=120)
+    assert run.returncode == status, run.stderr
+    assert summary_of(run.stderr).startswith("orvalis.batch: %d files calibrated " % calibrated), run.stderr
+    if calibrated:
+        check_results(str(out), expected)
+
+
 def test_a_worker_with_another_version_of_the_package_is_named(tmp_path, catchments):
     import orvalis
     paths, _ = catchments
