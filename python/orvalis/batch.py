@@ -50,6 +50,7 @@ in the same version.
 import argparse
 import asyncio
 import fcntl
+import gc
 import json
 import logging
 import os
@@ -695,6 +696,20 @@ def disconnect(client, cluster):
         logging.disable(logging.NOTSET)
 
 
+def collect_closed():
+    """Collects, quietly, what the closed client and cluster leave in
+    reference cycles, once nothing of the batch holds them. Dask's client can
+    stop its event loop in the instant the timer of its message sends fires
+    (a loaded machine): the timer's future then holds a TimeoutError that
+    nothing awaits, and asyncio logs it whenever the future is collected,
+    which would be at the interpreter's exit, after the summary line."""
+    logging.disable(logging.CRITICAL)
+    try:
+        gc.collect()
+    finally:
+        logging.disable(logging.NOTSET)
+
+
 def main(argv=None):
     args = parser().parse_args(argv)
     if args.task == "hindcast":
@@ -735,28 +750,36 @@ def main(argv=None):
     with results:
         client = cluster = None
         result = BatchResult(args.files, results.done, task_of(options)[1])
+        fault = interrupted = None
         try:
             client, cluster = connect(args)
             quiet_dask()
             result = run_batch(client, args.files, results, options, log=log)
-        except BatchFault as fault:
-            if fault.result is not None:
-                result = fault.result
+        except BatchFault as e:
+            # Its message and what the batch did, not the exception: its
+            # traceback holds the frames that hold the client.
+            if e.result is not None:
+                result = e.result
             else:
                 result.undone = list(result.todo)
-            # The client and the cluster closed first, so that what Dask
-            # prints while they close (a timeout on a loaded machine) comes
-            # before the batch's last lines, never after its summary.
+            fault = str(e)
+        except KeyboardInterrupt:
+            interrupted = True
+        finally:
+            # The client and the cluster closed and collected before the
+            # batch's last lines, so that what Dask prints while they close
+            # (a timeout on a loaded machine) or when they are collected
+            # never follows its summary.
             disconnect(client, cluster)
             client = cluster = None
-            log(str(fault))
-            log(result.summary())
-            return EXIT_FAULT
-        except KeyboardInterrupt:
+        collect_closed()
+        if interrupted:
             log("interrupted: the lines written are kept; rerun the same command to go on")
             return EXIT_INTERRUPTED
-        finally:
-            disconnect(client, cluster)
+        if fault is not None:
+            log(fault)
+            log(result.summary())
+            return EXIT_FAULT
     log(result.summary())
     return EXIT_UNDONE if result.undone else EXIT_DONE
 

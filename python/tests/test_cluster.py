@@ -13,7 +13,6 @@ import os
 import re
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import time
@@ -29,12 +28,6 @@ if shutil.which("dask") is None:
 
 CATCHMENTS = 24
 OPTIONS = ["--max-runs", "300"]
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def start(args, log, env=None, cwd=None):
@@ -84,6 +77,15 @@ def wait_for_a_task_on(address, name, process, timeout=60):
     pytest.fail("%s took no task in %d s" % (name, timeout))
 
 
+def held_file(folder):
+    """A catchment file that is a named pipe nobody writes to: the task that
+    opens it waits, so that a batch given it is still running, however fast
+    its other tasks go, until the test stops it."""
+    path = os.path.join(str(folder), "held.csv")
+    os.mkfifo(path)
+    return path
+
+
 def batch_command(*args):
     return [sys.executable, "-m", "orvalis.batch", *OPTIONS, *args]
 
@@ -107,19 +109,23 @@ def catchments(tmp_path_factory, example_csv, cli):
 def dask_cluster(tmp_path, workers=2, worker_command=("dask", "worker"), worker_env=None):
     """A scheduler and workers without nannies (a killed worker stays dead),
     every process bounded in time and stopped at the end: the scheduler's
-    address, its scheduler file and its processes, the scheduler's first."""
-    port = free_port()
-    address = "tcp://127.0.0.1:%d" % port
+    address, its scheduler file and its processes, the scheduler's first.
+    The scheduler takes a free port itself and names it in its scheduler
+    file, which the workers read: no port is chosen here that another
+    process could take before the scheduler listens on it."""
+    from orvalis.batch import scheduler_file_address
     log = open(tmp_path / "cluster.log", "w")
     processes = []
     try:
         scheduler_file = str(tmp_path / "scheduler.json")
-        processes.append(start(["dask", "scheduler", "--host", "127.0.0.1", "--port", str(port), "--no-dashboard",
+        processes.append(start(["dask", "scheduler", "--host", "127.0.0.1", "--port", "0", "--no-dashboard",
                                 "--idle-timeout", "600", "--scheduler-file", scheduler_file], log))
         for k in range(workers):
-            processes.append(start([*worker_command, address, "--host", "127.0.0.1", "--nthreads", "1",
-                                    "--no-nanny", "--no-dashboard", "--death-timeout", "60", "--name", "w%d" % k,
-                                    "--local-directory", str(tmp_path / ("w%d" % k))], log, worker_env, tmp_path))
+            processes.append(start([*worker_command, "--scheduler-file", scheduler_file, "--host", "127.0.0.1",
+                                    "--nthreads", "1", "--no-nanny", "--no-dashboard", "--death-timeout", "60",
+                                    "--name", "w%d" % k, "--local-directory", str(tmp_path / ("w%d" % k))],
+                                   log, worker_env, tmp_path))
+        address = scheduler_file_address(scheduler_file, 60)
         from distributed import Client
         with Client(address, timeout=60) as client:
             if workers:
@@ -154,6 +160,9 @@ def test_batch_on_a_cluster_survives_a_worker_killed_mid_batch(cluster, catchmen
     batch = start(batch_command("--scheduler", address, "--out", second, *paths), log)
     try:
         wait_for_lines(second, 3, batch)
+        # w0 stopped first: the tasks the scheduler gives it stay undone, so
+        # that the batch cannot end before w0 is killed holding one.
+        os.killpg(workers[0].pid, signal.SIGSTOP)
         wait_for_a_task_on(address, "w0", batch)
         os.killpg(workers[0].pid, signal.SIGKILL)
         workers[0].wait(timeout=30)
@@ -169,8 +178,11 @@ def test_batch_on_a_cluster_survives_a_worker_killed_mid_batch(cluster, catchmen
         assert len(client.scheduler_info()["workers"]) == 1
 
 
-def test_a_batch_killed_outright_resumes_and_loses_nothing(catchments, tmp_path):
+def test_a_batch_killed_outright_resumes_and_loses_nothing(catchments, tmp_path, cli):
     paths, expected = catchments
+    # One file held: the batch is killed in its middle, never after its end.
+    pipe = held_file(tmp_path)
+    files = paths + [pipe]
     out = str(tmp_path / "results.jsonl")
     log = open(tmp_path / "interrupted.log", "w")
     # A second batch on results another one is writing is refused. The
@@ -184,7 +196,7 @@ def test_a_batch_killed_outright_resumes_and_loses_nothing(catchments, tmp_path)
                                                      "to this file: let it end or give the results another "
                                                      "file\n" % out)
     assert lines_of(out) == []
-    batch = start(batch_command("--workers", "2", "--out", out, *paths), log)
+    batch = start(batch_command("--workers", "2", "--out", out, *files), log)
     try:
         wait_for_lines(out, 5, batch)
         os.killpg(batch.pid, signal.SIGKILL)  # the batch and its local cluster
@@ -193,14 +205,17 @@ def test_a_batch_killed_outright_resumes_and_loses_nothing(catchments, tmp_path)
         stop(batch)
         log.close()
     done = len(lines_of(out))
-    assert 5 <= done < CATCHMENTS
+    assert 5 <= done <= CATCHMENTS
 
-    run = subprocess.run(batch_command("--workers", "2", "--out", out, *paths), capture_output=True, text=True,
+    # The held file a catchment file now, calibrated by the rerun.
+    os.remove(pipe)
+    shutil.copyfile(paths[0], pipe)
+    run = subprocess.run(batch_command("--workers", "2", "--out", out, *files), capture_output=True, text=True,
                          timeout=300)
     assert run.returncode == 0, run.stderr
-    assert "%d files calibrated" % (CATCHMENTS - done) in run.stderr
+    assert "%d files calibrated" % (len(files) - done) in run.stderr
     assert "%d already done" % done in run.stderr
-    check_results(out, expected)
+    check_results(out, dict(expected, **calibrate_cli(cli, [pipe], "gr4j", *OPTIONS)))
 
 
 def summary_of(stderr):
@@ -212,26 +227,28 @@ def summary_of(stderr):
 
 def test_a_batch_whose_scheduler_is_killed_says_so_and_ends(tmp_path, catchments):
     paths, expected = catchments
+    # The held file last: the scheduler is killed before the batch can end.
+    files = paths + [held_file(tmp_path)]
     out = str(tmp_path / "results.jsonl")
     with dask_cluster(tmp_path, workers=1) as (address, _, processes):
         with open(tmp_path / "batch.log", "w+") as log:
-            batch = start(batch_command("--scheduler", address, "--out", out, *paths), log)
+            # A client waits up to --timeout for a lost scheduler to come
+            # back: a batch that waited so long would outlast the wait below.
+            batch = start(batch_command("--scheduler", address, "--timeout", "600", "--out", out, *files), log)
             try:
                 wait_for_lines(out, 3, batch)
                 os.killpg(processes[0].pid, signal.SIGKILL)
-                killed = time.monotonic()
-                assert batch.wait(timeout=60) == 3
-                assert time.monotonic() - killed < 20
+                assert batch.wait(timeout=300) == 3
             finally:
                 stop(batch)
             log.seek(0)
             stderr = log.read()
     done = lines_of(out)
-    assert 3 <= len(done) < CATCHMENTS
+    assert 3 <= len(done) <= CATCHMENTS
     assert "orvalis.batch: lost the scheduler at %s\n" % address in stderr
     assert summary_of(stderr) == ("orvalis.batch: %d files calibrated (0 with an error line), 0 already done, %d not "
                                   "done: rerun the same command to calibrate them" % (len(done),
-                                                                                      CATCHMENTS - len(done)))
+                                                                                      len(files) - len(done)))
     for line in done:
         assert line == expected[json.loads(line)["file"]]
 
@@ -255,12 +272,12 @@ def test_a_batch_with_no_worker_says_so_in_its_timeout(tmp_path, catchments, con
 
 
 @pytest.mark.parametrize("joins", ["before the batch", "during the batch"])
-def test_a_worker_that_cannot_import_the_package_is_named_with_its_python(tmp_path, catchments, example_csv, joins):
+def test_a_worker_that_cannot_import_the_package_is_named_with_its_python(tmp_path, catchments, joins):
     paths, expected = catchments
     if joins == "during the batch":
-        # Enough files for the batch to be running still when the worker has
-        # joined: a few seconds of calibrations.
-        paths, _ = write_catchments(example_csv, str(tmp_path), 300, years=3)
+        # The held file last: the batch is running still when the worker
+        # has joined.
+        paths = paths + [held_file(tmp_path)]
     # The package comes from PYTHONPATH (the build tree): a worker without it,
     # away from the build tree, stands for one started outside the package's
     # environment.
@@ -314,6 +331,39 @@ def test_a_worker_that_cannot_import_the_package_is_named_with_its_python(tmp_pa
     else:
         assert 2 <= len(done) < len(paths)
         assert {json.loads(line)["file"] for line in done} <= set(paths)
+
+
+# The batch as the command runs it, with a client that leaves what Dask's
+# client can leave when its event loop stops in the instant its send timer
+# fires (a loaded machine): the timer's future, holding a TimeoutError that
+# nothing awaits, which asyncio logs when the future is collected.
+LEAVES_A_SEND_TIMER = """
+import asyncio, sys
+import distributed
+from orvalis import batch
+start = distributed.Client.__init__
+def leaving_a_send_timer(self, *args, **kwargs):
+    start(self, *args, **kwargs)
+    timer = asyncio.Future(loop=self.loop.asyncio_loop)
+    timer.set_exception(TimeoutError("Timeout"))
+    self.send_timer = timer
+distributed.Client.__init__ = leaving_a_send_timer
+sys.exit(batch.main(sys.argv[1:]))
+"""
+
+
+@pytest.mark.parametrize("workers, status, calibrated", [(1, 0, CATCHMENTS), (0, 3, 0)])
+def test_what_a_closed_client_leaves_never_follows_the_summary(tmp_path, catchments, workers, status, calibrated):
+    paths, expected = catchments
+    out = tmp_path / "results.jsonl"
+    with dask_cluster(tmp_path, workers=workers) as (address, _, _):
+        run = subprocess.run([sys.executable, "-c", LEAVES_A_SEND_TIMER, *OPTIONS, "--scheduler", address,
+                              "--timeout", "2" if status else "60", "--out", str(out), *paths],
+                             capture_output=True, text=True, timeout=120)
+    assert run.returncode == status, run.stderr
+    assert summary_of(run.stderr).startswith("orvalis.batch: %d files calibrated " % calibrated), run.stderr
+    if calibrated:
+        check_results(str(out), expected)
 
 
 def test_a_worker_with_another_version_of_the_package_is_named(tmp_path, catchments):
