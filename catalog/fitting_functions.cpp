@@ -48,10 +48,8 @@ const InputDescription kCalibrateInputs[] = {
     fitting_input("lower bounds of the parameters", V::parameters_of, -1).left_out_allowed(),
     fitting_input("upper bounds of the parameters", V::parameters_of, -1).left_out_allowed(),
     fitting_input("temperature series, degrees C", V::count_of, 2).left_out_allowed(),
-    fitting_input("mean elevations of the equal-area layers, m", V::non_empty).valued(W::elevations).left_out_allowed(),
-    fitting_input("reference elevation of the precipitation and temperature, m", V::scalar)
-        .valued(W::elevation)
-        .left_out_allowed(),
+    layer_elevations_input().left_out_allowed(),
+    reference_elevation_input().left_out_allowed(),
     precipitation_gradient_input(),
     lapse_rate_input(),
 };
@@ -87,10 +85,8 @@ const InputDescription kReportInputs[] = {
     fitting_input("observed flows", V::count_of, 4),
     fitting_input("date codes of the steps", V::vector),
     fitting_input("temperature series, degrees C", V::count_of, 4).left_out_allowed(),
-    fitting_input("mean elevations of the equal-area layers, m", V::non_empty).valued(W::elevations).left_out_allowed(),
-    fitting_input("reference elevation of the precipitation and temperature, m", V::scalar)
-        .valued(W::elevation)
-        .left_out_allowed(),
+    layer_elevations_input().left_out_allowed(),
+    reference_elevation_input().left_out_allowed(),
     precipitation_gradient_input(),
     lapse_rate_input(),
 };
@@ -166,8 +162,8 @@ struct SnowStateRun {
     static constexpr InputDescription inputs[] = {
         fitting_input("time step in hours", V::scalar).valued(W::time_step, model),
         fitting_input("parameters, C1 and C2 last", V::parameters_of, model),
-        fitting_input("mean elevations of the equal-area layers, m", V::non_empty).valued(W::elevations),
-        fitting_input("reference elevation of the precipitation and temperature, m", V::scalar).valued(W::elevation),
+        layer_elevations_input(),
+        reference_elevation_input(),
         fitting_input("precipitation series", V::vector),
         fitting_input("PE series", V::count_of, 4),
         fitting_input("temperature series, degrees C", V::count_of, 4),

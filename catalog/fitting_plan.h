@@ -156,6 +156,19 @@ Refusal state_run_refusal(const FunctionDescription& f, const Model& model, int 
 Refusal pe_oudin_refusal(const FunctionDescription& f, int status);
 Refusal snow_refusal(const FunctionDescription& f, int status, bool thresholds);
 
+// The inputs of the snow layers, shared by every function that takes them
+// (SNOW, the snow-coupled runs, CALIBRATE's search, REPORT): the layers'
+// elevations and the series' reference elevation.
+constexpr InputDescription layer_elevations_input()
+{
+    return fitting_input("mean elevations of the equal-area layers, m", VectorRule::non_empty)
+        .valued(ValueRule::elevations);
+}
+constexpr InputDescription reference_elevation_input()
+{
+    return fitting_input("reference elevation of the precipitation and temperature, m", VectorRule::scalar)
+        .valued(ValueRule::elevation);
+}
 // The snow routine's precipitation gradient and temperature lapse rate,
 // the last two inputs of the functions that take the layers (SNOW, the
 // snow-coupled runs, CALIBRATE's search): optional, the routine's defaults

@@ -28,8 +28,8 @@ const int kInOrder1[] = {0};
 const InputDescription kSnowInputs[] = {
     fitting_input("weight C1 of the snowpack's thermal state", V::scalar).valued(W::share),
     fitting_input("degree-day melt factor C2, mm per degree C per day", V::scalar).valued(W::non_negative),
-    fitting_input("mean elevations of the equal-area layers, m", V::non_empty).valued(W::elevations),
-    fitting_input("reference elevation of the precipitation and temperature, m", V::scalar).valued(W::elevation),
+    layer_elevations_input(),
+    reference_elevation_input(),
     fitting_input("precipitation series", V::vector),
     fitting_input("temperature series, degrees C", V::count_of, 4),
     fitting_input("time step in hours", V::scalar).valued(W::day_step),
