@@ -49,6 +49,9 @@ void gr2m_steps(const Gr2mSetup& setup, Gr2mStores& stores, int n, const double*
             if (w >= 13.0) w = 13.0;
             const double t = orvalis::math::tanh(w);
             Ps = X1 * (1.0 - s * s) * t / (1.0 + s * t);
+            // At most Pn, as tanh w <= w makes it (rounding near the bottom
+            // of the doubles can go above and leave a negative rainfall).
+            if (Ps > Pn) Ps = Pn;
             Es = 0.0;
             net_left = Pn - Ps;
         } else {

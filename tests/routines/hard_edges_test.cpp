@@ -232,9 +232,9 @@ TEST(ShapeInversion, NegativeZeroAndTheLiteralResultNearTheEnds)
 // store: the store's take, X1 (1 - fS^2) tanh(Pn / X1) / (1 + fS tanh), is
 // at most the net rainfall Pn, but rounding in the subnormal range put it
 // above, which left a negative effective rainfall and unit-hydrograph
-// contents below 0: a state a continued run refuses. GR4J, GR5J and GR6J
-// each take the step with an effective rainfall >= 0 and continue from the
-// state they end in.
+// contents below 0 (GR2M: its routing store below 0): a state a continued
+// run refuses. GR4J, GR5J, GR6J and GR2M each take the step with an
+// effective rainfall >= 0 and continue from the state they end in.
 TEST(TinyRainfall, EffectiveRainfallStaysAtLeastZeroAndTheStateContinues)
 {
     struct Case {
@@ -275,5 +275,15 @@ TEST(TinyRainfall, EffectiveRainfallStaysAtLeastZeroAndTheStateContinues)
             EXPECT_GE(Pr, 0.0) << "model " << model << " X1 " << k.X1;
             EXPECT_EQ(again, ORVALIS_OK) << "model " << model << " X1 " << k.X1;
         }
+        // GR2M on an empty routing store, which its rainfall reaches
+        // directly: a negative rainfall left the store below 0.
+        const double X[2] = {k.X1, 1.0};
+        double state[ORVALIS_GR2M_STATE_LENGTH] = {k.S, 0.0, 0.0};
+        double Q, Pr;
+        ASSERT_EQ(orvalis_gr2m_run(1, 720.0, X, &k.P, &E, state, &Q, nullptr, nullptr, nullptr, &Pr), ORVALIS_OK);
+        EXPECT_GE(Pr, 0.0) << "GR2M X1 " << k.X1;
+        EXPECT_EQ(orvalis_gr2m_run(0, 720.0, X, nullptr, nullptr, state, nullptr, nullptr, nullptr, nullptr, nullptr),
+                  ORVALIS_OK)
+            << "GR2M X1 " << k.X1;
     }
 }
