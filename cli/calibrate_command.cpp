@@ -73,28 +73,6 @@ struct CalibrateOptions {
     const CLI::Option* step_option = nullptr;
 };
 
-// The report page of the one calibration: the parameters found, run over
-// the file's warm-up and period.
-std::string report_page(const CalibrateOptions& o, const CalibrationSettings& s, const FileProblem& f,
-                        const orvalis_calibration_result& r)
-{
-    const ModelInfo& model = *s.model;
-    RunReport page;
-    page.model = &model;
-    page.series = &f.series;
-    page.window = f.window;
-    page.step = s.step;
-    page.params.assign(r.params, r.params + model.parameters);
-    page.fill = s.fill;
-    page.snow = s.snow;
-    page.title = std::string(model.function) + " calibration on " + f.series.source;
-    page.inputs = {o.inputs[0]};
-    page.calibrated_criterion = s.criterion;
-    page.calibrated_transform = s.transform;
-    page.calibration = calibration_facts(model, s.step, s.lower, s.upper, s.criterion, s.transform, r, s.seed);
-    return run_report_page(page);
-}
-
 void run_command(CalibrateOptions o)
 {
     o.calibration.step_given = o.step_option->count() > 0;
@@ -134,7 +112,7 @@ void run_command(CalibrateOptions o)
     for (std::size_t k = 0; k < files.size(); ++k)
         out.write(json_line(result_json(files[k], s, results[k])));
     if (page)
-        page->put(report_page(o, s, files[0], results[0]));
+        page->put(calibration_page(files[0], s, results[0], o.inputs[0]));
     OutputFile::commit_together({page ? &*page : nullptr, &out});
     for (const FileProblem& f : files)
         report_filled_gaps(f.series.source, f.series.filled_steps, f.series.filled_gaps);

@@ -82,4 +82,17 @@ bool code_bound(double code, const RowDates& dates, std::string* text)
     return true;
 }
 
+std::string leading_rows_window(const RowDates& dates, std::size_t count)
+{
+    return count == 0 ? std::string("none") : dates.text(0) + ":" + dates.text(count - 1);
+}
+
+std::size_t period_room(const RunWindow& w) { return w.period_last + 1 - w.period_first; }
+
+RunWindow with_period_rows(RunWindow w, std::size_t count)
+{
+    w.period_last = w.period_first + count - 1;
+    return w;
+}
+
 } // namespace orvalis::io

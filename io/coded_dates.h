@@ -27,6 +27,17 @@ RowDates coded_dates(const double* codes, std::size_t count, std::size_t n, doub
 // rows; false when code is not a valid date code.
 bool code_bound(double code, const RowDates& dates, std::string* text);
 
+// A warm-up of the first count rows (count < dates.size()) as the text a
+// window takes: "none" for no row, else "FIRST:LAST".
+std::string leading_rows_window(const RowDates& dates, std::size_t count);
+
+// The rows a period given by count may have: those after w's warm-up that
+// w's period holds.
+std::size_t period_room(const RunWindow& w);
+
+// w with a period of the count rows (1 to period_room(w)) after its warm-up.
+RunWindow with_period_rows(RunWindow w, std::size_t count);
+
 } // namespace orvalis::io
 
 #endif

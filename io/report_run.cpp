@@ -329,6 +329,26 @@ std::string run_report_page(const RunReport& r)
     return report::report_page(c);
 }
 
+std::string calibration_page(const FileProblem& f, const CalibrationSettings& s, const orvalis_calibration_result& r,
+                             const std::string& input)
+{
+    const ModelInfo& model = *s.model;
+    RunReport page;
+    page.model = &model;
+    page.series = &f.series;
+    page.window = f.window;
+    page.step = s.step;
+    page.params.assign(r.params, r.params + model.parameters);
+    page.fill = s.fill;
+    page.snow = s.snow;
+    page.title = std::string(model.function) + " calibration on " + f.series.source;
+    page.inputs = {input};
+    page.calibrated_criterion = s.criterion;
+    page.calibrated_transform = s.transform;
+    page.calibration = calibration_facts(model, s.step, s.lower, s.upper, s.criterion, s.transform, r, s.seed);
+    return run_report_page(page);
+}
+
 void write_run_report(const RunReport& r)
 {
     const std::string page = run_report_page(r);

@@ -6,6 +6,7 @@
 #ifndef ORVALIS_IO_REPORT_RUN_H
 #define ORVALIS_IO_REPORT_RUN_H
 
+#include "io/calibration_file.h"
 #include "io/model_codes.h"
 #include "io/observed_series.h"
 #include "io/run_window.h"
@@ -51,6 +52,13 @@ std::string criterion_in_words(int criterion, int transform);
 std::vector<report::Fact> calibration_facts(const ModelInfo& model, double step, const std::vector<double>& lower,
                                             const std::vector<double>& upper, int criterion, int transform,
                                             const orvalis_calibration_result& result, unsigned long long seed);
+
+// The report page of a calibration of a file as 'orvalis calibrate' makes
+// it (calibration_file.h): the parameters found, run over the file's warm-up
+// and period, the title naming the series' source and the page the file
+// input. Throws Error.
+std::string calibration_page(const FileProblem& f, const CalibrationSettings& s, const orvalis_calibration_result& r,
+                             const std::string& input);
 
 // Runs the model and builds the page. Throws Error.
 std::string run_report_page(const RunReport& r);

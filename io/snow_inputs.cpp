@@ -84,4 +84,10 @@ bool reads_temperature(const ModelInfo& model, bool pe_oudin)
     return model.base != nullptr || pe_oudin;
 }
 
+SnowLayout snow_layout_of(const orvalis_snow_parameters& snow)
+{
+    return SnowLayout(std::vector<double>(snow.elevations, snow.elevations + snow.layers), snow.reference_elevation,
+                      snow.precipitation_gradient, snow.lapse_rate);
+}
+
 } // namespace orvalis::io

@@ -47,6 +47,11 @@ private:
     std::shared_ptr<const orvalis_snow_parameters> parameters_;
 };
 
+// The layout of the snow routine's options a host gave (the catalog's
+// reading of its inputs): the same elevations, reference elevation,
+// precipitation gradient and lapse rate.
+SnowLayout snow_layout_of(const orvalis_snow_parameters& snow);
+
 // Reads the options for model: the layers of a model fed by the snow
 // routine (both options required), nothing for another (which refuses
 // them). Throws Error naming the option: elevations that are not numbers,

@@ -584,8 +584,7 @@ void take_snow_page_inputs(const Model& model, const orvalis_snow_parameters& sn
 {
     if (!model.base) return;
     series->temperature.assign(T, T + n);
-    r->snow = io::SnowLayout(std::vector<double>(snow.elevations, snow.elevations + snow.layers),
-                             snow.reference_elevation, snow.precipitation_gradient, snow.lapse_rate);
+    r->snow = io::snow_layout_of(snow);
 }
 
 int calibrate(scilabEnv env, int nin, scilabVar* in, int nopt, int nout, scilabVar* out)
@@ -816,8 +815,7 @@ io::RunWindow dated_window(const FunctionDescription& f, scilabEnv env, const Gi
         if (!(count == std::floor(count) && count >= 0 && count <= static_cast<double>(n) - 1))
             refuse(f, ("Wrong value for option \"warmup\": An integer from 0 to " + std::to_string(n - 1) +
                        " expected.").c_str());
-        const std::size_t k = static_cast<std::size_t>(count);
-        warmup_text = k == 0 ? "none" : dates.text(0) + ":" + dates.text(k - 1);
+        warmup_text = io::leading_rows_window(dates, static_cast<std::size_t>(count));
     } else if (warmup != nullptr && !dated_window_text(f, env, warmup, "warmup", &dates, &warmup_text)) {
         refuse(f, "Wrong value for option \"warmup\": A count of steps, \"none\", \"FIRST:LAST\" or two date codes expected.");
     }
@@ -833,12 +831,12 @@ io::RunWindow dated_window(const FunctionDescription& f, scilabEnv env, const Gi
         refuse_io(e);
     }
     if (counted) {
-        const std::size_t room = w.period_last + 1 - w.period_first;
+        const std::size_t room = io::period_room(w);
         if (!(period_count == std::floor(period_count) && period_count >= 1 &&
               period_count <= static_cast<double>(room)))
             refuse(f, ("Wrong value for option \"period\": An integer from 1 to " + std::to_string(room) +
                        " expected (the steps after the warm-up).").c_str());
-        w.period_last = w.period_first + static_cast<std::size_t>(period_count) - 1;
+        w = io::with_period_rows(w, static_cast<std::size_t>(period_count));
     }
     return w;
 }

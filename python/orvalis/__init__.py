@@ -33,6 +33,9 @@ Conventions:
 Ensemble flow forecasts from a model state and hindcasts scored against
 the observed flows: forecast() and hindcast().
 
+The report page of a run ('orvalis report'): report(); of a calibration
+('orvalis calibrate --report'): calibrate_file(..., report=PATH).
+
 Calibration or hindcasts of many files, on one machine or a Dask cluster:
 ``python3 -m orvalis.batch --help``.
 """
@@ -70,6 +73,7 @@ from orvalis._functions import (  # noqa: F401
     calibrate_file,
     forecast,
     hindcast,
+    report,
     set_result_cap,
     trace,
 )

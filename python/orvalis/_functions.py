@@ -565,7 +565,8 @@ def _bounds_option(bounds, model, step):
 
 def calibrate_file(path, model="gr4j", criterion="nse", transform="none", warmup="", period="",
                    fill=DEFAULT_FILL, step=None, seed=0, max_runs=0, bounds=None, name=None, fill_gaps=False,
-                   layers=None, reference_elevation=None, precipitation_gradient=None, lapse_rate=None):
+                   layers=None, reference_elevation=None, precipitation_gradient=None, lapse_rate=None,
+                   report=None):
     """'orvalis calibrate MODEL FILE' for one file: its JSON line.
 
     path: CSV 'date,rainfall,PE,observed' (see 'orvalis calibrate --help').
@@ -603,13 +604,19 @@ def calibrate_file(path, model="gr4j", criterion="nse", transform="none", warmup
     (degrees C per metre, None: -0.0065): the snow routine's, as
     --precipitation-gradient and --lapse-rate (a number or its text).
 
+    report: a path: also writes the report page of the calibration there,
+    the page 'orvalis calibrate MODEL FILE --report PATH' writes (the file
+    named on it as name), e.g. calibrate_file("catchment.csv",
+    report="calibration.html"); a page that would replace the file is
+    refused before the calibration.
+
     Returns the line, ending in a newline; raises ValueError with the
     message the command line prints for a file it refuses, and for an
     argument refused the same message naming the argument ("fill: ..."
     where the command line says "--fill: ...").
     """
     if name is None:
-        name = path
+        name = os.fspath(path)
     if int(seed) < 0:
         raise ValueError("seed: a whole number >= 0 expected, got %d" % int(seed))
     return _orvalis.calibrate_file(os.fspath(path), name, model, criterion, transform, warmup, period,
@@ -617,7 +624,8 @@ def calibrate_file(path, model="gr4j", criterion="nse", transform="none", warmup
                                    int(max_runs), bool(fill_gaps), layers=_numbers_option(layers),
                                    reference_elevation=_numbers_option(reference_elevation),
                                    precipitation_gradient=_numbers_option(precipitation_gradient),
-                                   lapse_rate=_numbers_option(lapse_rate), python_names=True)
+                                   lapse_rate=_numbers_option(lapse_rate), python_names=True,
+                                   report=os.fspath(report) if report is not None else "")
 
 
 def _date_text(value, what):
@@ -663,6 +671,98 @@ def _params_option(params):
     except (TypeError, ValueError):
         raise ValueError("params: a sequence of the model's parameters expected, got %r" % (params,)) from None
     return ",".join(_number_text(v) for v in values)
+
+
+def _date_code(value):
+    """A date as a date code YYYYMMDDhhmm: a date code as it is, a text
+    YYYY-MM-DD or YYYYMMDDhhmm, a numpy.datetime64 to the minute."""
+    if isinstance(value, np.datetime64):
+        text = str(np.datetime_as_string(value, unit="m"))
+        return float(text[0:4] + text[5:7] + text[8:10] + text[11:13] + text[14:16])
+    if isinstance(value, numbers.Real) and not isinstance(value, bool):
+        return float(value)
+    if isinstance(value, str):
+        digits = value.replace("-", "") + ("0000" if len(value) == 10 else "")
+        if digits.isdigit() and len(digits) == 12 and (len(value) == 12 or value[4::3] == "--"):
+            return float(digits)
+    raise ValueError("dates: a date expected (YYYY-MM-DD, YYYYMMDDhhmm, a date code or a numpy.datetime64), got %r"
+                     % (value,))
+
+
+def _date_codes(dates):
+    # The date codes of a series' steps (or of its first step alone).
+    if isinstance(dates, (str, numbers.Real, np.datetime64)) and not isinstance(dates, bool):
+        return np.array([_date_code(dates)])
+    values = np.asarray(dates)
+    if values.dtype.kind in "fiu":
+        return values
+    return np.array([_date_code(v.item() if isinstance(v, np.generic) and v.dtype.kind != "M" else v)
+                     for v in values.ravel()])
+
+
+def _window_option(value, what):
+    """A warm-up or period: None, a text ('none', 'FIRST:LAST'), a whole
+    number of steps or a pair (first, last) of dates."""
+    if value is None or isinstance(value, str):
+        return value
+    if isinstance(value, numbers.Integral) and not isinstance(value, bool):
+        return int(value)
+    try:
+        first, last = value
+    except (TypeError, ValueError):
+        raise ValueError("%s: a whole number of steps, 'none', 'FIRST:LAST' or a pair (first, last) of dates "
+                         "expected, got %r" % (what, value)) from None
+    return _date_text(first, what) + ":" + _date_text(last, what)
+
+
+def report(page, model, step, X, P, E, Qobs, dates, warmup=None, period=None, fill=DEFAULT_FILL, title=None,
+           source="Python", T=None, layers=None, reference_elevation=None, precipitation_gradient=None,
+           lapse_rate=None):
+    """The report page of a model run against observed flows: one offline
+    HTML file with the hydrograph, the criteria, the water balance and, for
+    a model fed by the snow routine, the snow panel.
+
+    page: the HTML file to write (a path), written whole or not at all.
+    model, step, X: the model (as for CALIBRATE), the time step in hours
+        and the model's parameters.
+    P, E, Qobs: rainfall, PE and observed flow (1-d, same length); an
+        observed flow that is negative, NaN or infinite is missing.
+    dates: the date of every step, or of the first alone (the others one
+        step apart): date codes YYYYMMDDhhmm, texts YYYY-MM-DD or
+        YYYYMMDDhhmm, or numpy.datetime64 values. The page's charts are
+        dated: dates are required.
+    warmup: steps run but left out of the criteria (shaded): None for one
+        year, 'none', 'FIRST:LAST', a pair (first, last) of dates or a
+        whole number of leading steps.
+    period: steps the criteria use: None for every step after the warm-up,
+        'FIRST:LAST', a pair of dates or a whole number of steps after the
+        warm-up.
+    fill: the two fill fractions (S, R) the run starts from, or 'S,R'.
+    title: the page's title (None: the model's name and source).
+    source: the name of the series on the page (default "Python"); the
+        page may not be the file it names.
+    T, layers, reference_elevation, precipitation_gradient, lapse_rate:
+        those of a model fed by the snow routine, as for CALIBRATE.
+
+    Returns page. The page equals the one 'orvalis report MODEL --params
+    X ... FILE -o page' writes (and the Scilab REPORT) for the same series,
+    options and source, byte for byte. Refusals raise TypeError or
+    ValueError with the Scilab REPORT's message for the inputs it shares
+    ("REPORT: Wrong size for input argument #7: ...") and the command
+    line's, the argument named as here, for the window and the fill.
+
+    Example:
+        >>> dates, P, E = orvalis.synthetic.read_forcing("synthetic-daily.csv")
+        >>> Qobs = orvalis.GR4J(24, [420, -0.6, 120, 2.1], P, E)[0]
+        >>> orvalis.report("run.html", "GR4J", 24, [350, 0, 90, 1.7], P, E, Qobs, dates,
+        ...                warmup="none", source="synthetic-daily.csv")
+        'run.html'
+    """
+    if dates is None:
+        raise ValueError("dates: the page's charts are dated: the date of every step (or of the first) expected")
+    return _orvalis.report(os.fspath(page), model, step, X, P, E, Qobs, _date_codes(dates), T, layers,
+                           reference_elevation, precipitation_gradient, lapse_rate, _window_option(warmup, "warmup"),
+                           _window_option(period, "period"), _fill_option(fill), title or "", str(source))
 
 
 FORECAST_MEMBERS = _orvalis.FORECAST_MEMBERS

@@ -5,8 +5,11 @@
 
 #include "io/calibration_file.h"
 #include "io/error.h"
+#include "io/report_run.h"
+#include "io/text_io.h"
 #include "orvalis.h"
 
+#include <optional>
 #include <vector>
 
 namespace orvalis::python {
@@ -77,7 +80,7 @@ io::CalibrationSettings read_settings(const std::string& path, const FileCalibra
 }
 
 std::string calibrate_read(const std::string& path, const std::string& name, const FileCalibration& o,
-                           OptionNames names)
+                           OptionNames names, const std::string& report)
 {
     io::CalibrationSettings s;
     try {
@@ -88,7 +91,14 @@ std::string calibrate_read(const std::string& path, const std::string& name, con
         throw Error(argument_named(e.what()), e.kind);
     }
 
-    const io::FileProblem f = io::read_problem(path, io::PeOptions{}, s);
+    io::FileProblem f = io::read_problem(path, io::PeOptions{}, s);
+    // The page is made before the calibration, so that one that cannot be
+    // written, or would replace the file, fails before the work.
+    std::optional<io::OutputFile> page;
+    if (!report.empty()) {
+        io::refuse_overwriting({{names == OptionNames::python ? "report" : "--report", report}}, {{"", path}});
+        page.emplace(report);
+    }
     // One problem through the batch routine, as the command line calls it.
     const orvalis_calibration pb = io::problem_of(f, s);
     orvalis_calibration_result r{};
@@ -97,16 +107,22 @@ std::string calibrate_read(const std::string& path, const std::string& name, con
         throw Error(std::string("calibration: ") + orvalis_status_message(status));
     io::Json j = io::result_json(f, s, r);
     j["file"] = name;
+    if (page) {
+        // The page 'orvalis calibrate --report' writes, the file named as given.
+        f.series.source = name;
+        page->put(io::calibration_page(f, s, r, name));
+        page->commit();
+    }
     return io::json_line(j);
 }
 
 } // namespace
 
 std::string calibrate_file(const std::string& path, const std::string& name, const FileCalibration& options,
-                           OptionNames names)
+                           OptionNames names, const std::string& report)
 {
     try {
-        return calibrate_read(path, name, options, names);
+        return calibrate_read(path, name, options, names, report);
     } catch (const Error& e) {
         throw Error(renamed(e.what(), path, name), e.kind);
     }

@@ -22,9 +22,10 @@ enum class OptionNames { command_line, python };
 // name in the line and in messages (the name given on the command line,
 // when path is that name made absolute). Throws io::Error with the
 // message 'orvalis calibrate' prints for a file or an option it refuses,
-// the option named as names says.
+// the option named as names says. With report, also writes the report page
+// 'orvalis calibrate --report' writes to that file.
 std::string calibrate_file(const std::string& path, const std::string& name, const FileCalibration& options,
-                           OptionNames names = OptionNames::command_line);
+                           OptionNames names = OptionNames::command_line, const std::string& report = "");
 
 } // namespace orvalis::python
 

@@ -3,6 +3,14 @@
 #include "catalog/calibration_problem.h"
 #include "catalog/call_plan.h"
 #include "catalog/fitting_plan.h"
+#include "io/coded_dates.h"
+#include "io/error.h"
+#include "io/forecast_run.h"
+#include "io/report_run.h"
+#include "io/run_window.h"
+#include "io/series_io.h"
+#include "io/snow_inputs.h"
+#include "io/text_io.h"
 #include "orvalis.h"
 #include "python/src/arrays.h"
 
@@ -88,7 +96,101 @@ private:
     std::vector<FittingInput> inputs_;
 };
 
+// A refusal of the io layer naming the command line's options, naming the
+// arguments of orvalis.report instead.
+[[noreturn]] void refuse_io(const io::Error& e)
+{
+    std::string text = e.what();
+    for (const char* option : {"--warmup", "--period", "--fill"})
+        for (std::size_t at = text.find(option); at != std::string::npos; at = text.find(option))
+            text.replace(at, std::string(option).size(), option + 2);
+    throw py::value_error(text);
+}
+
+// A warm-up or period of orvalis.report: None, a window text ("none",
+// "FIRST:LAST") or a count of steps (count set, the text left empty).
+std::string window_text(py::handle value, long long* count)
+{
+    *count = -1;
+    if (value.is_none()) return "";
+    if (py::isinstance<py::str>(value)) return py::cast<std::string>(value);
+    *count = py::cast<long long>(value);
+    return "";
+}
+
 } // namespace
+
+std::string report(py::handle page_value, py::handle model_value, py::handle step_value, py::handle X_value,
+                   py::handle P_value, py::handle E_value, py::handle Qobs_value, py::handle dates_value,
+                   py::handle T_value, py::handle Z_value, py::handle Zref_value, py::handle gradient_value,
+                   py::handle lapse_value, py::handle warmup_value, py::handle period_value, const std::string& fill,
+                   const std::string& title, const std::string& source)
+{
+    const FunctionDescription& f = REPORT_snow_function;
+    const Call call(f, {page_value, model_value, step_value, X_value, P_value, E_value, Qobs_value, dates_value,
+                        T_value, Z_value, Zref_value, gradient_value, lapse_value});
+    const FittingCall plan = call.plan();
+    const Model& model = *plan.model;
+    const std::string page = call.input(0).texts[0];
+    const std::string name = f.name;
+    if (page.empty() || page == "-")
+        throw py::value_error(name + ": Wrong value for input argument #1: A file name expected.");
+    const std::size_t n = static_cast<std::size_t>(plan.steps);
+    const FittingInput& codes = call.input(7);
+    if (codes.count != 1 && codes.count != n)
+        throw py::value_error(name + ": Wrong size for input argument #8: A date code per step (" + std::to_string(n)
+                              + ") or the first step's expected.");
+    long long warmup_count = -1, period_count = -1;
+    std::string warmup = window_text(warmup_value, &warmup_count);
+    const std::string period = window_text(period_value, &period_count);
+
+    io::RunReport r;
+    io::ObservedSeries series;
+    try {
+        series = io::series_of_arrays(source, io::coded_dates(codes.values, codes.count, n, plan.step, "dates"),
+                                      call.values(4), call.values(5), call.values(6));
+        if (warmup_count >= 0) {
+            if (warmup_count > static_cast<long long>(n) - 1)
+                throw py::value_error("warmup: a whole number of steps from 0 to " + std::to_string(n - 1)
+                                      + " expected, got " + std::to_string(warmup_count));
+            warmup = io::leading_rows_window(series.dates, static_cast<std::size_t>(warmup_count));
+        }
+        r.window = io::choose_window(series.dates, name, warmup, period, plan.step);
+        if (period_count >= 0) {
+            const std::size_t room = io::period_room(r.window);
+            if (period_count < 1 || period_count > static_cast<long long>(room))
+                throw py::value_error("period: a whole number of steps from 1 to " + std::to_string(room)
+                                      + " expected (the steps after the warm-up), got "
+                                      + std::to_string(period_count));
+            r.window = io::with_period_rows(r.window, static_cast<std::size_t>(period_count));
+        }
+        r.fill = io::parse_number_list(fill, 2, "--fill", "S,R");
+    } catch (const io::Error& e) {
+        refuse_io(e);
+    }
+    if (model.base) {
+        series.temperature.assign(call.values(8), call.values(8) + n);
+        r.snow = io::snow_layout_of(snow_layers_of(f, &call.input(0)));
+    }
+    r.model = &model;
+    r.series = &series;
+    r.step = plan.step;
+    r.params.assign(call.values(3), call.values(3) + model.parameters);
+    r.title = !title.empty() ? title : std::string(model.function) + " run on " + source;
+    r.inputs = {source};
+    r.output = page;
+    py::gil_scoped_release release;
+    try {
+        // The page is refused, as on the command line, when it is the file
+        // source names (the series' own file).
+        io::refuse_overwriting({{"", page}}, {{"source", source}});
+        io::write_run_report(r);
+    } catch (const io::Error& e) {
+        py::gil_scoped_acquire acquire;
+        throw py::value_error(name + ": " + e.what() + ".");
+    }
+    return page;
+}
 
 py::tuple criteria(py::handle sim_value, py::handle obs_value, py::handle names_value, py::handle transform_value,
                    py::handle warmup_value)

@@ -11,6 +11,8 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <string>
+
 namespace orvalis::python {
 
 namespace py = pybind11;
@@ -38,6 +40,17 @@ py::tuple state_run(const char* function, py::handle step, py::handle X, py::han
 py::tuple snow_state_run(const char* function, py::handle step, py::handle X, py::handle Z, py::handle Zref,
                          py::handle P, py::handle E, py::handle T, py::handle start, py::handle gradient,
                          py::handle lapse);
+
+// The report page of a run (REPORT), written to the file page whole or not
+// at all: the model run with parameters X over P, E and the dates' codes
+// (one per step or the first step's), against Qobs; T and the layers for a
+// model fed by the snow routine; warmup and period None, a window text or a
+// count of steps; fill 'S,R'; title "" for the model and source. Returns
+// the page's file.
+std::string report(py::handle page, py::handle model, py::handle step, py::handle X, py::handle P, py::handle E,
+                   py::handle Qobs, py::handle dates, py::handle T, py::handle Z, py::handle Zref,
+                   py::handle gradient, py::handle lapse, py::handle warmup, py::handle period,
+                   const std::string& fill, const std::string& title, const std::string& source);
 
 // PE of Oudin et al. from daily temperatures (PEOUDIN), shaped like T.
 py::array pe_oudin(py::handle lat, py::handle T, py::handle start);

@@ -45,7 +45,8 @@ std::string calibrate_file(const std::string& path, const std::string& name, con
                            const std::string& period, const std::string& fill, const std::string& bounds,
                            py::object step, unsigned long long seed, int max_runs, bool fill_gaps,
                            const std::string& layers, const std::string& reference_elevation,
-                           const std::string& precipitation_gradient, const std::string& lapse_rate, bool python_names)
+                           const std::string& precipitation_gradient, const std::string& lapse_rate, bool python_names,
+                           const std::string& report)
 {
     orvalis::python::FileCalibration o;
     o.model = model;
@@ -67,7 +68,8 @@ std::string calibrate_file(const std::string& path, const std::string& name, con
     py::gil_scoped_release release;
     return orvalis::python::calibrate_file(path, name, o,
                                            python_names ? orvalis::python::OptionNames::python
-                                                        : orvalis::python::OptionNames::command_line);
+                                                        : orvalis::python::OptionNames::command_line,
+                                           report);
 }
 
 orvalis::python::ForecastArguments forecast_arguments(const std::string& model, const std::string& params,
@@ -183,10 +185,11 @@ PYBIND11_MODULE(_orvalis, m)
     m.def("snow_state_run", &orvalis::python::snow_state_run);
     m.def("pe_oudin", &orvalis::python::pe_oudin);
     m.def("snow", &orvalis::python::snow);
+    m.def("report", &orvalis::python::report);
     m.def("calibrate_file", &calibrate_file, "path"_a, "name"_a, "model"_a, "criterion"_a, "transform"_a,
           "warmup"_a, "period"_a, "fill"_a, "bounds"_a, "step"_a, "seed"_a, "max_runs"_a,
           "fill_gaps"_a = false, "layers"_a = "", "reference_elevation"_a = "", "precipitation_gradient"_a = "",
-          "lapse_rate"_a = "", "python_names"_a = false);
+          "lapse_rate"_a = "", "python_names"_a = false, "report"_a = "");
     m.def(
         "forecast",
         [](py::handle dates, py::handle P, py::handle E, py::handle Q, const std::string& model,
