@@ -25,15 +25,26 @@ log="$work/output.txt"
 # xvfb-run -a takes the first free display from its start number; tests
 # starting at the same moment may pick the same one, so each starts its
 # search at a number of its own and a server that fails to start is tried
-# once more.
+# once more. The Java Scilab now and then hangs while it starts under the
+# virtual server, before it reads the test (no output at all; a plot test
+# takes a few seconds): such a run is stopped after 110 s and tried once
+# more, saying so. A test that fails, or hangs twice, fails.
 for attempt in 1 2; do
     display=$((100 + RANDOM % 800))
     mkdir -p "$work/home"
     HOME="$work/home" ORVALIS_TOOLBOX_DIR="$toolbox" ORVALIS_PNG_DIR="$work" \
-        timeout 240 "$xvfb_run" -a -n "$display" "$scilab" -nb -quit -nouserstartup -noatomsautoload -f "$test" \
+        timeout 110 "$xvfb_run" -a -n "$display" "$scilab" -nb -quit -nouserstartup -noatomsautoload -f "$test" \
         </dev/null >"$log" 2>&1
     status=$?
     grep -v '^Picked up _JAVA_OPTIONS' "$log"
+    if [ "$status" -eq 124 ]; then
+        # What the stopped xvfb-run leaves running: the Scilab of this test.
+        pkill -KILL -f -- "-f $test" 2>/dev/null
+        if [ "$attempt" -eq 1 ]; then
+            echo "the Java Scilab did not end within 110 s: trying once more"
+            continue
+        fi
+    fi
     if [ "$status" -eq 0 ] || ! grep -q 'xvfb-run: error' "$log"; then
         break
     fi
