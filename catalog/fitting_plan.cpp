@@ -466,6 +466,32 @@ Refusal snow_model_refusal(const FunctionDescription& f, const Model& model, int
     }
 }
 
+Refusal snow_model_start_state(const FunctionDescription& f, const FittingCall& plan, const FittingInput* in,
+                               const orvalis_snow_parameters& snow, std::vector<double>& state)
+{
+    const Model& model = *plan.model;
+    const double* X = in[1].values;
+    const FittingInput& start = in[7];
+    const std::size_t length = static_cast<std::size_t>(state_length_of(model, snow.layers));
+    state.assign(length, 0.0);
+    int status = ORVALIS_OK;
+    if (start.given && start.count == length) {
+        for (std::size_t i = 0; i < length; ++i) state[i] = start.values[i];
+    } else {
+        const double fill[2] = {start.given ? start.values[0] : kDefaultFill[0],
+                                start.given ? start.values[1] : kDefaultFill[1]};
+        status = orvalis_snow_model_initial_state(model.code, X, fill, &snow, plan.step, plan.steps, in[4].values,
+                                                  in[6].values, nullptr, state.data());
+    }
+    if (status != ORVALIS_OK) return snow_model_refusal(f, model, status);
+    // A run of no step checks the step, the parameters and the state, on a
+    // copy.
+    std::vector<double> probe = state;
+    return snow_model_refusal(f, model,
+                              orvalis_snow_model_run(model.code, 0, plan.step, X, &snow, nullptr, nullptr, nullptr,
+                                                     probe.data(), nullptr, nullptr));
+}
+
 std::string criterion_set(bool calibrated_only)
 {
     return set_text(criterion_names(calibrated_only));

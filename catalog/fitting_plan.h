@@ -205,6 +205,14 @@ void take_gradient_and_lapse_rate(const FunctionDescription& f, const FittingInp
 // The status of a snow-coupled model's initial state or run.
 Refusal snow_model_refusal(const FunctionDescription& f, const Model& model, int status);
 
+// The state a run of GR4JSNOW, GR5JSNOW or GR6JSNOW (inputs in[]: step, X,
+// Z, Zref, P, E, T, start, ...) starts from: the whole state given, or the
+// fill fractions given (or the defaults) with the melt thresholds of the
+// run's P and T; then checked, with the step and the parameters, by a run
+// of no step. The refusal of either, if any.
+Refusal snow_model_start_state(const FunctionDescription& f, const FittingCall& plan, const FittingInput* in,
+                               const orvalis_snow_parameters& snow, std::vector<double>& state);
+
 // The state a SNOW call starts from: the whole state given, the thresholds
 // given (empty packs), or when it gives none the thresholds of its own
 // series. Returns the routine's status.

@@ -1073,27 +1073,9 @@ int snow_state_run(Call& call, int nopt, int nout, scilabVar* out)
     const double* P = call.values(4);
     const double* T = call.values(6);
 
-    // The state the run starts from: a copy of the one given, or the fill
-    // fractions given (or the defaults) with the melt thresholds of this
-    // run's precipitation and temperature.
-    const std::size_t length = static_cast<std::size_t>(state_length_of(model, snow.layers));
-    std::vector<double> state(length);
-    const FittingInput& start = call.input(7);
-    int status = ORVALIS_OK;
-    if (start.given && start.count == length) {
-        for (std::size_t i = 0; i < length; ++i) state[i] = start.values[i];
-    } else {
-        const double fill[2] = {start.given ? start.values[0] : kDefaultFill[0],
-                                start.given ? start.values[1] : kDefaultFill[1]};
-        status = orvalis_snow_model_initial_state(model.code, X, fill, &snow, plan.step, n, P, T, nullptr,
-                                                  state.data());
-    }
-    check(snow_model_refusal(f, model, status));
-    // A run of no step checks the state (on a copy) before any result is created.
-    std::vector<double> probe = state;
-    check(snow_model_refusal(f, model,
-                             orvalis_snow_model_run(model.code, 0, plan.step, X, &snow, nullptr, nullptr, nullptr,
-                                                    probe.data(), nullptr, nullptr)));
+    std::vector<double> state;
+    check(snow_model_start_state(f, plan, &call.input(0), snow, state));
+    const std::size_t length = state.size();
 
     // Results asked for are written in place; the others are not computed.
     const int columns = model.columns;
@@ -1106,8 +1088,8 @@ int snow_state_run(Call& call, int nopt, int nout, scilabVar* out)
     }
     // The state was checked above: a state refused now left its domain part
     // way, and the results are missing from there on.
-    status = orvalis_snow_model_run(model.code, n, plan.step, X, &snow, P, call.values(5), T, state.data(),
-                                    series, packs);
+    const int status = orvalis_snow_model_run(model.code, n, plan.step, X, &snow, P, call.values(5), T, state.data(),
+                                              series, packs);
     if (status != ORVALIS_E_STATE) check(snow_model_refusal(f, model, status));
     if (nout > columns + 1) {
         double* end_state = call.create_real(static_cast<int>(length), 1, &out[columns + 1]);

@@ -341,28 +341,9 @@ py::tuple snow_state_run(const char* function, py::handle step_value, py::handle
     const double* E = call.values(5);
     const double* T = call.values(6);
 
-    // The state the run starts from: a copy of the one given, or the fill
-    // fractions given (or the defaults) with the melt thresholds of this
-    // run's precipitation and temperature.
-    const std::size_t length = static_cast<std::size_t>(state_length_of(model, snow.layers));
-    std::vector<double> state(length);
-    const FittingInput& start = call.input(7);
-    int status = ORVALIS_OK;
-    if (start.given && start.count == length) {
-        for (std::size_t i = 0; i < length; ++i) state[i] = start.values[i];
-    } else {
-        const double fill[2] = {start.given ? start.values[0] : kDefaultFill[0],
-                                start.given ? start.values[1] : kDefaultFill[1]};
-        status = orvalis_snow_model_initial_state(model.code, X, fill, &snow, plan.step, plan.steps, P, T, nullptr,
-                                                  state.data());
-    }
-    check(snow_model_refusal(f, model, status));
-    // A run of no step checks the step, the parameters and the state (on a
-    // copy) before any result is created.
-    std::vector<double> probe = state;
-    check(snow_model_refusal(f, model,
-                             orvalis_snow_model_run(model.code, 0, plan.step, X, &snow, nullptr, nullptr, nullptr,
-                                                    probe.data(), nullptr, nullptr)));
+    std::vector<double> state;
+    check(snow_model_start_state(f, plan, &call.input(0), snow, state));
+    const std::size_t length = state.size();
 
     const std::size_t columns = static_cast<std::size_t>(model.columns);
     py::tuple out(columns + 2);
@@ -371,6 +352,7 @@ py::tuple snow_state_run(const char* function, py::handle step_value, py::handle
     check(result_within_cap(f, static_cast<int>(columns), static_cast<long long>(n), snow.layers));
     double* packs = nullptr;
     py::array packs_array = new_array({n, layers}, &packs);
+    int status;
     {
         py::gil_scoped_release release;
         status = orvalis_snow_model_run(model.code, plan.steps, plan.step, X, &snow, P, E, T, state.data(), series,
